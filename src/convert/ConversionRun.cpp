@@ -1,0 +1,6 @@
+#include "convert/ConversionRun.h"
+
+RunState Run;
+ConvBuffer Buffer;
+
+int RunProgram(ProgramKind, int, char**) { return 0; }

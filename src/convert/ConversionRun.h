@@ -1,0 +1,48 @@
+// The run: its state for the whole life of the program, and the
+// conversion pass that it makes for each file.
+#pragma once
+
+#include "convert/CaseTransforms.h"
+#include "platform/NamedFile.h"
+#include "platform/ShortString.h"
+
+#include <cstdint>
+
+enum class ProgramKind { Caseconv, Mixcase };
+
+struct RunState {
+    ProgramKind Program;
+    int ArgTotal;
+    TextString ModeArg;
+    char CaseMode;
+    PathString InputDir;
+    PathString OutputDir;
+    PathString FileName;     // a name, or the output path of the command line
+    PathString SavedName;
+    bool DirectMode;
+    bool UsedScratch;
+    int InHandle;
+    int OutHandle;
+    int64_t Remaining;
+    uint16_t ChunkCount;
+    uint8_t WordStart;
+    bool Listed;
+    NamedFile Named;
+};
+
+extern RunState Run;
+extern ConvBuffer Buffer;
+
+constexpr std::string_view ScratchName = "!0!1!2!3";
+
+// Exit statuses of the programs' own ends.
+constexpr int ExitDone = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitBreak = 255;
+
+// The main routine of either program.
+int RunProgram(ProgramKind program, int argc, char** argv);
+// Converts InputDir + FileName; a failure ends the program.
+void ConvertPass();
+// Prints one plain failure line and ends with ExitFailed.
+[[noreturn]] void FailRun(std::string_view message, std::string_view detail = {});

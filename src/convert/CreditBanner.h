@@ -1,0 +1,4 @@
+// The normal end of both programs.
+#pragma once
+
+[[noreturn]] void ShowCreditsAndExit();

@@ -1,0 +1,3 @@
+#include "convert/ConversionRun.h"
+
+int main(int argc, char** argv) { return RunProgram(ProgramKind::Mixcase, argc, argv); }

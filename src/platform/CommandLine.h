@@ -1,0 +1,14 @@
+// The program's parameters, as the shell passed them.
+#pragma once
+
+#include "platform/ShortString.h"
+
+void CommandLineStart(int argc, char** argv);
+int ArgCount();
+// Parameter n (1-based) into text; a missing parameter is empty.
+template <int Max>
+void ArgText(int n, ShortString<Max>& text);
+std::string_view ArgView(int n);
+
+template <int Max>
+void ArgText(int n, ShortString<Max>& text) { Assign(text, ArgView(n)); }

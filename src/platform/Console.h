@@ -1,0 +1,66 @@
+// The text console: an 80 x 25 screen of cells in memory, shown on the
+// terminal (or written as plain lines when standard output is not one).
+//
+// The in-memory screen is the truth. Terminal output is refreshed from it
+// before every wait for input and at the program's end, sending only the
+// cells that changed.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 25;
+
+// Cell flags beside the PC attribute byte.
+constexpr uint8_t CellDefaultColours = 1;  // written before any colour was set
+constexpr uint8_t CellUntouched = 2;       // never written: the terminal's own
+
+struct ScreenCell {
+    char32_t Char;     // one character, one cell
+    uint8_t Attribute; // bits 0-3 foreground, 4-6 background, 7 blink
+    uint8_t Flags;
+};
+
+// Text screen memory, row after row; the grid cursor flips attributes here.
+extern ScreenCell ScreenMemory[ScreenRows][ScreenColumns];
+extern uint8_t TextAttribute;
+extern int PendingIoError;
+
+enum class ConsoleKind { Memory, Plain, Terminal };
+
+// Starts the console over the process's standard input and output.
+void ConsoleStart();
+// Starts the console with no terminal at all: tests read ScreenMemory.
+void ConsoleStartInMemory();
+ConsoleKind CurrentConsoleKind();
+
+void SetTextColor(int colour);
+void SetTextBackground(int colour);
+void ClearScreen();
+void GotoCell(int column, int row);   // 1-based; off-screen is ignored
+int CursorColumn();                   // 1-based
+int CursorRow();                      // 1-based
+void WriteText(std::string_view text);
+void WriteNumber(long long value);
+void WriteChar(char c);
+void EndLine();
+
+// Ends the program with the runtime error report when an error is pending.
+// The location is the caller's, so the report names the failing statement.
+void CheckIo();
+
+// Sends what changed on the in-memory screen to the terminal.
+void ConsoleRefresh();
+// Draws the whole screen again (after a resize or a resume).
+void ConsoleRedraw();
+
+// Shows the runtime error report and ends with the error's code.
+[[noreturn]] void RuntimeErrorExit(int code, uintptr_t location);
+
+// The Ctrl-Break end: "^C", exit 255, with the terminal restored and any
+// registered scratch or new output removed.
+[[noreturn]] void BreakExit();
+
+// Restores the terminal and ends the process with code.
+[[noreturn]] void ConsoleExit(int code);

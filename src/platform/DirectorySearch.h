@@ -1,0 +1,21 @@
+// The directory search: the regular files of one directory, one at a time.
+#pragma once
+
+#include "platform/ShortString.h"
+
+#include <cstdint>
+
+struct SearchRecord {
+    int Descriptor = -1;    // the directory being read
+    int BufferUsed = 0;     // bytes of directory entries waiting
+    int BufferNext = 0;     // the next entry among them
+    int64_t Size = 0;
+    uint8_t Attribute = 0;
+    NameString Name;
+};
+
+// First match of pattern (a directory followed by the mask "*.*") into rec.
+void FindFirstFile(std::string_view pattern, int attributes, SearchRecord& rec);
+void FindNextFile(SearchRecord& rec);
+// 0 found; 3 path not found; 18 no more files; any other code ends a scan.
+int SearchError();

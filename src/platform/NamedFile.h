@@ -1,0 +1,32 @@
+// The named-file services: one file variable bound to a path.
+//
+// Failures leave their DOS code in PendingIoError; TakeIoError takes it.
+#pragma once
+
+#include "platform/ShortString.h"
+
+#include <cstdint>
+
+struct NamedFile {
+    PathString Name;
+    int Descriptor = -1;
+    bool Open = false;
+    // What the last successful OpenNamed found: the file that a
+    // replacement must take the place of, with its owner and mode.
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    uint32_t Mode = 0;
+    uint32_t Owner = 0;
+    uint32_t Group = 0;
+};
+
+void AssignName(NamedFile& f, std::string_view name);
+// Opens a regular file for reading (mode 0) or reading and writing (1),
+// without blocking; anything not a regular file fails with access denied.
+void OpenNamed(NamedFile& f, int mode);
+void CloseNamed(NamedFile& f);
+void EraseNamed(NamedFile& f);
+// Gives the closed file the new name in one step, replacing any file of
+// that name; f takes the new name.
+void RenameNamed(NamedFile& f, std::string_view newName);
+int TakeIoError();

@@ -1,0 +1,17 @@
+// Signals: Ctrl-C, the ends a user or the system asks for, and the one
+// file that must not outlive a failed pass.
+#pragma once
+
+void SignalsStart();
+
+// The scratch or new output file of the pass under way: removed by every
+// abnormal end (a signal, Ctrl-C, end of keyboard input).
+void RegisterCleanupPath(const char* path);
+void ForgetCleanupPath();
+// Removes the registered file now, if any.
+void RemoveCleanupPath();
+
+// Held around the rename, so a late signal cannot remove a file that has
+// just taken the output's name.
+void HoldSignals();
+void ReleaseSignals();
