@@ -1,0 +1,37 @@
+// The terminal behind standard input and output: its modes, saved at
+// start-up and given back on every way out, and its raw bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Saves the modes and, when standard input is a terminal, puts it in raw
+// mode (no echo, no line buffering; Ctrl-C and Ctrl-Z still signal).
+void TerminalStart();
+bool InputIsTerminal();
+bool OutputIsTerminal();
+// False for TERM=dumb or no terminal: nothing can report a mouse.
+bool TerminalCanReportMouse();
+
+// Gives the terminal back as it was: modes, colours, cursor, mouse
+// reporting off, unread input discarded. Safe in a signal handler.
+void TerminalRestore();
+// Puts the terminal in the program's modes again (after a resume).
+void TerminalReenter();
+
+// Switches the terminal's mouse reports (?1000 and ?1006) on or off.
+void TerminalMouseReporting(bool on);
+
+// Waits up to timeoutMs (-1: no limit) for input bytes. Returns the count
+// read, 0 when the time ran out or a signal came, -1 at the end of input.
+int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs);
+
+// Writes all bytes to standard output, over short writes and EINTR.
+void TerminalWrite(const char* data, size_t length);
+
+int64_t MonotonicMs();
+void SleepMs(int ms);
+
+// Set by the signal handlers, taken by the console at its next wait.
+bool TakeResizeRequest();
+bool TakeRedrawRequest();
