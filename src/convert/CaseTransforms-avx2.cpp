@@ -1,6 +1,8 @@
 // The 32-byte path for processors with AVX2, chosen at run time. Only the
 // functions of this file carry the avx2 target, so nothing compiled here can
-// end up shared with code that runs on processors without it.
+// end up shared with code that runs on processors without it. The blocks are
+// laid out as in the SSE2 path: an unaligned head, aligned blocks from the
+// next 32-byte boundary, an unaligned last block ending at Length.
 #if defined(__x86_64__)
 
 #include "convert/CaseTransformsPaths.h"
@@ -19,7 +21,17 @@ CC_AVX2 inline __m256i Load(const uint8_t* p) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 CC_AVX2 inline void Store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+CC_AVX2 inline __m256i LoadAligned(const uint8_t* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+CC_AVX2 inline void StoreAligned(uint8_t* p, __m256i v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(p), v);
+}
 CC_AVX2 inline __m256i Splat(int c) { return _mm256_set1_epi8(static_cast<char>(c)); }
+
+inline uint8_t* NextBoundary(uint8_t* p) {
+    return p + (Width - (reinterpret_cast<uintptr_t>(p) & (Width - 1)));
+}
 
 // All ones in the lanes holding Lo .. Lo+25 (see the SSE2 path).
 template <uint8_t Lo>
@@ -34,22 +46,31 @@ CC_AVX2 inline __m256i FlipRange(__m256i v) {
 
 template <uint8_t Lo>
 CC_AVX2 void FlipCase(uint8_t* p, size_t n) {
-    size_t i = 0;
-    for (; i + 4 * Width <= n; i += 4 * Width) {
-        __m256i a = Load(p + i), b = Load(p + i + Width);
-        __m256i c = Load(p + i + 2 * Width), d = Load(p + i + 3 * Width);
-        Store(p + i, FlipRange<Lo>(a));
-        Store(p + i + Width, FlipRange<Lo>(b));
-        Store(p + i + 2 * Width, FlipRange<Lo>(c));
-        Store(p + i + 3 * Width, FlipRange<Lo>(d));
-    }
-    for (; i + Width <= n; i += Width) Store(p + i, FlipRange<Lo>(Load(p + i)));
-    if (i < n) {
+    if (n < Width) {
         alignas(Width) uint8_t tail[Width] = {};
-        std::memcpy(tail, p + i, n - i);
-        Store(tail, FlipRange<Lo>(Load(tail)));
-        std::memcpy(p + i, tail, n - i);
+        std::memcpy(tail, p, n);
+        StoreAligned(tail, FlipRange<Lo>(LoadAligned(tail)));
+        std::memcpy(p, tail, n);
+        return;
     }
+    uint8_t* const end = p + n;
+    Store(p, FlipRange<Lo>(Load(p)));
+    uint8_t* q = NextBoundary(p);
+    for (; q + 4 * Width <= end; q += 4 * Width) {
+        __m256i a = LoadAligned(q), b = LoadAligned(q + Width);
+        __m256i c = LoadAligned(q + 2 * Width), d = LoadAligned(q + 3 * Width);
+        StoreAligned(q, FlipRange<Lo>(a));
+        StoreAligned(q + Width, FlipRange<Lo>(b));
+        StoreAligned(q + 2 * Width, FlipRange<Lo>(c));
+        StoreAligned(q + 3 * Width, FlipRange<Lo>(d));
+    }
+    for (; q + Width <= end; q += Width) StoreAligned(q, FlipRange<Lo>(LoadAligned(q)));
+    if (q < end) Store(end - Width, FlipRange<Lo>(Load(end - Width)));
+}
+
+// The word mask of one byte in the high half; only its last lane is used.
+CC_AVX2 inline __m128i WordMaskOf(uint8_t c) {
+    return IsWordByte(c) ? _mm_set1_epi8(-1) : _mm_setzero_si128();
 }
 
 // One block of Mixedcase (see the SSE2 path). The byte shift has to cross
@@ -68,24 +89,34 @@ CC_AVX2 inline __m256i MixBlock(__m256i v, __m128i& prevHigh) {
 
 CC_AVX2 uint8_t MixCase(uint8_t* p, size_t n, uint8_t start) {
     if (n == 0) return start;
-    __m128i prevHigh = start ? _mm_setzero_si128() : _mm_set1_epi8(-1);
-    size_t i = 0;
-    for (; i + 4 * Width <= n; i += 4 * Width) {
-        __m256i a = Load(p + i), b = Load(p + i + Width);
-        __m256i c = Load(p + i + 2 * Width), d = Load(p + i + 3 * Width);
-        Store(p + i, MixBlock(a, prevHigh));
-        Store(p + i + Width, MixBlock(b, prevHigh));
-        Store(p + i + 2 * Width, MixBlock(c, prevHigh));
-        Store(p + i + 3 * Width, MixBlock(d, prevHigh));
-    }
-    for (; i + Width <= n; i += Width) Store(p + i, MixBlock(Load(p + i), prevHigh));
-    if (i < n) {
+    const __m128i startHigh = start ? _mm_setzero_si128() : _mm_set1_epi8(-1);
+    __m128i prevHigh = startHigh;
+    if (n < Width) {
         alignas(Width) uint8_t tail[Width] = {};
-        std::memcpy(tail, p + i, n - i);
-        Store(tail, MixBlock(Load(tail), prevHigh));
-        std::memcpy(p + i, tail, n - i);
+        std::memcpy(tail, p, n);
+        StoreAligned(tail, MixBlock(LoadAligned(tail), prevHigh));
+        std::memcpy(p, tail, n);
+        return IsWordByte(p[n - 1]) ? 0 : 1;
     }
-    return IsWordByte(p[n - 1]) ? 0 : 1;
+    uint8_t* const end = p + n;
+    Store(p, MixBlock(Load(p), prevHigh));
+    uint8_t* q = NextBoundary(p);
+    if (q < end) prevHigh = WordMaskOf(q[-1]);
+    for (; q + 4 * Width <= end; q += 4 * Width) {
+        __m256i a = LoadAligned(q), b = LoadAligned(q + Width);
+        __m256i c = LoadAligned(q + 2 * Width), d = LoadAligned(q + 3 * Width);
+        StoreAligned(q, MixBlock(a, prevHigh));
+        StoreAligned(q + Width, MixBlock(b, prevHigh));
+        StoreAligned(q + 2 * Width, MixBlock(c, prevHigh));
+        StoreAligned(q + 3 * Width, MixBlock(d, prevHigh));
+    }
+    for (; q + Width <= end; q += Width) StoreAligned(q, MixBlock(LoadAligned(q), prevHigh));
+    if (q < end) {
+        uint8_t* last = end - Width;
+        prevHigh = last == p ? startHigh : WordMaskOf(last[-1]);
+        Store(last, MixBlock(Load(last), prevHigh));
+    }
+    return IsWordByte(end[-1]) ? 0 : 1;
 }
 
 CC_AVX2 void Avx2Upcase(ConvBuffer& b) { FlipCase<'a'>(UpDownBytes(b), b.Length); }

@@ -6,15 +6,13 @@
 
 namespace {
 
-bool HasAvx2() {
 #if defined(__x86_64__)
-    // Also answers false where the system does not save the wide registers.
+// Also answers false where the system does not save the wide registers.
+bool HasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
 }
+#endif
 
 const TransformSet& Chosen() {
     static const TransformSet& Set = *TransformsFor(ChosenTransformPath());
