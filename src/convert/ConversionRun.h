@@ -19,6 +19,8 @@ struct RunState {
     PathString OutputDir;
     PathString FileName;     // a name, or the output path of the command line
     PathString SavedName;
+    PathString OutputPath;   // where this pass's result lies at its end
+    PathString ScratchPath;  // the scratch file, in the output's own directory
     bool DirectMode;
     bool UsedScratch;
     int InHandle;

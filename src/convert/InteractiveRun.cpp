@@ -1,1 +1,36 @@
-// placeholder until this part is written
+#include "convert/InteractiveRun.h"
+
+#include "convert/ConversionRun.h"
+#include "convert/CreditBanner.h"
+#include "picker/PickFile.h"
+#include "platform/Console.h"
+#include "platform/Keyboard.h"
+
+void ModePrompt() {
+    EndLine();
+    WriteText("Upcase, Downcase, or Mixedcase");
+    EndLine();
+    for (;;) {
+        WriteText("     (U,D,M)?");
+        EndLine();
+        // The end of keyboard input ends the run as Ctrl-C does, and the
+        // pass's new file goes with it.
+        char c = static_cast<char>(ReadKey());
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (c == 'M' || c == 'U' || c == 'D') {
+            Run.CaseMode = c;
+            return;
+        }
+    }
+}
+
+void InteractiveRun() {
+    static NameString Picked;
+    Run.Listed = false;
+    for (;;) {
+        PickFile(Picked, Run.InputDir, "*.*", Run.Remaining, Run.Listed);
+        if (IsEmpty(Picked)) ShowCreditsAndExit();
+        Assign(Run.FileName, Picked);
+        ConvertPass();
+    }
+}

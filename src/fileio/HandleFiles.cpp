@@ -1,1 +1,90 @@
-// placeholder until this part is written
+#include "fileio/HandleFiles.h"
+
+#include "platform/DosErrors.h"
+#include "platform/HostFiles.h"
+
+namespace {
+
+constexpr int RefusedCount = -1;  // invalid function
+constexpr int DiskFull = 39;
+constexpr uint32_t NewFilePermissions = 0666;  // less the user's umask
+constexpr uint32_t PrivatePermissions = 0600;
+
+// A path that did not fit its string names no file: it is never cut.
+bool Refused(const PathString& path) { return path.Overflow || path.Length == 0; }
+
+}  // namespace
+
+int HandleCreate(PathString& path, uint16_t attribute) {
+    if (Refused(path)) return -DosPathNotFound;
+    path.Text[path.Length] = '\0';
+    return HostCreateExclusive(path.Text, attribute == 0 ? NewFilePermissions : PrivatePermissions);
+}
+
+int HandleOpen(PathString& path, uint16_t mode) {
+    if (Refused(path)) return -DosPathNotFound;
+    path.Text[path.Length] = '\0';
+    return HostOpen(path.Text, mode & 0xFF);
+}
+
+bool HandleClose(int handle) { return HostClose(handle); }
+
+int HandleRead(int handle, int count, void* buffer) {
+    if (count < 0 || count > HandleCountMax) return RefusedCount;
+    return HostRead(handle, buffer, count);
+}
+
+int HandleWrite(int handle, int count, const void* buffer) {
+    if (count < 0 || count > HandleCountMax) return RefusedCount;
+    return HostWrite(handle, buffer, count);
+}
+
+bool HandleSeek(int handle, int method, int64_t distance, int64_t& position) {
+    return HostSeek(handle, method & 0xFF, distance, position);
+}
+
+int OpenForRead(PathString path) { return HandleOpen(path, HostReadOnly); }
+
+// The output is made new and exclusively, opened for writing: an existing
+// entry of its name is never emptied, opened or followed. The pass only
+// creates a name it has found free, or the scratch file.
+int CreateForWrite(PathString path) { return HandleCreate(path, 0); }
+
+int CreatePrivateForWrite(PathString path) { return HandleCreate(path, 1); }
+
+int64_t HandleFileSize(int handle) {
+    int64_t size = 0, start = 0;
+    HandleSeek(handle, 2, 0, size);
+    HandleSeek(handle, 0, 0, start);
+    return size;
+}
+
+int HandleReadFull(int handle, int count, void* buffer) {
+    unsigned char* p = static_cast<unsigned char*>(buffer);
+    int total = 0;
+    while (total < count) {
+        int n = HandleRead(handle, count - total, p + total);
+        if (n < 0) return n;
+        if (n == 0) break;
+        total += n;
+    }
+    return total;
+}
+
+int HandleWriteFull(int handle, int count, const void* buffer) {
+    const unsigned char* p = static_cast<const unsigned char*>(buffer);
+    int total = 0;
+    while (total < count) {
+        int n = HandleWrite(handle, count - total, p + total);
+        if (n < 0) return n;
+        if (n == 0) return -DiskFull;
+        total += n;
+    }
+    return total;
+}
+
+bool HandleSync(int handle) { return HostSync(handle); }
+
+bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group) {
+    return HostSetOwnership(handle, mode, owner, group);
+}

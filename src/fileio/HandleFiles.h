@@ -18,6 +18,9 @@ bool HandleSeek(int handle, int method, int64_t distance, int64_t& position);
 
 int OpenForRead(PathString path);
 int CreateForWrite(PathString path);
+// The same for the scratch file: readable by its owner alone until it
+// takes the replaced file's mode.
+int CreatePrivateForWrite(PathString path);
 int64_t HandleFileSize(int handle);
 
 // Reads until count bytes or the end of the file; the count read, or a

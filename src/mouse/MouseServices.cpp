@@ -1,1 +1,6 @@
-// placeholder until this part is written
+#include "mouse/MouseServices.h"
+
+MouseCallBlock MouseBlock;
+
+int16_t MouseReset() { return 0; }
+void MouseInit() { MouseReset(); }

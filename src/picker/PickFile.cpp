@@ -1,1 +1,3 @@
-// placeholder until this part is written
+#include "picker/PickFile.h"
+
+void PickFile(NameString& name, PathString&, std::string_view, int64_t&, bool&) { Clear(name); }

@@ -1,1 +1,22 @@
-// placeholder until this part is written
+#include "platform/CommandLine.h"
+
+#include <cstring>
+
+namespace {
+
+int Count = 0;
+char** Words = nullptr;
+
+}  // namespace
+
+void CommandLineStart(int argc, char** argv) {
+    Count = argc > 0 ? argc - 1 : 0;
+    Words = argv;
+}
+
+int ArgCount() { return Count; }
+
+std::string_view ArgView(int n) {
+    if (n < 1 || n > Count || Words == nullptr) return {};
+    return std::string_view(Words[n], std::strlen(Words[n]));
+}

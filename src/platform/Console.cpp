@@ -1,1 +1,214 @@
-// placeholder until this part is written
+#include "platform/Console.h"
+
+#include "platform/ScreenRenderer.h"
+#include "platform/Signals.h"
+#include "platform/TerminalSession.h"
+#include "platform/TextGlyphs.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+ScreenCell ScreenMemory[ScreenRows][ScreenColumns];
+uint8_t TextAttribute = 7;
+int PendingIoError = 0;
+
+namespace {
+
+ConsoleKind Kind = ConsoleKind::Memory;
+bool ColoursSet = false;   // until a colour is set, text shows in the terminal's own
+bool FullScreen = false;   // on a terminal: from the first clear or cursor placement
+bool Dirty = false;
+int Column = 1;
+int Row = 1;
+int PlainLineLength = 0;   // characters on the current plain line
+
+uint8_t CellFlags() { return ColoursSet ? 0 : CellDefaultColours; }
+
+void ScrollUp() {
+    for (int r = 1; r < ScreenRows; ++r)
+        for (int c = 0; c < ScreenColumns; ++c) ScreenMemory[r - 1][c] = ScreenMemory[r][c];
+    for (int c = 0; c < ScreenColumns; ++c) ScreenMemory[ScreenRows - 1][c] = {U' ', TextAttribute, CellFlags()};
+}
+
+void NextRow() {
+    Column = 1;
+    if (Row == ScreenRows) ScrollUp();
+    else ++Row;
+}
+
+void PutGlyph(char32_t glyph) {
+    ScreenMemory[Row - 1][Column - 1] = {glyph, TextAttribute, CellFlags()};
+    Dirty = true;
+    if (Column == ScreenColumns) NextRow();
+    else ++Column;
+}
+
+// Text written on a terminal before the screen is taken over goes out as
+// it comes, like any command-line tool's.
+void WriteInline(const char* bytes, size_t n) {
+    if (ColoursSet) {
+        char seq[24];
+        TerminalWrite(seq, static_cast<size_t>(AttributeSequence(TextAttribute, false, seq)));
+    }
+    TerminalWrite(bytes, n);
+    if (ColoursSet) TerminalWrite("\x1b[0m", 4);
+}
+
+void TakeOverScreen() {
+    if (Kind == ConsoleKind::Terminal && !FullScreen) {
+        FullScreen = true;
+        RendererInvalidate();
+    }
+}
+
+}  // namespace
+
+void ConsoleStartInMemory() {
+    Kind = ConsoleKind::Memory;
+    for (auto& row : ScreenMemory)
+        for (auto& cell : row) cell = {U' ', 7, CellUntouched};
+    TextAttribute = 7;
+    ColoursSet = false;
+    FullScreen = false;
+    Column = Row = 1;
+    PendingIoError = 0;
+    PlainLineLength = 0;
+}
+
+void ConsoleStart() {
+    ConsoleStartInMemory();
+    TerminalStart();
+    Kind = OutputIsTerminal() ? ConsoleKind::Terminal : ConsoleKind::Plain;
+}
+
+ConsoleKind CurrentConsoleKind() { return Kind; }
+
+void SetTextColor(int colour) {
+    ColoursSet = true;
+    uint8_t fg = static_cast<uint8_t>(colour & 15);
+    uint8_t blink = colour >= 16 ? 0x80 : 0;
+    TextAttribute = static_cast<uint8_t>((TextAttribute & 0x70) | fg | blink);
+}
+
+void SetTextBackground(int colour) {
+    ColoursSet = true;
+    TextAttribute = static_cast<uint8_t>((TextAttribute & 0x8F) | ((colour & 7) << 4));
+}
+
+void ClearScreen() {
+    for (auto& row : ScreenMemory)
+        for (auto& cell : row) cell = {U' ', TextAttribute, CellFlags()};
+    Column = Row = 1;
+    Dirty = true;
+    if (Kind == ConsoleKind::Plain && PlainLineLength > 0) {
+        TerminalWrite("\n", 1);
+        PlainLineLength = 0;
+    }
+    TakeOverScreen();
+}
+
+void GotoCell(int column, int row) {
+    if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
+    if (Kind == ConsoleKind::Plain) {
+        if (row != Row && PlainLineLength > 0) {
+            TerminalWrite("\n", 1);
+            PlainLineLength = 0;
+        }
+        for (; PlainLineLength < column - 1; ++PlainLineLength) TerminalWrite(" ", 1);
+    }
+    Column = column;
+    Row = row;
+    Dirty = true;
+    TakeOverScreen();
+}
+
+int CursorColumn() { return Column; }
+int CursorRow() { return Row; }
+
+void WriteText(std::string_view text) {
+    if (PendingIoError != 0) return;
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+    size_t n = text.size();
+    char out[512];
+    size_t outLength = 0;
+    bool direct = Kind == ConsoleKind::Plain || (Kind == ConsoleKind::Terminal && !FullScreen);
+    while (n > 0) {
+        char32_t glyph;
+        int used = DecodeGlyph(p, n, glyph);
+        p += used;
+        n -= static_cast<size_t>(used);
+        PutGlyph(glyph);
+        if (direct) {
+            if (outLength + 4 > sizeof out) {
+                Kind == ConsoleKind::Plain ? TerminalWrite(out, outLength) : WriteInline(out, outLength);
+                outLength = 0;
+            }
+            outLength += static_cast<size_t>(EncodeUtf8(glyph, out + outLength));
+            ++PlainLineLength;
+        }
+    }
+    if (direct && outLength > 0) Kind == ConsoleKind::Plain ? TerminalWrite(out, outLength) : WriteInline(out, outLength);
+}
+
+void WriteNumber(long long value) {
+    char digits[24];
+    int n = std::snprintf(digits, sizeof digits, "%lld", value);
+    WriteText(std::string_view(digits, static_cast<size_t>(n)));
+}
+
+void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
+
+void EndLine() {
+    if (PendingIoError != 0) return;
+    NextRow();
+    Dirty = true;
+    if (Kind == ConsoleKind::Plain) TerminalWrite("\n", 1);
+    else if (Kind == ConsoleKind::Terminal && !FullScreen) TerminalWrite("\r\n", 2);
+    PlainLineLength = 0;
+}
+
+void ConsoleRefresh() {
+    if (TakeRedrawRequest()) {
+        RendererInvalidate();
+        Dirty = true;
+    }
+    if (Kind != ConsoleKind::Terminal || !FullScreen || !Dirty) return;
+    RenderScreen(Column, Row);
+    Dirty = false;
+}
+
+void ConsoleRedraw() {
+    RendererInvalidate();
+    Dirty = true;
+    ConsoleRefresh();
+}
+
+__attribute__((noinline)) void CheckIo() {
+    if (PendingIoError == 0) return;
+    RuntimeErrorExit(PendingIoError, reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+}
+
+void RuntimeErrorExit(int code, uintptr_t location) {
+    PendingIoError = 0;
+    RemoveCleanupPath();
+    char report[64];
+    int n = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", code,
+                          static_cast<unsigned>((location >> 16) & 0xFFFF), static_cast<unsigned>(location & 0xFFFF));
+    WriteText(std::string_view(report, static_cast<size_t>(n)));
+    EndLine();
+    ConsoleExit(code);
+}
+
+void BreakExit() {
+    RemoveCleanupPath();
+    PendingIoError = 0;
+    WriteText("^C");
+    EndLine();
+    ConsoleExit(255);
+}
+
+void ConsoleExit(int code) {
+    ConsoleRefresh();
+    TerminalRestore();
+    std::exit(code);
+}

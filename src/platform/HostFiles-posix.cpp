@@ -1,1 +1,107 @@
-// placeholder until this part is written
+#include "platform/HostFiles.h"
+
+#include "platform/DosErrors.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int Failure() { return -DosErrorFromErrno(errno); }
+int Descriptor(int handle) { return handle - 1; }
+
+}  // namespace
+
+int HostOpen(const char* path, int mode) {
+    int access = mode == HostWriteOnly ? O_WRONLY : (mode == HostReadWrite ? O_RDWR : O_RDONLY);
+    int fd = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return Failure();
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -DosAccessDenied;
+    }
+    return fd + 1;
+}
+
+int HostCreateExclusive(const char* path, uint32_t permissions) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(permissions));
+    if (fd < 0) return Failure();
+    return fd + 1;
+}
+
+bool HostClose(int handle) { return handle >= 1 && close(Descriptor(handle)) == 0; }
+
+// A descriptor that is open but not for this direction is access denied,
+// not an invalid handle.
+static int TransferFailure(int handle) {
+    if (errno == EBADF && fcntl(Descriptor(handle), F_GETFL) != -1) return -DosAccessDenied;
+    return Failure();
+}
+
+int HostRead(int handle, void* buffer, int count) {
+    if (handle < 1) return -DosInvalidHandle;
+    ssize_t n;
+    do {
+        n = read(Descriptor(handle), buffer, static_cast<size_t>(count));
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? TransferFailure(handle) : static_cast<int>(n);
+}
+
+int HostWrite(int handle, const void* buffer, int count) {
+    if (handle < 1) return -DosInvalidHandle;
+    ssize_t n;
+    do {
+        n = write(Descriptor(handle), buffer, static_cast<size_t>(count));
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? TransferFailure(handle) : static_cast<int>(n);
+}
+
+bool HostSeek(int handle, int method, int64_t distance, int64_t& position) {
+    int whence = method == 2 ? SEEK_END : (method == 1 ? SEEK_CUR : SEEK_SET);
+    off_t at = handle >= 1 ? lseek(Descriptor(handle), static_cast<off_t>(distance), whence) : -1;
+    if (at < 0) {
+        position = handle >= 1 ? DosErrorFromErrno(errno) : DosInvalidHandle;
+        return false;
+    }
+    position = at;
+    return true;
+}
+
+bool HostSync(int handle) { return handle >= 1 && fsync(Descriptor(handle)) == 0; }
+
+bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group) {
+    if (handle < 1) return false;
+    int fd = Descriptor(handle);
+    // Only a privileged user may give a file away; others keep their own.
+    if (fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) {
+        if (fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0) {
+            // The group too may be refused; the file stays ours.
+        }
+    }
+    return fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0;
+}
+
+bool HostRemove(const char* path) { return unlink(path) == 0; }
+
+void HostSyncDirectoryOf(const char* path) {
+    static char Directory[PATH_MAX + 1];
+    const char* slash = std::strrchr(path, '/');
+    size_t n = slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+    if (n > PATH_MAX) return;
+    if (n == 0) {
+        Directory[0] = '.';
+        n = 1;
+    } else {
+        std::memcpy(Directory, path, n);
+    }
+    Directory[n] = '\0';
+    int fd = open(Directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}

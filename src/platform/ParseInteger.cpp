@@ -1,1 +1,3 @@
-// placeholder until this part is written
+#include "platform/ParseInteger.h"
+
+ParsedInteger ParseInteger(std::string_view text) { return {0, static_cast<int>(text.size()) + 1}; }

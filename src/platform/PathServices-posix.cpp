@@ -1,1 +1,90 @@
-// placeholder until this part is written
+#include "platform/PathServices.h"
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+// Folds "." and ".." of an absolute path, textually; ".." never leaves the root.
+void FoldComponents(std::string_view path, bool keepFinalSlash, PathString& out) {
+    Assign(out, "/");
+    size_t i = 0;
+    while (i < path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string_view::npos) j = path.size();
+        std::string_view part = path.substr(i, j - i);
+        i = j + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            int k = out.Length - 1;  // out ends with "/"
+            if (k == 0) continue;
+            while (k > 0 && out.Text[k - 1] != '/') --k;
+            out.Length = k;
+            out.Text[k] = '\0';
+            continue;
+        }
+        Append(out, part);
+        Append(out, "/");
+    }
+    if (!keepFinalSlash && out.Length > 1) {
+        --out.Length;
+        out.Text[out.Length] = '\0';
+    }
+}
+
+bool CurrentDirectory(char* buffer, size_t size) { return getcwd(buffer, size) != nullptr; }
+
+}  // namespace
+
+void ExpandPath(std::string_view p, PathString& full) {
+    static char Scratch[PATH_MAX + 1];
+    static char Resolved[PATH_MAX + 1];
+    static PathString Joined;
+    Clear(full);
+    if (p.size() > PathMax) {
+        Assign(full, p.substr(0, PathMax));
+        full.Overflow = true;
+        return;
+    }
+    // The directory part, resolved by the system, so that symlinks and ".."
+    // mean what they meant to the open; the last component stays as given.
+    size_t slash = p.rfind('/');
+    std::string_view dirPart = slash == std::string_view::npos ? std::string_view() : p.substr(0, slash + 1);
+    std::string_view last = slash == std::string_view::npos ? p : p.substr(slash + 1);
+    bool resolved = false;
+    if (dirPart.empty()) {
+        resolved = CurrentDirectory(Resolved, sizeof Resolved);
+    } else {
+        dirPart.copy(Scratch, dirPart.size());
+        Scratch[dirPart.size()] = '\0';
+        resolved = realpath(Scratch, Resolved) != nullptr;
+    }
+    Clear(Joined);
+    if (resolved) {
+        Append(Joined, std::string_view(Resolved));
+        Append(Joined, "/");
+        Append(Joined, last);
+    } else {
+        // A directory that does not exist: fold the text alone.
+        if (p.empty() || p[0] != '/') {
+            if (CurrentDirectory(Resolved, sizeof Resolved)) Append(Joined, std::string_view(Resolved));
+            Append(Joined, "/");
+        }
+        Append(Joined, p);
+    }
+    bool keepFinalSlash = last.empty();
+    FoldComponents(View(Joined), keepFinalSlash, full);
+    if (Joined.Overflow) full.Overflow = true;
+}
+
+void SplitPath(std::string_view p, PathString& dir, NameString& name, NameString& ext) {
+    size_t slash = p.rfind('/');
+    size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+    Assign(dir, p.substr(0, start));
+    std::string_view last = p.substr(start);
+    size_t dot = last.find('.');
+    if (dot == std::string_view::npos) dot = last.size();
+    Assign(name, last.substr(0, dot));
+    Assign(ext, last.substr(dot));
+}

@@ -35,7 +35,7 @@ inline void Append(ShortString<Max>& s, std::string_view text) {
     size_t room = static_cast<size_t>(Max - s.Length);
     size_t take = text.size() < room ? text.size() : room;
     if (take < text.size()) s.Overflow = true;
-    std::memcpy(s.Text + s.Length, text.data(), take);
+    if (take > 0) std::memcpy(s.Text + s.Length, text.data(), take);
     s.Length += static_cast<int>(take);
     s.Text[s.Length] = '\0';
 }

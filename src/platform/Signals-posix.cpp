@@ -1,1 +1,130 @@
-// placeholder until this part is written
+#include "platform/Signals.h"
+
+#include "platform/TerminalSession.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+char CleanupPath[PATH_MAX + 1];
+volatile sig_atomic_t CleanupSet = 0;
+int HoldDepth = 0;
+
+// The signals that end the program: each removes the pass's file first.
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
+
+sigset_t HeldSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : EndingSignals) sigaddset(&set, s);
+    sigaddset(&set, SIGTSTP);
+    return set;
+}
+
+void Install(int signal, void (*handler)(int)) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // While one handler runs, the other ending signals wait.
+    for (int s : EndingSignals) sigaddset(&action.sa_mask, s);
+    action.sa_flags = 0;  // no SA_RESTART: a wait for input returns to see a resize
+    sigaction(signal, &action, nullptr);
+}
+
+bool InheritedIgnored(int signal) {
+    struct sigaction old;
+    return sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+// Lets the signal do what it does to a program that does not catch it.
+void RaiseWithDefaultAction(int signal) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+}
+
+void OnEndingSignal(int signal) {
+    int saved = errno;
+    RemoveCleanupPath();
+    if (signal == SIGINT) {
+        // Ctrl-C is the Ctrl-Break end: "^C" and the status 255.
+        if (OutputIsTerminal()) TerminalWrite("^C\r\n", 4);
+        else TerminalWrite("^C\n", 3);
+        TerminalRestore();
+        _exit(255);
+    }
+    TerminalRestore();
+    // End as the signal would have ended an ordinary program.
+    RaiseWithDefaultAction(signal);
+    errno = saved;
+    _exit(128 + signal);
+}
+
+void OnSuspend(int) {
+    int saved = errno;
+    TerminalRestore();
+    RaiseWithDefaultAction(SIGTSTP);
+    // Here again after fg.
+    Install(SIGTSTP, OnSuspend);
+    TerminalReenter();
+    NoteRedrawRequest();
+    errno = saved;
+}
+
+void OnContinue(int) {
+    int saved = errno;
+    TerminalReenter();
+    NoteRedrawRequest();
+    errno = saved;
+}
+
+void OnResize(int) { NoteRedrawRequest(); }
+
+}  // namespace
+
+void SignalsStart() {
+    for (int s : EndingSignals)
+        if (!InheritedIgnored(s)) Install(s, OnEndingSignal);
+    if (!InheritedIgnored(SIGTSTP)) Install(SIGTSTP, OnSuspend);
+    Install(SIGCONT, OnContinue);
+    Install(SIGWINCH, OnResize);
+}
+
+void RegisterCleanupPath(const char* path) {
+    CleanupSet = 0;
+    size_t n = std::strlen(path);
+    if (n > PATH_MAX) return;
+    std::memcpy(CleanupPath, path, n + 1);
+    CleanupSet = 1;
+}
+
+void ForgetCleanupPath() { CleanupSet = 0; }
+
+void RemoveCleanupPath() {
+    if (!CleanupSet) return;
+    CleanupSet = 0;
+    unlink(CleanupPath);
+}
+
+void HoldSignals() {
+    if (HoldDepth++ > 0) return;
+    sigset_t set = HeldSet();
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void ReleaseSignals() {
+    if (HoldDepth == 0 || --HoldDepth > 0) return;
+    sigset_t set = HeldSet();
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}

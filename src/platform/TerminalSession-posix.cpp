@@ -1,1 +1,129 @@
-// placeholder until this part is written
+#include "platform/TerminalSession.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+struct termios SavedModes;
+struct termios ProgramModes;
+bool InputTty = false;
+bool OutputTty = false;
+volatile sig_atomic_t ModesChanged = 0;   // the terminal is in the program's modes
+volatile sig_atomic_t MouseOn = 0;
+volatile sig_atomic_t RedrawPending = 0;
+
+void WriteAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // a closed terminal or pipe: nothing more to say
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+void TerminalStart() {
+    InputTty = isatty(STDIN_FILENO) == 1;
+    OutputTty = isatty(STDOUT_FILENO) == 1;
+    if (!InputTty || tcgetattr(STDIN_FILENO, &SavedModes) != 0) {
+        InputTty = false;
+        return;
+    }
+    ProgramModes = SavedModes;
+    // Raw input, but Ctrl-C, Ctrl-Z and the rest still raise their signals.
+    ProgramModes.c_iflag &= static_cast<tcflag_t>(~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON));
+    ProgramModes.c_lflag &= static_cast<tcflag_t>(~(ECHO | ICANON | IEXTEN));
+    ProgramModes.c_lflag |= ISIG;
+    ProgramModes.c_cc[VMIN] = 1;
+    ProgramModes.c_cc[VTIME] = 0;
+    TerminalReenter();
+}
+
+bool InputIsTerminal() { return InputTty; }
+bool OutputIsTerminal() { return OutputTty; }
+
+bool TerminalCanReportMouse() {
+    if (!InputTty || !OutputTty) return false;
+    const char* term = getenv("TERM");
+    return term != nullptr && term[0] != '\0' && strcmp(term, "dumb") != 0;
+}
+
+void TerminalReenter() {
+    if (!InputTty) return;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &ProgramModes);
+    ModesChanged = 1;
+    if (MouseOn) WriteAll(STDOUT_FILENO, "\x1b[?1000h\x1b[?1006h", 16);
+}
+
+void TerminalRestore() {
+    if (OutputTty) {
+        if (MouseOn) WriteAll(STDOUT_FILENO, "\x1b[?1000l\x1b[?1006l", 16);
+        WriteAll(STDOUT_FILENO, "\x1b[0m\x1b[?25h", 10);
+    }
+    if (InputTty && ModesChanged) {
+        // Keys typed during the run are dropped, so none reaches the shell.
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedModes);
+        ModesChanged = 0;
+    }
+}
+
+void TerminalMouseReporting(bool on) {
+    if (!TerminalCanReportMouse() || (MouseOn != 0) == on) return;
+    MouseOn = on ? 1 : 0;
+    if (on) WriteAll(STDOUT_FILENO, "\x1b[?1000h\x1b[?1006h", 16);
+    else WriteAll(STDOUT_FILENO, "\x1b[?1000l\x1b[?1006l", 16);
+}
+
+int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs) {
+    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
+    int r = poll(&p, 1, timeoutMs);
+    if (r == 0 || (r < 0 && errno == EINTR)) return 0;
+    if (r < 0) return -1;
+    ssize_t n;
+    do {
+        n = read(STDIN_FILENO, buffer, static_cast<size_t>(max));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    if (n <= 0) return -1;  // the end of input, or the terminal is gone
+    return static_cast<int>(n);
+}
+
+void TerminalWrite(const char* data, size_t length) { WriteAll(STDOUT_FILENO, data, length); }
+
+bool TerminalSize(int& columns, int& rows) {
+    struct winsize w;
+    if (!OutputTty || ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) return false;
+    columns = w.ws_col;
+    rows = w.ws_row;
+    return true;
+}
+
+int64_t MonotonicMs() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void SleepMs(int ms) {
+    struct timespec t = {ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+void NoteRedrawRequest() { RedrawPending = 1; }
+
+bool TakeRedrawRequest() {
+    if (!RedrawPending) return false;
+    RedrawPending = 0;
+    return true;
+}

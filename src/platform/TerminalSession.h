@@ -29,9 +29,13 @@ int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs);
 // Writes all bytes to standard output, over short writes and EINTR.
 void TerminalWrite(const char* data, size_t length);
 
+// The terminal's size in cells; false when output is not a terminal.
+bool TerminalSize(int& columns, int& rows);
+
 int64_t MonotonicMs();
 void SleepMs(int ms);
 
-// Set by the signal handlers, taken by the console at its next wait.
-bool TakeResizeRequest();
+// Set by the signal handlers, taken by the console at its next wait: the
+// window changed its size, or the program came back from a suspend.
+void NoteRedrawRequest();
 bool TakeRedrawRequest();

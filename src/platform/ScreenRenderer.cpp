@@ -1,0 +1,98 @@
+#include "platform/ScreenRenderer.h"
+
+#include "platform/Console.h"
+#include "platform/Signals.h"
+#include "platform/TerminalSession.h"
+#include "platform/TextGlyphs.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+ScreenCell Shown[ScreenRows][ScreenColumns];
+bool ShownValid = false;
+
+char Out[16384];
+size_t OutLength = 0;
+
+void Flush() {
+    TerminalWrite(Out, OutLength);
+    OutLength = 0;
+}
+
+void Put(const char* text, size_t n) {
+    if (OutLength + n > sizeof Out) Flush();
+    std::memcpy(Out + OutLength, text, n);
+    OutLength += n;
+}
+
+void PutText(const char* text) { Put(text, std::strlen(text)); }
+
+void MoveTo(int column, int row) {
+    char seq[24];
+    int n = std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, column);
+    Put(seq, static_cast<size_t>(n));
+}
+
+// PC colour numbers run blue, green, red; ANSI ones red, green, blue.
+constexpr int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+int AttributeSequence(unsigned char attribute, bool defaultColours, char* out) {
+    if (defaultColours) {
+        std::memcpy(out, "\x1b[0m", 4);
+        return 4;
+    }
+    int fg = attribute & 15, bg = (attribute >> 4) & 7;
+    int fgCode = fg >= 8 ? 90 + AnsiOfPc[fg - 8] : 30 + AnsiOfPc[fg];
+    return std::snprintf(out, 24, "\x1b[0;%s%d;%dm", (attribute & 0x80) ? "5;" : "", fgCode, 40 + AnsiOfPc[bg]);
+}
+
+void RendererInvalidate() { ShownValid = false; }
+
+void RenderScreen(int cursorColumn, int cursorRow) {
+    int columns = ScreenColumns, rows = ScreenRows;
+    if (TerminalSize(columns, rows)) {
+        if (columns > ScreenColumns) columns = ScreenColumns;
+        if (rows > ScreenRows) rows = ScreenRows;
+    } else {
+        columns = ScreenColumns;
+        rows = ScreenRows;
+    }
+    HoldSignals();
+    PutText("\x1b[?25l");
+    if (!ShownValid) PutText("\x1b[0m\x1b[H\x1b[2J");
+    int atColumn = -1, atRow = -1;  // where the terminal's cursor stands, when known
+    int lastAttribute = -1;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const ScreenCell& cell = ScreenMemory[r][c];
+            ScreenCell& shown = Shown[r][c];
+            if (ShownValid && shown.Char == cell.Char && shown.Attribute == cell.Attribute && shown.Flags == cell.Flags) continue;
+            if (atRow != r || atColumn != c) MoveTo(c + 1, r + 1);
+            bool own = (cell.Flags & (CellDefaultColours | CellUntouched)) != 0;
+            int key = own ? 256 : cell.Attribute;
+            if (key != lastAttribute) {
+                char seq[24];
+                Put(seq, static_cast<size_t>(AttributeSequence(cell.Attribute, own, seq)));
+                lastAttribute = key;
+            }
+            char bytes[4];
+            char32_t ch = cell.Char ? cell.Char : U' ';
+            Put(bytes, static_cast<size_t>(EncodeUtf8(ch, bytes)));
+            shown = cell;
+            // A wide or unusual character may take another width: place the next one anew.
+            atRow = r;
+            atColumn = (ch < 0x80 && c + 1 < columns) ? c + 1 : -1;
+        }
+    }
+    ShownValid = true;
+    int placeColumn = cursorColumn > columns ? columns : cursorColumn;
+    int placeRow = cursorRow > rows ? rows : cursorRow;
+    MoveTo(placeColumn, placeRow);
+    PutText("\x1b[?25h");
+    Flush();
+    ReleaseSignals();
+}

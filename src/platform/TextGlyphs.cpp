@@ -1,0 +1,58 @@
+#include "platform/TextGlyphs.h"
+
+namespace {
+
+constexpr char32_t Replacement = 0xFFFD;
+
+char32_t SafeGlyph(char32_t c) {
+    if (c < 0x20) return 0x2400 + c;  // the control pictures
+    if (c == 0x7F) return 0x2421;
+    if (c >= 0x80 && c < 0xA0) return Replacement;                // C1 controls
+    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return Replacement;  // bidi overrides
+    return c;
+}
+
+}  // namespace
+
+int DecodeGlyph(const uint8_t* p, size_t n, char32_t& glyph) {
+    uint8_t b = p[0];
+    if (b < 0x80) {
+        glyph = SafeGlyph(b);
+        return 1;
+    }
+    int need;
+    char32_t c;
+    char32_t least;
+    if (b >= 0xC2 && b <= 0xDF) { need = 1; c = b & 0x1Fu; least = 0x80; }
+    else if (b >= 0xE0 && b <= 0xEF) { need = 2; c = b & 0x0Fu; least = 0x800; }
+    else if (b >= 0xF0 && b <= 0xF4) { need = 3; c = b & 0x07u; least = 0x10000; }
+    else { glyph = Replacement; return 1; }
+    if (n < static_cast<size_t>(need) + 1) { glyph = Replacement; return 1; }
+    for (int i = 1; i <= need; ++i) {
+        if ((p[i] & 0xC0) != 0x80) { glyph = Replacement; return 1; }
+        c = (c << 6) | (p[i] & 0x3Fu);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) { glyph = Replacement; return 1; }
+    glyph = SafeGlyph(c);
+    return need + 1;
+}
+
+int EncodeUtf8(char32_t c, char* out) {
+    if (c < 0x80) { out[0] = static_cast<char>(c); return 1; }
+    if (c < 0x800) {
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
+}
