@@ -1,6 +1,7 @@
 // measure [--in FILE] [--out FILE] -- COMMAND ARGS...: runs the command once
-// and prints "seconds KIB STATUS": the wall time, the peak resident memory of
-// the command (from the kernel's account of the child) and its exit status.
+// and prints "SECONDS KIB STATUS CPU": the wall time, the peak resident memory
+// of the command (from the kernel's account of the child), its exit status
+// and the processor time it took (user and system).
 // The command's standard input comes from --in (else it is inherited), its
 // standard output goes to --out (else to /dev/null).
 #include <fcntl.h>
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::printf("%.6f %ld %d\n", seconds, usage.ru_maxrss, code);
+    double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("%.6f %ld %d %.6f\n", seconds, usage.ru_maxrss, code, cpu);
     return 0;
 }
