@@ -5,13 +5,14 @@
 # of the goals, the in-place figure beside sed -i, the peak resident memory
 # for a small and a large file, and first the transforms' own speed.
 #
-#   bench/run-whole.sh            (ROUNDS=9 SIZE_MIB=256 by default)
-#   ROUNDS=15 PERL_ROUNDS=3 bench/run-whole.sh
+#   bench/run-whole.sh            (ROUNDS=15 SIZE_MIB=256 by default)
+#   ROUNDS=25 PERL_ROUNDS=5 bench/run-whole.sh
 #
 # perl takes a hundred times as long as the rest, so it runs only in the
-# first PERL_ROUNDS rounds (3 by default). On a shared virtual machine single
-# runs wander by a fifth or more; the goals are judged on the medians, and
-# the ratios of the fastest runs are shown beside them.
+# first PERL_ROUNDS rounds (3 by default). Every timed command runs pinned to
+# one processor (BENCH_CPU, the last one by default): unpinned runs on a
+# shared virtual machine wander by a fifth or more. The goals are judged on
+# the medians; the ratios of the fastest runs are shown beside them.
 #
 # Builds the bench preset first. The text and the outputs live under
 # build/bench-data (BENCH_DATA overrides); the generated text is kept for
@@ -19,13 +20,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-rounds="${ROUNDS:-9}"
+rounds="${ROUNDS:-15}"
 perl_rounds="${PERL_ROUNDS:-3}"
 size_mib="${SIZE_MIB:-256}"
 data="${BENCH_DATA:-build/bench-data}"
 bin="$PWD/build/bench/src/convert"
 tools="$PWD/build/bench/bench"
+cpu="${BENCH_CPU:-$(($(nproc) - 1))}"
 export LC_ALL=C  # byte semantics and full speed for tr, sed and perl
+pin=()
+if command -v taskset >/dev/null; then pin=(taskset -c "$cpu"); fi
 
 cmake --preset bench >/dev/null
 cmake --build --preset bench >/dev/null
@@ -43,7 +47,7 @@ make_text() {  # FILE BYTES: the same text every time, made once
 }
 
 echo "== transforms on one 32,767-byte chunk (medians of 9, one core)"
-"$tools/transforms_bench" --benchmark_filter='dispatch|reference' --benchmark_repetitions=9 \
+"${pin[@]}" "$tools/transforms_bench" --benchmark_filter='dispatch|reference' --benchmark_repetitions=9 \
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
   awk -F, '$1 ~ /_median"$/ { name = $1; gsub(/"|_median/, "", name)
     gbs = $6 / 1e9; goal = name ~ /reference/ ? "" : (gbs >= 8 ? "goal >= 8 GB/s met" : "goal >= 8 GB/s MISSED")
@@ -66,18 +70,18 @@ mixed_perl="s/([A-Za-z']+)/\\u\\L\$1/g"
 run_one() {
   local name="$1" in="$2" out="$data/out-$1.txt"
   case "$name" in
-    caseconv-u) "$tools/measure" -- "$bin/caseconv" u "$in" "$out" ;;
-    caseconv-d) "$tools/measure" -- "$bin/caseconv" d "$in" "$out" ;;
-    caseconv-m) "$tools/measure" -- "$bin/caseconv" m "$in" "$out" ;;
-    mixcase) "$tools/measure" -- "$bin/mixcase" "$in" "$out" ;;
-    copy-loop) "$tools/measure" -- "$tools/copy_loop" "$in" "$out" ;;
-    tr) "$tools/measure" --in "$in" --out "$out" -- tr a-z A-Z ;;
-    dd) "$tools/measure" -- dd if="$in" of="$out" conv=ucase status=none ;;
-    perl) "$tools/measure" --in "$in" --out "$out" -- perl -pe "$mixed_perl" ;;
+    caseconv-u) "${pin[@]}" "$tools/measure" -- "$bin/caseconv" u "$in" "$out" ;;
+    caseconv-d) "${pin[@]}" "$tools/measure" -- "$bin/caseconv" d "$in" "$out" ;;
+    caseconv-m) "${pin[@]}" "$tools/measure" -- "$bin/caseconv" m "$in" "$out" ;;
+    mixcase) "${pin[@]}" "$tools/measure" -- "$bin/mixcase" "$in" "$out" ;;
+    copy-loop) "${pin[@]}" "$tools/measure" -- "$tools/copy_loop" "$in" "$out" ;;
+    tr) "${pin[@]}" "$tools/measure" --in "$in" --out "$out" -- tr a-z A-Z ;;
+    dd) "${pin[@]}" "$tools/measure" -- dd if="$in" of="$out" conv=ucase status=none ;;
+    perl) "${pin[@]}" "$tools/measure" --in "$in" --out "$out" -- perl -pe "$mixed_perl" ;;
     # In place: the file of the current directory is replaced through the
     # scratch file, which is synced before the rename.
-    inplace-caseconv-u) (cd "$data" && "$tools/measure" -- "$bin/caseconv" u inplace.txt) ;;
-    inplace-sed) "$tools/measure" -- sed -i "$upper_y" "$data/inplace.txt" ;;
+    inplace-caseconv-u) (cd "$data" && "${pin[@]}" "$tools/measure" -- "$bin/caseconv" u inplace.txt) ;;
+    inplace-sed) "${pin[@]}" "$tools/measure" -- sed -i "$upper_y" "$data/inplace.txt" ;;
   esac
 }
 
@@ -91,7 +95,7 @@ prepare() {
 
 contenders=(caseconv-u caseconv-d caseconv-m mixcase copy-loop tr dd perl inplace-caseconv-u inplace-sed)
 count=${#contenders[@]}
-echo "== ${size_mib} MiB of mixed-case text, $rounds rounds, order rotated each round"
+echo "== ${size_mib} MiB of mixed-case text, $rounds rounds, order rotated each round${pin:+, on processor $cpu}"
 for ((round = 0; round < rounds; round++)); do
   for ((k = 0; k < count; k++)); do
     name="${contenders[$(((round + k) % count))]}"
