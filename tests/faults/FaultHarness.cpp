@@ -87,6 +87,12 @@ std::vector<std::string> SanitizerEnvironment(const std::string& logDirectory, b
 
 }  // namespace
 
+std::vector<std::string> SanitizerSettings(const std::string& logDirectory, bool underStrace) {
+    return SanitizerEnvironment(logDirectory, underStrace);
+}
+
+std::string TakeSanitizerLogs(const std::string& logDirectory) { return CollectLogs(logDirectory); }
+
 Snapshot TakeSnapshot(const std::string& directory) {
     Snapshot s;
     Walk(directory, "", s);
@@ -241,12 +247,15 @@ ProgramResult WaitForEnd(const Started& started) {
     return r;
 }
 
-pid_t TraceeOf(pid_t tracer, int timeoutMs) {
+pid_t TraceeOf(pid_t tracer, const std::string& program, int timeoutMs) {
     std::string children = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
     for (int waited = 0; waited < timeoutMs; waited += 2) {
         std::istringstream s(ReadFileBytes(children));
         pid_t pid = 0;
-        if (s >> pid && pid > 0) return pid;
+        while (s >> pid) {
+            std::string command = ReadFileBytes("/proc/" + std::to_string(pid) + "/cmdline");
+            if (command.c_str() == program) return pid;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return -1;
@@ -346,4 +355,101 @@ std::string Judge(const Scenario& scenario, const Snapshot& before, const Snapsh
         problems += "status " + std::to_string(r.ExitCode) + " after \"" + r.Out + "\", expected " +
                     std::to_string(expectedStatus) + "\n";
     return problems;
+}
+
+namespace {
+
+std::string Capture(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+int TerminalCount = 0;
+
+}  // namespace
+
+std::string ShellQuote(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) {
+        if (c == '\'') q += "'\\''";
+        else q += c;
+    }
+    return q + "'";
+}
+
+Terminal::Terminal() : Socket_("ccfault-" + std::to_string(getpid()) + "-" + std::to_string(++TerminalCount)) {}
+
+Terminal::~Terminal() { Tmux("kill-server"); }
+
+std::string Terminal::Tmux(const std::string& arguments) {
+    return Capture("tmux -L " + Socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+}
+
+void Terminal::Start(const std::string& shellCommand, const std::string& directory) {
+    // The pane waits for the recording to be in place before it runs.
+    std::string script = Dir_ / "script";
+    WriteFileBytes(script, "tmux wait-for go\n" + shellCommand + "\n");
+    Tmux("new-session -d -s main -x 80 -y 25 -c " + ShellQuote(directory) + " " + ShellQuote("sh " + script));
+    Tmux("set-option -g status off");  // all 25 rows for the pane
+    Tmux("set-option -g remain-on-exit on");
+    Tmux("pipe-pane -t main " + ShellQuote("cat >> " + Dir_ / "raw"));
+    Tmux("wait-for -S go");
+}
+
+void Terminal::SendKeys(const std::vector<std::string>& keys) {
+    std::string words;
+    for (const std::string& k : keys) words += " " + ShellQuote(k);
+    Tmux("send-keys -t main" + words);
+}
+
+bool Terminal::WaitForEnd(int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        if (Tmux("display-message -p -t main '#{pane_dead}'") == "1\n") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TerminalRun Terminal::Result() {
+    TerminalRun r;
+    r.Ended = Tmux("display-message -p -t main '#{pane_dead}'") == "1\n";
+    r.Status = std::atoi(Tmux("display-message -p -t main '#{pane_dead_status}'").c_str());
+    // With the history: the note of the pane's end scrolls the screen by a line.
+    r.Screen = Tmux("capture-pane -p -S - -t main");
+    size_t note = r.Screen.rfind("Pane is dead");
+    if (note != std::string::npos) r.Screen.erase(note);
+    r.Title = Tmux("display-message -p -t main '#{pane_title}'");
+    Tmux("pipe-pane -t main");  // closes the recording
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    r.Raw = ReadFileBytes(Dir_ / "raw");
+    return r;
+}
+
+std::string ForeignControl(const std::string& raw) {
+    static const std::regex Own("^\\x1b\\[[0-9;?]*[HmJlh]");
+    for (size_t i = 0; i < raw.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(raw[i]);
+        if (c == 0x1b) {
+            std::smatch m;
+            std::string rest = raw.substr(i, 32);
+            if (std::regex_search(rest, m, Own)) {
+                i += static_cast<size_t>(m.length(0)) - 1;
+                continue;
+            }
+            return "a sequence the programs never send at byte " + std::to_string(i) + ": ESC " + raw.substr(i + 1, 12);
+        }
+        if (c < 0x20 && c != '\r' && c != '\n') return "control byte " + std::to_string(c) + " at " + std::to_string(i);
+        if (c == 0x7f) return "DEL at " + std::to_string(i);
+        if (c == 0xc2 && i + 1 < raw.size() && static_cast<unsigned char>(raw[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(raw[i + 1]) < 0xa0)
+            return "a C1 control at " + std::to_string(i);
+    }
+    return {};
 }

@@ -51,6 +51,12 @@ struct FaultRun {
     bool UnderStrace = false;
 };
 
+// The sanitizer settings as words for env(1), for a program started in a
+// terminal, whose environment is the terminal's.
+std::vector<std::string> SanitizerSettings(const std::string& logDirectory, bool underStrace);
+// What the sanitizers wrote there, taken away.
+std::string TakeSanitizerLogs(const std::string& logDirectory);
+
 // Runs it; sanitizer reports go to a log of their own, never to the
 // program's standard error, and come back in Outcome::Sanitizer.
 Outcome RunFault(const FaultRun& run);
@@ -87,8 +93,9 @@ struct Started {
 Started StartInBackground(const FaultRun& run, const std::string& logDirectory);
 // Waits for its end; the output read from the files.
 ProgramResult WaitForEnd(const Started& started);
-// The pid of the program that strace (started.Pid) runs, once it runs.
-pid_t TraceeOf(pid_t tracer, int timeoutMs);
+// The pid of the program that strace runs, once it runs it (strace starts
+// probe processes of its own first).
+pid_t TraceeOf(pid_t tracer, const std::string& program, int timeoutMs);
 
 // Blocks until the file exists with at least the given size, or the time
 // runs out.
@@ -130,3 +137,40 @@ FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<st
 // else changed, or nothing at all changed and the program said so in one
 // line with a matching non-zero status. Empty when the run held.
 std::string Judge(const Scenario& scenario, const Snapshot& before, const Snapshot& after, const Outcome& outcome);
+
+// A program run in a real terminal (a tmux pane of 80 x 25): every byte it
+// sent to the terminal, the screen it left, the title the terminal took.
+struct TerminalRun {
+    std::string Raw;
+    std::string Screen;
+    std::string Title;
+    int Status = -1;
+    bool Ended = false;
+};
+
+class Terminal {
+public:
+    Terminal();
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+    // Starts the shell command in the pane, recording from its first byte.
+    void Start(const std::string& shellCommand, const std::string& directory);
+    void SendKeys(const std::vector<std::string>& keys);
+    // Waits for the pane's program to end; false when it did not in time.
+    bool WaitForEnd(int timeoutMs);
+    TerminalRun Result();
+    std::string Tmux(const std::string& arguments);
+
+private:
+    TempDir Dir_;
+    std::string Socket_;
+};
+
+// Quotes any bytes for sh, control bytes and all.
+std::string ShellQuote(const std::string& word);
+
+// Explains the first byte sequence in terminal output that the programs'
+// renderer never sends (OSC, DCS, BEL, C1 controls, other CSI); empty when
+// there is none.
+std::string ForeignControl(const std::string& raw);
