@@ -310,3 +310,31 @@ TEST(RemovedDirectory, FormsNoPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Standard input that is no terminal belongs to the script that runs the
+// program: a loop reading file names, a file of any bytes.
+TEST(ScriptInput, IsLeftToTheScript) {
+    TempDir work;
+    for (const char* n : {"a.txt", "b.txt", "c.txt"}) WriteFileBytes(work / n, "some text\n");
+    FaultRun loop;
+    loop.Program = "sh";
+    loop.Args = {"-c", std::string("while read f; do ") + CASECONV_PATH + " u \"$f\" >/dev/null || exit 9; done"};
+    loop.Directory = work.Path();
+    loop.Input = "a.txt\nb.txt\nc.txt\n";
+    Outcome o = RunFault(loop);
+    EXPECT_EQ(o.Result.ExitCode, 0);
+    for (const char* n : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(ReadFileBytes(work / n), "SOME TEXT\n") << n;
+
+    // Bytes that would be Ctrl-C or Esc at a keyboard mean nothing here.
+    FaultRun run;
+    run.Args = {"d", "a.txt"};
+    run.Directory = work.Path();
+    run.Input = std::string("\x03\x1b\x1b[A\x00q", 7);
+    o = RunFault(run);
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Out;
+    EXPECT_EQ(ReadFileBytes(work / "a.txt"), "some text\n");
+}
+
+}  // namespace
