@@ -113,9 +113,10 @@ protected:
         return T.WaitFor([&](const std::string& s) { return RowOf(s, row) == text; });
     }
 
-    // Types text at the prompt, waits for its echo, then Enter.
+    // Types text at the prompt, waits for its echo, then Enter. The text
+    // goes as raw bytes: send-keys would take a leading "-" for a flag.
     void TypeLine(const std::string& text) {
-        T.SendLiteral(text);
+        T.SendBytes(text);
         ASSERT_TRUE(T.WaitFor([&](const std::string& s) {
             std::vector<std::string> rows = Rows(s);
             for (const std::string& r : rows)
@@ -440,6 +441,7 @@ TEST_F(PickerTerminal, InputEndingAtTheModeQuestionLeavesNoFileBehind) {
         options.WorkingDirectory = Work;
         options.PipedInput = true;
         ASSERT_TRUE(t.Start({CASECONV_PATH}, options));
+        t.WriteInput("");  // the program's start waits for the pipe's writer
         ASSERT_TRUE(t.WaitForText(Prompt));
         if (!directory.empty()) {
             t.WriteInput(directory + "\r");
