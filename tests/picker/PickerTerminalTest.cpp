@@ -38,11 +38,23 @@ std::vector<std::string> Rows(const std::string& screen) {
 // Row r (from 1) of a screen, and the text of a cell's 20 columns.
 std::string RowOf(const std::string& screen, int r) { return Rows(screen)[static_cast<size_t>(r - 1)]; }
 
+// A row's characters one by one (a cell each), as UTF-8 pieces.
+std::vector<std::string> Characters(const std::string& row) {
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < row.size();) {
+        unsigned char lead = static_cast<unsigned char>(row[i]);
+        size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        cells.push_back(row.substr(i, n));
+        i += n;
+    }
+    return cells;
+}
+
 std::string CellText(const std::string& screen, int place) {
-    std::string row = RowOf(screen, (place - 1) / 4 + 2);
-    size_t at = static_cast<size_t>((place - 1) % 4 * 20);
-    if (at >= row.size()) return "";
-    std::string cell = row.substr(at, 20);
+    std::vector<std::string> row = Characters(RowOf(screen, (place - 1) / 4 + 2));
+    size_t first = static_cast<size_t>((place - 1) % 4 * 20);
+    std::string cell;
+    for (size_t c = first; c < row.size() && c < first + 20; ++c) cell += row[c];
     while (!cell.empty() && cell.back() == ' ') cell.pop_back();
     return cell;
 }
@@ -73,9 +85,9 @@ protected:
     void SetUp() override {
         char pattern[] = "/tmp/picker-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        Work = fs::canonical(pattern).string();
+        Root = Work = fs::canonical(pattern).string();
     }
-    void TearDown() override { fs::remove_all(Work); }
+    void TearDown() override { fs::remove_all(Root); }
 
     void MakeFile(const std::string& name, const std::string& text) {
         fs::path p = fs::path(Work) / name;
@@ -143,7 +155,8 @@ protected:
         EXPECT_EQ(T.ExitStatus(), 0);
     }
 
-    std::string Work;
+    std::string Root;
+    std::string Work;  // the programs' start-up directory
     TmuxTerminal T;
 };
 
@@ -262,6 +275,13 @@ TEST_F(PickerTerminal, TypedNumbersAndDirectories) {
     TypeLine("1");
     ASSERT_TRUE(WaitPage());
     EXPECT_EQ(Contents("OUT.TXT"), "ZERO\n");
+    // Typed names are host paths: UTF-8 as typed, "~" a name like any other.
+    for (std::string name : {"Donn\xC3\xA9" "es", "~"}) {
+        MakeFile(name + "/IN.TXT", "in\n");
+        TypeLine(name);
+        ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1) == "           Directory Of " + Work + "/" + name + "/*.*"; }))
+            << T.Capture();
+    }
     // Back by an absolute path, and the parent of the start-up directory
     // as ".." from it.
     TypeLine(Work + "/DOCS");
@@ -411,6 +431,35 @@ TEST_F(PickerTerminal, PickByNumberArrowsAndClickThenLeave) {
     EXPECT_EQ(Contents("ALPHA.TXT"), "alpha one\n");
     EXPECT_FALSE(fs::exists(fs::path(Work) / "!0!1!2!3"));
     EXPECT_EQ(T.SttyBefore(), T.SttyAfter());
+}
+
+TEST_F(PickerTerminal, LongAndUnusualNamesAreShownClippedAndPickedWhole) {
+    // A start-up directory whose path does not fit in row 1.
+    std::string deep = "a-directory-whose-name-is-long-enough-to-push-the-header-out-of-its-row";
+    fs::create_directories(fs::path(Work) / deep);
+    Work += "/" + deep;
+    std::string longName = "a-very-long-name-of-a-file.txt";
+    MakeFile(longName, "long\n");
+    MakeFile("Donn\xC3\xA9" "e.txt", "utf\n");
+    MakeFile("tab\there.txt", "tab\n");
+    ASSERT_TRUE(Start({CASECONV_PATH, "u"}));
+    ASSERT_TRUE(WaitPage());
+    std::string s = T.Capture();
+    std::string header = RowOf(s, 1);
+    std::string searchPath = Work + "/*.*";
+    std::string tail = "\xE2\x80\xA6" + searchPath.substr(searchPath.size() - 54);
+    EXPECT_EQ(header, "           Directory Of " + tail) << "79 cells: the path's end, marked";
+    EXPECT_EQ(CellText(s, 1), "1 Donn\xC3\xA9" "e.txt");
+    EXPECT_EQ(CellText(s, 2), "2 a-very-long-name\xE2\x80\xA6") << "19 cells at most, the cut marked";
+    EXPECT_EQ(CellText(s, 3), "3 tab\xE2\x90\x89here.txt") << "a tab shows as its picture";
+    EXPECT_EQ(RowOf(s, 3), CursorUpLine) << "nothing wrapped";
+    TypeLine("2");
+    ASSERT_TRUE(WaitPage());
+    EXPECT_EQ(Contents(longName), "LONG\n");
+    TypeLine("3");
+    ASSERT_TRUE(WaitPage());
+    EXPECT_EQ(Contents("tab\there.txt"), "TAB\n");
+    LeaveThroughBanner();
 }
 
 TEST_F(PickerTerminal, TheMixedcaseStateCarriesFromFileToFile) {
