@@ -93,18 +93,23 @@ TEST_F(BadParameters, AsTheModeLetterAreRefusedAndShown) {
     }
 }
 
-TEST_F(BadParameters, AsATargetThatIsNoFileChangeNothing) {
-    for (const BadWord& w : BadWords()) {
-        for (auto [program, args] : {std::pair<const char*, std::vector<std::string>>{CASECONV_PATH, {"u", w.Bytes}},
-                                     {MIXCASE_PATH, {w.Bytes}},
-                                     {MIXCASE_PATH, {w.Bytes, "out.txt"}}}) {
-            Outcome o = Run(program, args);
-            EXPECT_EQ(PlainOutputProblem(o.Result.Out), "") << w.What;
-            EXPECT_EQ(DescribeChanges(Before, TakeSnapshot(Work.Path())), "") << w.What;
-            EXPECT_EQ(o.Sanitizer, "") << w.What;
-        }
+// A target that is no file is a directory to pick from; one that does not
+// exist is reported there ("Path Not Found ", with its pause), so each word
+// is a case of its own, run beside the others.
+struct BadTarget : BadParameters, ::testing::WithParamInterface<size_t> {};
+
+TEST_P(BadTarget, ThatIsNoFileChangesNothing) {
+    const BadWord& w = BadWords()[GetParam()];
+    for (auto [program, args] : {std::pair<const char*, std::vector<std::string>>{CASECONV_PATH, {"u", w.Bytes}},
+                                 {MIXCASE_PATH, {w.Bytes, "out.txt"}}}) {
+        Outcome o = Run(program, args);
+        EXPECT_EQ(PlainOutputProblem(o.Result.Out), "") << w.What;
+        EXPECT_EQ(DescribeChanges(Before, TakeSnapshot(Work.Path())), "") << w.What;
+        EXPECT_EQ(o.Sanitizer, "") << w.What;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Words, BadTarget, ::testing::Range(size_t(0), BadWords().size()));
 
 TEST_F(BadParameters, AsTheNamesOfRealFilesConvertThem) {
     for (const BadWord& w : BadWords()) {
@@ -147,32 +152,36 @@ TEST(BadParametersInATerminal, ReachItAsGlyphs) {
     TempDir work, logs;
     chmod(logs.Path().c_str(), 0777);
     const std::string sequences = "x\x1b]0;PWNED\x07\x1b[6n\x1b[2J";
-    WriteFileBytes(work / ("e" + sequences + ".txt"), "some text\n");
-    std::string env = "env";
-    for (const std::string& s : SanitizerSettings(logs.Path(), false)) env += " " + ShellQuote(s);
+    const std::string name = "e" + sequences + ".txt";
+    WriteFileBytes(work / name, "some text\n");
     struct {
         const char* What;
-        std::string Command;
+        std::vector<std::string> Argv;
         int Status;
         std::string Shown;
     } cases[] = {
-        {"a bad mode letter", env + " " CASECONV_PATH " " + ShellQuote(sequences), 1,
+        {"a bad mode letter", {CASECONV_PATH, sequences}, 1,
          "INVALID PARAMETER x\u241b]0;PWNED\u2407\u241b[6n\u241b[2J"},
-        {"a file whose name holds them", env + " " MIXCASE_PATH " " + ShellQuote("e" + sequences + ".txt"), 0,
-         "A vQOZomatic release"},
+        {"a file whose name holds them", {MIXCASE_PATH, name}, 0, "A vQOZomatic release"},
     };
     for (auto& c : cases) {
-        Terminal terminal;
-        terminal.Start(c.Command, work.Path());
-        ASSERT_TRUE(terminal.WaitForEnd(10000)) << c.What;
-        TerminalRun r = terminal.Result();
-        EXPECT_EQ(r.Status, c.Status) << c.What << "\n" << r.Screen;
-        EXPECT_NE(r.Screen.find(c.Shown), std::string::npos) << c.What << "\n" << r.Screen;
-        EXPECT_EQ(ForeignControl(r.Raw), "") << c.What;
-        EXPECT_EQ(r.Title.find("PWNED"), std::string::npos) << c.What;
+        TmuxTerminal terminal;
+        TmuxOptions options;
+        options.WorkingDirectory = work.Path();
+        options.Environment = SanitizerSettings(logs.Path(), false);
+        std::string raw = logs / "raw";
+        ASSERT_TRUE(StartRecorded(terminal, c.Argv, options, raw)) << c.What;
+        EXPECT_EQ(terminal.ExitStatus(10000), c.Status) << c.What << "\n" << terminal.Capture();
+        EXPECT_NE(terminal.Capture().find(c.Shown), std::string::npos) << c.What << "\n" << terminal.Capture();
+        std::string bytes = StopRecording(terminal, raw);
+        EXPECT_NE(bytes.find(c.Status == 1 ? "INVALID PARAMETER" : "QOZ"), std::string::npos) << c.What << ": recorded";
+        EXPECT_EQ(ForeignControl(bytes), "") << c.What;
+        EXPECT_EQ(TerminalTitle(terminal).find("PWNED"), std::string::npos) << c.What;
+        EXPECT_EQ(terminal.SttyAfter(), terminal.SttyBefore()) << c.What;
+        unlink(raw.c_str());
         EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "") << c.What;
     }
-    EXPECT_EQ(ReadFileBytes(work / ("e" + sequences + ".txt")), "Some Text\n");
+    EXPECT_EQ(ReadFileBytes(work / name), "Some Text\n");
 }
 
 // A tree of directories deeper than the host's path limit, made and

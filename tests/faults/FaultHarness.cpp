@@ -357,79 +357,32 @@ std::string Judge(const Scenario& scenario, const Snapshot& before, const Snapsh
     return problems;
 }
 
-namespace {
-
-std::string Capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
+bool StartRecorded(TmuxTerminal& terminal, const std::vector<std::string>& argv, const TmuxOptions& options,
+                   const std::string& rawFile) {
+    // The program waits in the pane until the recording is in place.
+    std::vector<std::string> waiting = {"sh", "-c", "tmux wait-for go && exec \"$@\"", "sh"};
+    waiting.insert(waiting.end(), argv.begin(), argv.end());
+    if (!terminal.Start(waiting, options)) return false;
+    terminal.Tmux({"pipe-pane", "-t", "main", "cat >> " + ShellQuote(rawFile)});
+    terminal.Tmux({"wait-for", "-S", "go"});
+    return true;
 }
 
-int TerminalCount = 0;
-
-}  // namespace
-
-std::string ShellQuote(const std::string& word) {
-    std::string q = "'";
-    for (char c : word) {
-        if (c == '\'') q += "'\\''";
-        else q += c;
-    }
-    return q + "'";
-}
-
-Terminal::Terminal() : Socket_("ccfault-" + std::to_string(getpid()) + "-" + std::to_string(++TerminalCount)) {}
-
-Terminal::~Terminal() { Tmux("kill-server"); }
-
-std::string Terminal::Tmux(const std::string& arguments) {
-    return Capture("tmux -L " + Socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
-}
-
-void Terminal::Start(const std::string& shellCommand, const std::string& directory) {
-    // The pane waits for the recording to be in place before it runs.
-    std::string script = Dir_ / "script";
-    WriteFileBytes(script, "tmux wait-for go\n" + shellCommand + "\n");
-    Tmux("new-session -d -s main -x 80 -y 25 -c " + ShellQuote(directory) + " " + ShellQuote("sh " + script));
-    Tmux("set-option -g status off");  // all 25 rows for the pane
-    Tmux("set-option -g remain-on-exit on");
-    Tmux("pipe-pane -t main " + ShellQuote("cat >> " + Dir_ / "raw"));
-    Tmux("wait-for -S go");
-}
-
-void Terminal::SendKeys(const std::vector<std::string>& keys) {
-    std::string words;
-    for (const std::string& k : keys) words += " " + ShellQuote(k);
-    Tmux("send-keys -t main" + words);
-}
-
-bool Terminal::WaitForEnd(int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        if (Tmux("display-message -p -t main '#{pane_dead}'") == "1\n") return true;
+std::string StopRecording(TmuxTerminal& terminal, const std::string& rawFile) {
+    terminal.Tmux({"pipe-pane", "-t", "main"});
+    // The recorder may still be writing its last bytes.
+    std::string raw = ReadFileBytes(rawFile);
+    for (int i = 0; i < 50; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::string again = ReadFileBytes(rawFile);
+        if (again == raw && i >= 2) break;
+        raw = again;
     }
-    return false;
+    return raw;
 }
 
-TerminalRun Terminal::Result() {
-    TerminalRun r;
-    r.Ended = Tmux("display-message -p -t main '#{pane_dead}'") == "1\n";
-    r.Status = std::atoi(Tmux("display-message -p -t main '#{pane_dead_status}'").c_str());
-    // With the history: the note of the pane's end scrolls the screen by a line.
-    r.Screen = Tmux("capture-pane -p -S - -t main");
-    size_t note = r.Screen.rfind("Pane is dead");
-    if (note != std::string::npos) r.Screen.erase(note);
-    r.Title = Tmux("display-message -p -t main '#{pane_title}'");
-    Tmux("pipe-pane -t main");  // closes the recording
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    r.Raw = ReadFileBytes(Dir_ / "raw");
-    return r;
+std::string TerminalTitle(TmuxTerminal& terminal) {
+    return terminal.Tmux({"display-message", "-p", "-t", "main", "#{pane_title}"});
 }
 
 std::string ForeignControl(const std::string& raw) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/ProgramRun.h"
+#include "support/TmuxTerminal.h"
 
 #include <sys/types.h>
 
@@ -138,37 +139,14 @@ FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<st
 // line with a matching non-zero status. Empty when the run held.
 std::string Judge(const Scenario& scenario, const Snapshot& before, const Snapshot& after, const Outcome& outcome);
 
-// A program run in a real terminal (a tmux pane of 80 x 25): every byte it
-// sent to the terminal, the screen it left, the title the terminal took.
-struct TerminalRun {
-    std::string Raw;
-    std::string Screen;
-    std::string Title;
-    int Status = -1;
-    bool Ended = false;
-};
-
-class Terminal {
-public:
-    Terminal();
-    ~Terminal();
-    Terminal(const Terminal&) = delete;
-    Terminal& operator=(const Terminal&) = delete;
-    // Starts the shell command in the pane, recording from its first byte.
-    void Start(const std::string& shellCommand, const std::string& directory);
-    void SendKeys(const std::vector<std::string>& keys);
-    // Waits for the pane's program to end; false when it did not in time.
-    bool WaitForEnd(int timeoutMs);
-    TerminalRun Result();
-    std::string Tmux(const std::string& arguments);
-
-private:
-    TempDir Dir_;
-    std::string Socket_;
-};
-
-// Quotes any bytes for sh, control bytes and all.
-std::string ShellQuote(const std::string& word);
+// Starts argv in a real terminal with every byte it sends to the terminal
+// recorded into rawFile, from the first.
+bool StartRecorded(TmuxTerminal& terminal, const std::vector<std::string>& argv, const TmuxOptions& options,
+                   const std::string& rawFile);
+// Ends the recording; the bytes sent.
+std::string StopRecording(TmuxTerminal& terminal, const std::string& rawFile);
+// The title the terminal took (a program could set it with OSC 0).
+std::string TerminalTitle(TmuxTerminal& terminal);
 
 // Explains the first byte sequence in terminal output that the programs'
 // renderer never sends (OSC, DCS, BEL, C1 controls, other CSI); empty when
