@@ -1,5 +1,6 @@
 #include "platform/Console.h"
 
+#include "platform/DosErrors.h"
 #include "platform/ScreenRenderer.h"
 #include "platform/Signals.h"
 #include "platform/TerminalSession.h"
@@ -183,7 +184,14 @@ void ConsoleRedraw() {
     ConsoleRefresh();
 }
 
+// Output that did not reach standard output is the console's I/O error.
+static void TakeConsoleOutputError() {
+    int error = TakeOutputError();
+    if (error != 0 && PendingIoError == 0) PendingIoError = DosErrorFromErrno(error);
+}
+
 __attribute__((noinline)) void CheckIo() {
+    TakeConsoleOutputError();
     if (PendingIoError == 0) return;
     RuntimeErrorExit(PendingIoError, reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
 }
@@ -210,5 +218,8 @@ void BreakExit() {
 void ConsoleExit(int code) {
     ConsoleRefresh();
     TerminalRestore();
+    // A normal end whose last output failed is no success.
+    int error = TakeOutputError();
+    if (code == 0 && error != 0) code = DosErrorFromErrno(error);
     std::exit(code);
 }

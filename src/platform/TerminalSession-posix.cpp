@@ -20,11 +20,22 @@ volatile sig_atomic_t ModesChanged = 0;   // the terminal is in the program's mo
 volatile sig_atomic_t MouseOn = 0;
 volatile sig_atomic_t RedrawPending = 0;
 
+volatile sig_atomic_t OutputError = 0;
+
 void WriteAll(int fd, const char* data, size_t length) {
     while (length > 0) {
         ssize_t n = write(fd, data, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a closed terminal or pipe: nothing more to say
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Another program left the terminal non-blocking: wait, not drop.
+            struct pollfd p = {fd, POLLOUT, 0};
+            if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        if (n <= 0) {
+            // Nothing more can be said; the end of the run reports it.
+            if (OutputError == 0) OutputError = n < 0 ? errno : EIO;
+            return;
+        }
         data += n;
         length -= static_cast<size_t>(n);
     }
@@ -99,6 +110,12 @@ int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs) {
 }
 
 void TerminalWrite(const char* data, size_t length) { WriteAll(STDOUT_FILENO, data, length); }
+
+int TakeOutputError() {
+    int e = OutputError;
+    OutputError = 0;
+    return e;
+}
 
 bool TerminalSize(int& columns, int& rows) {
     struct winsize w;

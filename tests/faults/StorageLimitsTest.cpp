@@ -122,3 +122,37 @@ TEST(FileSizeLimit, WriteBeyondTheLimitLeavesTheOldFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Standard output that takes nothing (/dev/full, a closed descriptor):
+// the file is converted, but the run cannot say so, and its status must
+// not claim that all went well.
+TEST(UnwritableOutput, EndsWithTheErrorsStatus) {
+    struct {
+        const char* What;
+        const char* Shell;
+        std::vector<std::string> Args;
+        int Status;
+        bool Converts;
+    } cases[] = {
+        {"/dev/full", "exec \"$@\" > /dev/full", {"u", "a.txt"}, 39, true},      // disk full
+        {"closed", "exec \"$@\" >&-", {"u", "a.txt"}, 6, true},                   // invalid handle
+        {"/dev/full, a failure line", "exec \"$@\" > /dev/full", {"x", "a.txt"}, 39, false},
+    };
+    for (auto& c : cases) {
+        TempDir dir;
+        WriteFileBytes(dir / "a.txt", "some text\n");
+        FaultRun run;
+        run.Args = c.Args;
+        run.Directory = dir.Path();
+        run.Prefix = {"sh", "-c", c.Shell, "sh"};
+        Outcome o = RunFault(run);
+        EXPECT_EQ(o.Result.ExitCode, c.Status) << c.What;
+        EXPECT_EQ(ReadFileBytes(dir / "a.txt"), c.Converts ? "SOME TEXT\n" : "some text\n") << c.What;
+        EXPECT_EQ(ListDirectory(dir.Path()), std::vector<std::string>{"a.txt"}) << c.What;
+        EXPECT_EQ(o.Sanitizer, "") << c.What;
+    }
+}
+
+}  // namespace
