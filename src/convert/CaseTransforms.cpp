@@ -1,38 +1,72 @@
+// The case transforms: each call goes to the widest path this processor
+// runs, chosen once on the first call.
 #include "convert/CaseTransforms.h"
 
-void UpcaseChunk(ConvBuffer& b) {
-    uint8_t* p = UpDownView(b);
-    for (int i = 0; i < b.Length; ++i) {
-        uint8_t c = p[i];
-        if (c >= 'a' && c <= 'z') p[i] = static_cast<uint8_t>(c - 32);
-    }
+#include "convert/CaseTransformsPaths.h"
+
+namespace {
+
+#if defined(__x86_64__)
+// Also answers false where the system does not save the wide registers.
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
+const TransformSet& Chosen() {
+    static const TransformSet& Set = *TransformsFor(ChosenTransformPath());
+    return Set;
 }
 
-void DowncaseChunk(ConvBuffer& b) {
-    uint8_t* p = UpDownView(b);
-    for (int i = 0; i < b.Length; ++i) {
-        uint8_t c = p[i];
-        if (c >= 'A' && c <= 'Z') p[i] = static_cast<uint8_t>(c + 32);
+}  // namespace
+
+const TransformSet* TransformsFor(TransformPath path) {
+    switch (path) {
+        case TransformPath::Portable:
+            return &PortableTransforms;
+        case TransformPath::Sse2:
+#if defined(__x86_64__)
+            return &Sse2Transforms;
+#else
+            return nullptr;
+#endif
+        case TransformPath::Avx2:
+#if defined(__x86_64__)
+            return HasAvx2() ? &Avx2Transforms : nullptr;
+#else
+            return nullptr;
+#endif
+        case TransformPath::Neon:
+#if defined(__aarch64__)
+            return &NeonTransforms;
+#else
+            return nullptr;
+#endif
     }
+    return nullptr;
 }
 
-static bool IsWordChar(uint8_t c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '\'';
+TransformPath ChosenTransformPath() {
+#if defined(__x86_64__)
+    return HasAvx2() ? TransformPath::Avx2 : TransformPath::Sse2;
+#elif defined(__aarch64__)
+    return TransformPath::Neon;
+#else
+    return TransformPath::Portable;
+#endif
 }
 
-uint8_t MixedcaseChunk(ConvBuffer& b) {
-    uint8_t s = b.StartFlag;
-    uint8_t* p = MixedView(b);
-    for (int i = 0; i < b.Length; ++i) {
-        uint8_t c = p[i];
-        if (s) {
-            s = 0;
-            if (c >= 'a' && c <= 'z') { p[i] = static_cast<uint8_t>(c - 32); continue; }
-        } else if (c >= 'A' && c <= 'Z') {
-            p[i] = static_cast<uint8_t>(c + 32);
-            continue;
-        }
-        s = IsWordChar(c) ? 0 : 1;
+const char* TransformPathName(TransformPath path) {
+    switch (path) {
+        case TransformPath::Portable: return "portable";
+        case TransformPath::Sse2: return "sse2";
+        case TransformPath::Avx2: return "avx2";
+        case TransformPath::Neon: return "neon";
     }
-    return b.Length == 0 ? b.StartFlag : (s ? 1 : 0);
+    return "?";
 }
+
+void UpcaseChunk(ConvBuffer& b) { Chosen().Upcase(b); }
+void DowncaseChunk(ConvBuffer& b) { Chosen().Downcase(b); }
+uint8_t MixedcaseChunk(ConvBuffer& b) { return Chosen().Mixedcase(b); }

@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# Whole-run benchmark: times caseconv and mixcase against the tools a user
+# would reach for instead and against the bare 32,767-byte copy loop, all in
+# one run, alternating, over several rounds; prints the medians, the ratios
+# of the goals, the in-place figure beside sed -i, the peak resident memory
+# for a small and a large file, and first the transforms' own speed.
+#
+#   bench/run-whole.sh            (ROUNDS=9 SIZE_MIB=256 by default)
+#   ROUNDS=15 PERL_ROUNDS=3 bench/run-whole.sh
+#
+# perl takes a hundred times as long as the rest, so it runs only in the
+# first PERL_ROUNDS rounds (3 by default). On a shared virtual machine single
+# runs wander by a fifth or more; the goals are judged on the medians, and
+# the ratios of the fastest runs are shown beside them.
+#
+# Builds the bench preset first. The text and the outputs live under
+# build/bench-data (BENCH_DATA overrides); the generated text is kept for
+# the next run, the outputs are removed at the end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds="${ROUNDS:-9}"
+perl_rounds="${PERL_ROUNDS:-3}"
+size_mib="${SIZE_MIB:-256}"
+data="${BENCH_DATA:-build/bench-data}"
+bin="$PWD/build/bench/src/convert"
+tools="$PWD/build/bench/bench"
+export LC_ALL=C  # byte semantics and full speed for tr, sed and perl
+
+cmake --preset bench >/dev/null
+cmake --build --preset bench >/dev/null
+for program in "$bin/caseconv" "$bin/mixcase" "$tools/measure" "$tools/copy_loop" "$tools/generate_text"; do
+  [ -x "$program" ] || { echo "missing $program" >&2; exit 1; }
+done
+
+mkdir -p "$data"
+data="$(cd "$data" && pwd)"
+
+make_text() {  # FILE BYTES: the same text every time, made once
+  if [ ! -f "$1" ] || [ "$(stat -c %s "$1")" -ne "$2" ]; then
+    "$tools/generate_text" "$2" "$1"
+  fi
+}
+
+echo "== transforms on one 32,767-byte chunk (medians of 9, one core)"
+"$tools/transforms_bench" --benchmark_filter='dispatch|reference' --benchmark_repetitions=9 \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+  awk -F, '$1 ~ /_median"$/ { name = $1; gsub(/"|_median/, "", name)
+    gbs = $6 / 1e9; goal = name ~ /reference/ ? "" : (gbs >= 8 ? "goal >= 8 GB/s met" : "goal >= 8 GB/s MISSED")
+    printf "%-28s %8.2f GB/s   %s\n", name, gbs, goal }'
+echo
+
+text="$data/text-${size_mib}m.txt"
+make_text "$text" $((size_mib * 1048576))
+sync
+
+times="$data/times.txt"
+: >"$times"
+cleanup() { rm -f "$data"/out-*.txt "$data/inplace.txt" "$data/text-1024m.txt"; }
+trap cleanup EXIT
+
+upper_y='y/abcdefghijklmnopqrstuvwxyz/ABCDEFGHIJKLMNOPQRSTUVWXYZ/'
+mixed_perl="s/([A-Za-z']+)/\\u\\L\$1/g"
+
+# One timed run of a contender; prints "seconds kib status".
+run_one() {
+  local name="$1" in="$2" out="$data/out-$1.txt"
+  case "$name" in
+    caseconv-u) "$tools/measure" -- "$bin/caseconv" u "$in" "$out" ;;
+    caseconv-d) "$tools/measure" -- "$bin/caseconv" d "$in" "$out" ;;
+    caseconv-m) "$tools/measure" -- "$bin/caseconv" m "$in" "$out" ;;
+    mixcase) "$tools/measure" -- "$bin/mixcase" "$in" "$out" ;;
+    copy-loop) "$tools/measure" -- "$tools/copy_loop" "$in" "$out" ;;
+    tr) "$tools/measure" --in "$in" --out "$out" -- tr a-z A-Z ;;
+    dd) "$tools/measure" -- dd if="$in" of="$out" conv=ucase status=none ;;
+    perl) "$tools/measure" --in "$in" --out "$out" -- perl -pe "$mixed_perl" ;;
+    # In place: the file of the current directory is replaced through the
+    # scratch file, which is synced before the rename.
+    inplace-caseconv-u) (cd "$data" && "$tools/measure" -- "$bin/caseconv" u inplace.txt) ;;
+    inplace-sed) "$tools/measure" -- sed -i "$upper_y" "$data/inplace.txt" ;;
+  esac
+}
+
+# Every run starts from the same state: a new output, no dirty pages left
+# behind by the run before.
+prepare() {
+  rm -f "$data/out-$1.txt"
+  case "$1" in inplace-*) cp "$text" "$data/inplace.txt" ;; esac
+  sync
+}
+
+contenders=(caseconv-u caseconv-d caseconv-m mixcase copy-loop tr dd perl inplace-caseconv-u inplace-sed)
+count=${#contenders[@]}
+echo "== ${size_mib} MiB of mixed-case text, $rounds rounds, order rotated each round"
+for ((round = 0; round < rounds; round++)); do
+  for ((k = 0; k < count; k++)); do
+    name="${contenders[$(((round + k) % count))]}"
+    [ "$name" != perl ] || [ "$round" -lt "$perl_rounds" ] || continue
+    prepare "$name"
+    read -r seconds kib status _ < <(run_one "$name" "$text")
+    [ "$status" -eq 0 ] || { echo "$name failed with status $status" >&2; exit 1; }
+    echo "$name $seconds $kib" >>"$times"
+  done
+  echo "round $((round + 1)) of $rounds done"
+done
+
+# The outputs of the last round must say the same thing.
+same() { cmp -s "$data/out-$1.txt" "$data/out-$2.txt" && echo "ok" || echo "DIFFERENT"; }
+echo
+echo "outputs: caseconv u = tr: $(same caseconv-u tr), dd = tr: $(same dd tr)," \
+  "caseconv m = perl: $(same caseconv-m perl), mixcase = perl: $(same mixcase perl)," \
+  "copy = input: $(cmp -s "$text" "$data/out-copy-loop.txt" && echo ok || echo DIFFERENT)"
+
+median() {
+  awk -v n="$1" '$1 == n { print $2 }' "$times" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+fastest() { awk -v n="$1" '$1 == n { print $2 }' "$times" | sort -g | head -1; }
+declare -A med best
+echo
+printf '%-20s %5s %10s %10s %10s\n' "run" "runs" "median s" "MB/s" "fastest s"
+for name in "${contenders[@]}"; do
+  med[$name]="$(median "$name")"
+  best[$name]="$(fastest "$name")"
+  printf '%-20s %5d %10.3f %10.0f %10.3f\n' "$name" "$(awk -v n="$name" '$1 == n' "$times" | wc -l)" \
+    "${med[$name]}" "$(awk -v s="${med[$name]}" -v m="$size_mib" 'BEGIN { print m * 1048576 / s / 1e6 }')" \
+    "${best[$name]}"
+done
+
+ratio() { awk -v a="${med[$1]}" -v b="${med[$2]}" 'BEGIN { printf "%.3f", a / b }'; }
+best_ratio() { awk -v a="${best[$1]}" -v b="${best[$2]}" 'BEGIN { printf "%.3f", a / b }'; }
+verdict() {  # RATIO LIMIT
+  awk -v r="$1" -v l="$2" 'BEGIN { if (r <= l) print "met"; else printf "missed by %.1f%%\n", (r / l - 1) * 100 }'
+}
+goal() {  # LABEL A B LIMIT
+  local r
+  r="$(ratio "$2" "$3")"
+  printf '%-32s %7s x %7s x   goal <= %-5s %s\n' "$1" "$r" "$(best_ratio "$2" "$3")" "$4" "$(verdict "$r" "$4")"
+}
+info() {  # LABEL A B [NOTE]
+  printf '%-32s %7s x %7s x   %s\n' "$1" "$(ratio "$2" "$3")" "$(best_ratio "$2" "$3")" "${4:-}"
+}
+echo
+printf '== ratios %24s %9s\n' "medians" "fastest"
+goal "caseconv u / tr a-z A-Z" caseconv-u tr 0.6
+goal "caseconv m / caseconv u" caseconv-m caseconv-u 1.1
+goal "mixcase / caseconv u" mixcase caseconv-u 1.1
+goal "caseconv u / copy loop" caseconv-u copy-loop 1.15
+goal "caseconv d / copy loop" caseconv-d copy-loop 1.15
+goal "caseconv m / copy loop" caseconv-m copy-loop 1.15
+goal "mixcase / copy loop" mixcase copy-loop 1.15
+info "dd conv=ucase / caseconv u" dd caseconv-u
+info "perl Mixedcase / caseconv m" perl caseconv-m
+info "in place: caseconv u / sed -i" inplace-caseconv-u inplace-sed "(caseconv syncs before its rename, sed -i does not)"
+
+echo
+echo "== peak resident memory (KiB, the largest of 3 runs)"
+make_text "$data/text-1m.txt" 1048576
+make_text "$data/text-1024m.txt" 1073741824
+printf '%-12s %10s %10s   %s\n' "run" "1 MiB" "1 GiB" "goal: the same, under 4096"
+for name in caseconv-u caseconv-m mixcase copy-loop; do  # the copy loop for comparison
+  small="" large=""
+  for size in 1m 1024m; do
+    peak=0
+    for _ in 1 2 3; do
+      prepare "$name"
+      read -r _ kib status _ < <(run_one "$name" "$data/text-$size.txt")
+      [ "$status" -eq 0 ] || { echo "$name failed with status $status" >&2; exit 1; }
+      [ "$kib" -le "$peak" ] || peak="$kib"
+    done
+    if [ "$size" = 1m ]; then small="$peak"; else large="$peak"; fi
+  done
+  rm -f "$data/out-$name.txt"
+  # Page accounting wanders by a few pages from run to run; within 128 KiB is
+  # "the same" (a 1 GiB file is 32,768 chunks: anything kept per chunk shows).
+  printf '%-12s %10s %10s   %s\n' "$name" "$small" "$large" "$(awk -v a="$small" -v b="$large" -v n="$name" 'BEGIN {
+    d = a > b ? a - b : b - a; m = a > b ? a : b
+    if (n == "copy-loop") print "(for comparison)"
+    else if (d <= 128 && m < 4096) print "met"
+    else if (d > 128) print "missed: differs by " d " KiB"
+    else print "missed: above 4096 KiB" }')"
+done
+

@@ -1,0 +1,47 @@
+// The instruction-set variants of the case transforms, reachable one by one
+// so that tests, fuzzers and benchmarks can hold each against the others.
+#pragma once
+
+#include "convert/CaseTransforms.h"
+
+#include <cstddef>
+#include <cstdint>
+
+enum class TransformPath : uint8_t { Portable, Sse2, Avx2, Neon };
+constexpr TransformPath AllTransformPaths[] = {TransformPath::Portable, TransformPath::Sse2,
+                                               TransformPath::Avx2, TransformPath::Neon};
+
+struct TransformSet {
+    void (*Upcase)(ConvBuffer&);
+    void (*Downcase)(ConvBuffer&);
+    uint8_t (*Mixedcase)(ConvBuffer&);
+};
+
+// nullptr when this build or this processor lacks the path.
+const TransformSet* TransformsFor(TransformPath path);
+// The path that UpcaseChunk and the others take on this processor.
+TransformPath ChosenTransformPath();
+const char* TransformPathName(TransformPath path);
+
+// The chunk bytes of each view, reached from the record's own address so the
+// compiler sees the whole record behind the pointer, not the one flag byte.
+inline uint8_t* UpDownBytes(ConvBuffer& b) {
+    return reinterpret_cast<uint8_t*>(&b) + offsetof(ConvBuffer, StartFlag);
+}
+inline uint8_t* MixedBytes(ConvBuffer& b) {
+    return reinterpret_cast<uint8_t*>(&b) + offsetof(ConvBuffer, Data);
+}
+
+// A byte that belongs to a word; every other byte separates words.
+constexpr bool IsWordByte(uint8_t c) {
+    return static_cast<uint8_t>((c | 0x20) - 'a') < 26 || c == '\'';
+}
+
+extern const TransformSet PortableTransforms;
+#if defined(__x86_64__)
+extern const TransformSet Sse2Transforms;
+extern const TransformSet Avx2Transforms;
+#endif
+#if defined(__aarch64__)
+extern const TransformSet NeonTransforms;
+#endif
