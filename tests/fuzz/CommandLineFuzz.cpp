@@ -7,6 +7,7 @@
 #include "platform/CommandLine.h"
 #include "platform/Console.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,9 @@
 namespace {
 
 std::string Base;
+// The fuzzer's own directory, where it keeps its corpus, and the tree's.
+int Home = -1;
+int Tree = -1;
 
 void Check(bool holds, const char* what) {
     if (holds) return;
@@ -51,19 +55,23 @@ bool SameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Home = open(".", O_RDONLY | O_DIRECTORY);
     char base[] = "/tmp/command-line-fuzz-XXXXXX";
-    if (!mkdtemp(base) || chdir(base) != 0) std::abort();
+    if (Home < 0 || !mkdtemp(base) || chdir(base) != 0) std::abort();
     Base = base;
     mkdir("d", 0755);
     for (const char* f : {"a", "A.TXT", "d/b", "\x1b[2J", "u"})
         if (FILE* file = std::fopen(f, "w")) std::fclose(file);
     mkfifo("fifo", 0644);
     if (symlink("d", "link") != 0) std::abort();
+    Tree = open(".", O_RDONLY | O_DIRECTORY);
+    if (Tree < 0 || fchdir(Home) != 0) std::abort();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> words = WordsOf(data, size);
+namespace {
+
+void RunCommandLine(std::vector<std::string> words) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -104,5 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const ScreenCell& cell : row)
             Check(cell.Char >= 0x20 && cell.Char != 0x7F && !(cell.Char >= 0x80 && cell.Char < 0xA0),
                   "a control character on the screen");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (fchdir(Tree) != 0) std::abort();
+    RunCommandLine(WordsOf(data, size));
+    if (fchdir(Home) != 0) std::abort();
     return 0;
 }

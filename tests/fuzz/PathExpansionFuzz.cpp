@@ -5,6 +5,7 @@
 // marked, never guessed.
 #include "platform/PathServices.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,27 +33,34 @@ std::string PathOf(const uint8_t* data, size_t size) {
     return p;
 }
 
+// The fuzzer's own directory, where it keeps its corpus, and the tree's.
+int Home = -1;
+int Tree = -1;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // a/b/f is a file; link -> a/b, up -> .., loop -> loop, gone -> nothing.
+    Home = open(".", O_RDONLY | O_DIRECTORY);
     char base[] = "/tmp/path-expansion-fuzz-XXXXXX";
-    if (!mkdtemp(base) || chdir(base) != 0) std::abort();
+    if (Home < 0 || !mkdtemp(base) || chdir(base) != 0) std::abort();
     mkdir("a", 0755);
     mkdir("a/b", 0755);
     if (FILE* f = std::fopen("a/b/f", "w")) std::fclose(f);
     if (symlink("a/b", "link") != 0 || symlink("..", "a/up") != 0 || symlink("loop", "loop") != 0 ||
         symlink("missing", "gone") != 0)
         std::abort();
-    if (chdir("a/b") != 0) std::abort();  // relative paths start deep in the tree
+    Tree = open("a/b", O_RDONLY | O_DIRECTORY);  // relative paths start deep in the tree
+    if (Tree < 0 || fchdir(Home) != 0) std::abort();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string p = PathOf(data, size);
+namespace {
+
+void Expand(const std::string& p) {
     static PathString Full;
     ExpandPath(p, Full);
-    if (Full.Overflow) return 0;
+    if (Full.Overflow) return;
     std::string full(View(Full));
     Check(!full.empty() && full[0] == '/', "not absolute", p, Full);
     Check(full.find("//") == std::string::npos, "an empty component", p, Full);
@@ -74,5 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(named.st_dev == expanded.st_dev && named.st_ino == expanded.st_ino, "the expansion names another file",
               p, Full);
     }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (fchdir(Tree) != 0) std::abort();
+    Expand(PathOf(data, size));
+    if (fchdir(Home) != 0) std::abort();
     return 0;
 }
