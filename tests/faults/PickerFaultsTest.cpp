@@ -194,10 +194,11 @@ TEST_F(PickerFaults, ResizeInTheMiddleOfAPageKeepsThePageAndTheLine) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     T.Resize(80, 25);
-    ASSERT_TRUE(T.WaitFor([&](const std::string& s) { return s.find(Prompt + "1") != std::string::npos; }))
-        << T.Capture();
-    std::string back = T.Capture();
-    EXPECT_EQ(back.substr(0, back.find(Prompt)), page.substr(0, page.find(Prompt))) << back;
+    // The redraw after the last resize brings back the page and the line.
+    std::string top = page.substr(0, page.find(Prompt));
+    EXPECT_TRUE(T.WaitFor([&](const std::string& s) {
+        return s.find(Prompt + "1") != std::string::npos && s.substr(0, s.find(Prompt)) == top;
+    })) << T.Capture();
     T.SendBytes("2");
     T.SendKeys({"Enter"});
     ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
