@@ -66,6 +66,14 @@ void TerminalReenter() {
 }
 
 void TerminalRestore() {
+    // On Ctrl-Z the shell may already have taken the terminal back (the
+    // other processes of a job stop at once): from the background these
+    // calls would stop the program with its modes still set. With SIGTTOU
+    // blocked they go through and no signal is raised.
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
     if (OutputTty) {
         if (MouseOn) WriteAll(STDOUT_FILENO, "\x1b[?1000l\x1b[?1006l", 16);
         WriteAll(STDOUT_FILENO, "\x1b[0m\x1b[?25h", 10);
@@ -75,6 +83,7 @@ void TerminalRestore() {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedModes);
         ModesChanged = 0;
     }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void TerminalMouseReporting(bool on) {
