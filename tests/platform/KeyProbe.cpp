@@ -1,7 +1,8 @@
 // A test program for the end-to-end runs in a real terminal: it takes the
 // screen as the programs do and shows what the keyboard delivers.
 //
-//   keyprobe keys [mouse]  each keystroke: codes and the picker's look at it
+//   keyprobe keys [mouse]  each keystroke: codes and the picker's look at it;
+//                          'h' flips the colours of row 1's first 20 cells
 //   keyprobe readkey       each ReadKey result and KeyWaiting after it
 //   keyprobe line          typed lines
 //
@@ -56,6 +57,11 @@ void LogRow(int n) {
         uint8_t look = seen.CharCode == 0xE0 && seen.ScanCode != 0 ? static_cast<uint8_t>(0x80 + seen.ScanCode) : seen.CharCode;
         Keystroke key = ReadKeystroke();
         if (key.CharCode == 'q') ConsoleExit(0);
+        if (key.CharCode == 'h') {
+            // As the grid cursor does: colours flipped in the screen memory itself.
+            for (int c = 0; c < 20; ++c) ScreenMemory[0][c].Attribute ^= 0x7F;
+            continue;
+        }
         LogRow(++n);
         WriteFormatted("#%d %02X/%02X peek=%d", n, key.CharCode, key.ScanCode, look);
         GotoCell(1, 23);

@@ -266,6 +266,19 @@ TEST(TerminalScreen, ResizeRedrawsAtTheTopLeft) {
     EXPECT_NE(coloured.find("\x1b[93m\x1b[44mKEYPROBE keys"), std::string::npos) << coloured.substr(0, 80);
 }
 
+TEST(TerminalScreen, ColoursFlippedInScreenMemoryShow) {
+    TmuxTerminal t;
+    ASSERT_TRUE(StartProbe(t, {"keys"}));
+    // 1Eh (light yellow on blue) XOR 7Fh is 61h: blue on brown.
+    t.SendKeys({"h"});
+    EXPECT_TRUE(t.WaitFor([](const std::string& s) {
+        return s.rfind("\x1b[34m\x1b[43mKEYPROBE keys       \x1b[93m\x1b[44m", 0) == 0;
+    }, 5000, true)) << t.Capture(true).substr(0, 60);
+    t.SendKeys({"h"});
+    EXPECT_TRUE(t.WaitFor([](const std::string& s) { return s.rfind("\x1b[93m\x1b[44mKEYPROBE keys\n", 0) == 0; },
+                          5000, true));
+}
+
 TEST(TerminalScreen, SmallTerminalShowsWhatFits) {
     TmuxTerminal t;
     TmuxOptions options;

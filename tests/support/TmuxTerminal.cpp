@@ -229,10 +229,10 @@ std::string TmuxTerminal::Row(int row) {
     return line;
 }
 
-bool TmuxTerminal::WaitFor(const std::function<bool(const std::string&)>& accept, int timeoutMs) {
+bool TmuxTerminal::WaitFor(const std::function<bool(const std::string&)>& accept, int timeoutMs, bool escapes) {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (accept(Capture())) return true;
+        if (accept(Capture(escapes))) return true;
         if (Clock::now() >= end) return false;
         Pause(20);
     }
