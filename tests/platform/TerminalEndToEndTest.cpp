@@ -211,6 +211,12 @@ TEST(TerminalModes, EveryWayOutRestoresTheTerminal) {
     }
 }
 
+TEST(TerminalModes, ClosedTerminalEndsTheProgram) {
+    TmuxTerminal t;
+    ASSERT_TRUE(StartProbe(t, {"keys", "mouse"}));
+    EXPECT_TRUE(t.KillSession()) << "the program must not stay behind a terminal that is gone";
+}
+
 TEST(TerminalModes, SuspendRestoresAndResumeRedraws) {
     TmuxTerminal t;
     TmuxOptions options;

@@ -299,6 +299,22 @@ void TmuxTerminal::Resize(int columns, int rows) {
     Tmux({"resize-window", "-t", "main", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
 
+bool TmuxTerminal::KillSession(int timeoutMs) {
+    if (!Started) return false;
+    Tmux({"kill-server"});
+    Started = false;
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        // Gone, or a zombie no one has reaped yet.
+        std::string stat;
+        if (!ReadWhole("/proc/" + std::to_string(Pid) + "/stat", stat)) return true;
+        size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
+        if (Clock::now() >= end) return false;
+        Pause(10);
+    }
+}
+
 bool TmuxTerminal::OpenInput() {
     if (InputFd >= 0) return true;
     // The program opens its end when it starts; until then there is no reader.

@@ -73,6 +73,9 @@ public:
     int ExitStatus(int timeoutMs = 5000);
 
     void Resize(int columns, int rows);
+    // Ends the session as a closed terminal window does: the program gets
+    // SIGHUP and its terminal goes away. True once the program is gone.
+    bool KillSession(int timeoutMs = 5000);
 
     void WriteInput(const std::string& bytes);
     void CloseInput();
