@@ -18,9 +18,7 @@ void Piece(int colour, std::string_view text, int lineEnds) {
 
 }  // namespace
 
-void ShowCreditsAndExit() {
-    // Keys typed ahead, during a long conversion say, are thrown away.
-    while (KeyWaiting()) ReadKey();
+void DrawCredits() {
     SetTextBackground(0);
     SetTextColor(7);
     ClearScreen();
@@ -31,5 +29,11 @@ void ShowCreditsAndExit() {
     Piece(-1, "Quorvel,ZX", 2);
     Piece(15, "***********************************************************************", 2);
     SetTextColor(7);
+}
+
+void ShowCreditsAndExit() {
+    // Keys typed ahead, during a long conversion say, are thrown away.
+    while (KeyWaiting()) ReadKey();
+    DrawCredits();
     ConsoleExit(ExitDone);
 }

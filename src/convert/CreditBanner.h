@@ -2,3 +2,5 @@
 #pragma once
 
 [[noreturn]] void ShowCreditsAndExit();
+// The banner alone, on a cleared screen.
+void DrawCredits();

@@ -41,6 +41,19 @@ bool InheritedIgnored(int signal) {
     return sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
 }
 
+// Lets the signal do what it does to a program that does not catch it.
+void RaiseWithDefaultAction(int signal) {
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+}
+
 void OnEndingSignal(int signal) {
     int saved = errno;
     RemoveCleanupPath();
@@ -53,15 +66,7 @@ void OnEndingSignal(int signal) {
     }
     TerminalRestore();
     // End as the signal would have ended an ordinary program.
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = SIG_DFL;
-    sigaction(signal, &action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signal);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signal);
+    RaiseWithDefaultAction(signal);
     errno = saved;
     _exit(128 + signal);
 }
@@ -69,15 +74,7 @@ void OnEndingSignal(int signal) {
 void OnSuspend(int) {
     int saved = errno;
     TerminalRestore();
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = SIG_DFL;
-    sigaction(SIGTSTP, &action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(SIGTSTP);
+    RaiseWithDefaultAction(SIGTSTP);
     // Here again after fg.
     Install(SIGTSTP, OnSuspend);
     TerminalReenter();

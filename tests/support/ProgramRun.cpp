@@ -1,0 +1,141 @@
+#include "support/ProgramRun.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+ProgramResult RunProgramProcess(const std::string& program, const std::vector<std::string>& args,
+                                const ProgramOptions& options) {
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+    std::vector<std::string> words = options.Prefix;
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (!options.Directory.empty() && chdir(options.Directory.c_str()) != 0) _exit(126);
+        if (options.CloseInput) close(STDIN_FILENO);
+        else dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        for (const std::string& e : options.Environment) putenv(const_cast<char*>(e.c_str()));
+        signal(SIGPIPE, SIG_DFL);
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    // Feed the input and drain both outputs together, so no pipe fills up.
+    size_t written = 0;
+    if (options.Input.empty()) {
+        close(in[1]);
+        in[1] = -1;
+    }
+    ProgramResult result;
+    bool outOpen = true, errOpen = true;
+    signal(SIGPIPE, SIG_IGN);
+    while (outOpen || errOpen) {
+        pollfd fds[3];
+        int n = 0;
+        if (outOpen) fds[n++] = {out[0], POLLIN, 0};
+        if (errOpen) fds[n++] = {err[0], POLLIN, 0};
+        if (in[1] >= 0) fds[n++] = {in[1], POLLOUT, 0};
+        if (poll(fds, static_cast<nfds_t>(n), -1) < 0) continue;
+        for (int i = 0; i < n; ++i) {
+            if (!fds[i].revents) continue;
+            if (fds[i].fd == in[1]) {
+                ssize_t w = write(in[1], options.Input.data() + written, options.Input.size() - written);
+                if (w > 0) written += static_cast<size_t>(w);
+                if (w < 0 || written == options.Input.size()) {
+                    close(in[1]);
+                    in[1] = -1;
+                }
+                continue;
+            }
+            char buf[65536];
+            ssize_t r = read(fds[i].fd, buf, sizeof buf);
+            bool isOut = fds[i].fd == out[0];
+            if (r <= 0) {
+                (isOut ? outOpen : errOpen) = false;
+                continue;
+            }
+            (isOut ? result.Out : result.Err).append(buf, static_cast<size_t>(r));
+        }
+    }
+    if (in[1] >= 0) close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.Signal = WTERMSIG(status);
+    return result;
+}
+
+TempDir::TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/caseconv-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    char* made = mkdtemp(buf.data());
+    Path_ = made ? made : "";
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    if (!Path_.empty()) {
+        // Tests may leave read-only directories behind; open them up first.
+        for (auto it = std::filesystem::recursive_directory_iterator(Path_, ignored);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
+            if (it->is_directory(ignored) && !it->is_symlink(ignored)) chmod(it->path().c_str(), 0700);
+        }
+        chmod(Path_.c_str(), 0700);
+        std::filesystem::remove_all(Path_, ignored);
+    }
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ListDirectory(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string n = e->d_name;
+            if (n != "." && n != "..") names.push_back(n);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}

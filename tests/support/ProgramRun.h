@@ -1,0 +1,44 @@
+// Runs a program of the project as a process, the way a user's shell would,
+// in a temporary directory of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+    int ExitCode = -1;      // the status, or -1 when killed by a signal
+    int Signal = 0;         // the signal that ended it, if any
+    std::string Out;        // standard output
+    std::string Err;        // standard error
+};
+
+struct ProgramOptions {
+    std::string Directory;              // the working directory
+    std::string Input;                  // standard input's bytes
+    bool CloseInput = false;            // no standard input at all
+    std::vector<std::string> Prefix;    // e.g. {"strace", "-f", ...} before the program
+    std::vector<std::string> Environment;  // extra NAME=VALUE pairs
+};
+
+ProgramResult RunProgramProcess(const std::string& program, const std::vector<std::string>& args,
+                                const ProgramOptions& options);
+
+// A fresh directory under the system's temporary directory, removed by the
+// destructor.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& Path() const { return Path_; }
+    std::string operator/(const std::string& name) const { return Path_ + "/" + name; }
+
+private:
+    std::string Path_;
+};
+
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+std::vector<std::string> ListDirectory(const std::string& path);
