@@ -2,7 +2,8 @@
 // screen as the programs do and shows what the keyboard delivers.
 //
 //   keyprobe keys [mouse]  each keystroke: codes and the picker's look at it;
-//                          'h' flips the colours of row 1's first 20 cells
+//                          'h' flips the colours of row 1's first 20 cells;
+//                          with mouse, the driver's state on row 24
 //   keyprobe readkey       each ReadKey result and KeyWaiting after it
 //   keyprobe line          typed lines
 //
@@ -12,19 +13,35 @@
 #include "platform/Keyboard.h"
 #include "platform/MouseDriver.h"
 #include "platform/Signals.h"
-#include "platform/TerminalSession.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-int Reports = 0;
+bool MouseOn = false;
+uint16_t ShownButtons = 0, ShownX = 0xFFFF, ShownY = 0xFFFF;
 
 void WriteFormatted(const char* format, int a, int b, int c, int d) {
     char text[96];
     int n = std::snprintf(text, sizeof text, format, a, b, c, d);
     WriteText(std::string_view(text, static_cast<size_t>(n)));
+}
+
+// The driver's state as a program reads it, shown when it changes.
+void ShowMouse() {
+    if (!MouseOn) return;
+    MouseCallBlock block{};
+    block.AX = 3;
+    MouseDriverCall(block);
+    if (block.BX == ShownButtons && block.CX == ShownX && block.DX == ShownY) return;
+    ShownButtons = block.BX;
+    ShownX = block.CX;
+    ShownY = block.DX;
+    int keepColumn = CursorColumn(), keepRow = CursorRow();
+    GotoCell(1, 24);
+    WriteFormatted("mouse %d,%d buttons=%d    ", block.CX / 8, block.DX / 8, block.BX, 0);
+    GotoCell(keepColumn, keepRow);
 }
 
 void Header(const char* mode) {
@@ -49,8 +66,7 @@ void LogRow(int n) {
     int n = 0;
     for (;;) {
         // The picker's way: poll until a key waits, look at it, take it.
-        while (!KeyWaiting()) {
-        }
+        while (!KeyWaiting()) ShowMouse();
         Keystroke seen{};
         PeekKeystroke(seen);
         // The picker's code is one byte: 80h plus a scan code above 7Fh wraps.
@@ -97,20 +113,16 @@ void LogRow(int n) {
 
 }  // namespace
 
-// Reports shown on row 24, in place of the mouse driver.
-void MouseDriverReport(int column, int row, int buttons) {
-    int keepColumn = CursorColumn(), keepRow = CursorRow();
-    GotoCell(1, 24);
-    WriteFormatted("mouse #%d %d,%d buttons=%d   ", ++Reports, column, row, buttons);
-    GotoCell(keepColumn, keepRow);
-}
-
 int main(int argc, char** argv) {
     SignalsStart();
     ConsoleStart();
     const char* mode = argc > 1 ? argv[1] : "keys";
     Header(mode);
-    if (argc > 2 && std::strcmp(argv[2], "mouse") == 0) TerminalMouseReporting(true);
+    if (argc > 2 && std::strcmp(argv[2], "mouse") == 0) {
+        MouseCallBlock reset{};
+        MouseDriverCall(reset);
+        MouseOn = reset.AX == 0xFFFF;
+    }
     if (std::strcmp(mode, "readkey") == 0) ReadKeys();
     if (std::strcmp(mode, "line") == 0) Lines();
     Keys();

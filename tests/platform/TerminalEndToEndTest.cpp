@@ -134,9 +134,13 @@ TEST(TerminalKeys, MouseReportsReachTheDriver) {
     ASSERT_TRUE(StartProbe(t, {"keys", "mouse"}));
     EXPECT_EQ(Flags(t), "mouse=111 cursor=1");
     t.SendBytes("\x1b[<0;10;5M");
-    EXPECT_TRUE(t.WaitForText("mouse #1 9,4 buttons=1"));
-    t.SendBytes("\x1b[<0;10;5m\x1b[M\"*%");
-    EXPECT_TRUE(t.WaitForText("mouse #3 9,4 buttons=2"));
+    EXPECT_TRUE(t.WaitForText("mouse 9,4 buttons=1"));
+    // Left let go, right pressed (X10) and let go (SGR) before the next
+    // reading: the press is still seen once.
+    t.SendBytes("\x1b[<0;10;5m\x1b[M\"*%\x1b[<2;10;5m");
+    EXPECT_TRUE(t.WaitForText("mouse 9,4 buttons=2"));
+    EXPECT_TRUE(t.WaitForText("mouse 9,4 buttons=0"));
+    EXPECT_EQ(t.Capture().find("#1 "), std::string::npos) << "no report became a key";
     t.SendKeys({"q"});
     EXPECT_EQ(t.ExitStatus(), 0);
     EXPECT_EQ(Flags(t), RestoredFlags);
