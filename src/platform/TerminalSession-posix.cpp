@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -32,7 +33,22 @@ void WriteAll(int fd, const char* data, size_t length) {
 
 }  // namespace
 
+// A program started with standard input, output or error closed would hand
+// those numbers to the files it opens, and then read keys from its input
+// file or write messages into its output. /dev/null holds them instead.
+static void ReserveStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int made = open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+        if (made >= 0 && made != fd) {
+            dup2(made, fd);
+            close(made);
+        }
+    }
+}
+
 void TerminalStart() {
+    ReserveStandardDescriptors();
     InputTty = isatty(STDIN_FILENO) == 1;
     OutputTty = isatty(STDOUT_FILENO) == 1;
     if (!InputTty || tcgetattr(STDIN_FILENO, &SavedModes) != 0) {
