@@ -207,8 +207,8 @@ TEST_F(DirectRun, FailedRenameEndsWithTheRuntimeErrorReport) {
 
 namespace {
 
-// Started with its standard files closed, the program must neither read keys
-// from the file it converts nor write its messages into the output.
+// Started with its standard files closed, the program still converts: a file
+// that would take descriptor 0 is no failure, and no message lands in it.
 TEST(DirectRunClosedStandardFiles, ConvertsTheFileAndNothingElse) {
     TempDir work;
     const std::string text(100000, 'a');
