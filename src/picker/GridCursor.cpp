@@ -17,9 +17,7 @@ void ToggleHighlight(int column, int row, uint8_t mask) {
         if (c < 0 || c >= ScreenColumns) continue;
         ScreenMemory[row][c].Attribute ^= mask;
     }
-    // The screen memory changed behind the console's back: placing the
-    // cursor where it stands has the next refresh send the changed cells.
-    if (CurrentConsoleKind() == ConsoleKind::Terminal) GotoCell(CursorColumn(), CursorRow());
+    // The next refresh compares every cell, so the terminal shows the change.
 }
 
 uint8_t ReadRawKey() {

@@ -18,7 +18,6 @@ namespace {
 ConsoleKind Kind = ConsoleKind::Memory;
 bool ColoursSet = false;   // until a colour is set, text shows in the terminal's own
 bool FullScreen = false;   // on a terminal: from the first clear or cursor placement
-bool Dirty = false;
 int Column = 1;
 int Row = 1;
 int PlainLineLength = 0;   // characters on the current plain line
@@ -39,7 +38,6 @@ void NextRow() {
 
 void PutGlyph(char32_t glyph) {
     ScreenMemory[Row - 1][Column - 1] = {glyph, TextAttribute, CellFlags()};
-    Dirty = true;
     if (Column == ScreenColumns) NextRow();
     else ++Column;
 }
@@ -100,7 +98,6 @@ void ClearScreen() {
     for (auto& row : ScreenMemory)
         for (auto& cell : row) cell = {U' ', TextAttribute, CellFlags()};
     Column = Row = 1;
-    Dirty = true;
     if (Kind == ConsoleKind::Plain && PlainLineLength > 0) {
         TerminalWrite("\n", 1);
         PlainLineLength = 0;
@@ -119,7 +116,6 @@ void GotoCell(int column, int row) {
     }
     Column = column;
     Row = row;
-    Dirty = true;
     TakeOverScreen();
 }
 
@@ -162,25 +158,21 @@ void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
 void EndLine() {
     if (PendingIoError != 0) return;
     NextRow();
-    Dirty = true;
     if (Kind == ConsoleKind::Plain) TerminalWrite("\n", 1);
     else if (Kind == ConsoleKind::Terminal && !FullScreen) TerminalWrite("\r\n", 2);
     PlainLineLength = 0;
 }
 
 void ConsoleRefresh() {
-    if (TakeRedrawRequest()) {
-        RendererInvalidate();
-        Dirty = true;
-    }
-    if (Kind != ConsoleKind::Terminal || !FullScreen || !Dirty) return;
+    if (TakeRedrawRequest()) RendererInvalidate();
+    if (Kind != ConsoleKind::Terminal || !FullScreen) return;
+    // The renderer compares every cell, so a change made in the screen
+    // memory itself (the grid cursor's highlight) shows as well.
     RenderScreen(Column, Row);
-    Dirty = false;
 }
 
 void ConsoleRedraw() {
     RendererInvalidate();
-    Dirty = true;
     ConsoleRefresh();
 }
 

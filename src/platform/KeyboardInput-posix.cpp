@@ -9,9 +9,6 @@
 #include "platform/TerminalSession.h"
 #include "platform/TextGlyphs.h"
 
-// A program linked without the mouse driver drops the reports.
-__attribute__((weak)) void MouseDriverReport(int, int, int) {}
-
 namespace {
 
 // A blocking wait wakes at least this often, so a redraw request that came

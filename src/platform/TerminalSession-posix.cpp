@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -43,7 +44,22 @@ void WriteAll(int fd, const char* data, size_t length) {
 
 }  // namespace
 
+// A program started with standard input, output or error closed would hand
+// those numbers to the files it opens, and then read keys from its input
+// file or write messages into its output. /dev/null holds them instead.
+static void ReserveStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int made = open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+        if (made >= 0 && made != fd) {
+            dup2(made, fd);
+            close(made);
+        }
+    }
+}
+
 void TerminalStart() {
+    ReserveStandardDescriptors();
     InputTty = isatty(STDIN_FILENO) == 1;
     OutputTty = isatty(STDOUT_FILENO) == 1;
     if (!InputTty || tcgetattr(STDIN_FILENO, &SavedModes) != 0) {
@@ -77,6 +93,14 @@ void TerminalReenter() {
 }
 
 void TerminalRestore() {
+    // On Ctrl-Z the shell may already have taken the terminal back (the
+    // other processes of a job stop at once): from the background these
+    // calls would stop the program with its modes still set. With SIGTTOU
+    // blocked they go through and no signal is raised.
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
     if (OutputTty) {
         if (MouseOn) WriteAll(STDOUT_FILENO, "\x1b[?1000l\x1b[?1006l", 16);
         WriteAll(STDOUT_FILENO, "\x1b[0m\x1b[?25h", 10);
@@ -86,6 +110,7 @@ void TerminalRestore() {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedModes);
         ModesChanged = 0;
     }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void TerminalMouseReporting(bool on) {

@@ -66,3 +66,9 @@ TEST(TmuxTerminal, PipedInputEndsWithItsClose) {
     EXPECT_NE(t.Capture().find("piped\nterminal\n"), std::string::npos);
     EXPECT_EQ(t.ExitStatus(), 0);
 }
+
+TEST(TmuxTerminal, KillSessionEndsTheProgram) {
+    TmuxTerminal t;
+    ASSERT_TRUE(t.Start({"sleep", "30"}));
+    EXPECT_TRUE(t.KillSession());
+}

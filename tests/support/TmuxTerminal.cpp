@@ -229,10 +229,10 @@ std::string TmuxTerminal::Row(int row) {
     return line;
 }
 
-bool TmuxTerminal::WaitFor(const std::function<bool(const std::string&)>& accept, int timeoutMs) {
+bool TmuxTerminal::WaitFor(const std::function<bool(const std::string&)>& accept, int timeoutMs, bool escapes) {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (accept(Capture())) return true;
+        if (accept(Capture(escapes))) return true;
         if (Clock::now() >= end) return false;
         Pause(20);
     }
@@ -297,6 +297,22 @@ int TmuxTerminal::ExitStatus(int timeoutMs) {
 
 void TmuxTerminal::Resize(int columns, int rows) {
     Tmux({"resize-window", "-t", "main", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+bool TmuxTerminal::KillSession(int timeoutMs) {
+    if (!Started) return false;
+    Tmux({"kill-server"});
+    Started = false;
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        // Gone, or a zombie no one has reaped yet.
+        std::string stat;
+        if (!ReadWhole("/proc/" + std::to_string(Pid) + "/stat", stat)) return true;
+        size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
+        if (Clock::now() >= end) return false;
+        Pause(10);
+    }
 }
 
 bool TmuxTerminal::OpenInput() {

@@ -50,8 +50,10 @@ public:
     std::string Capture(bool escapes = false);
     // One row of the plain capture, counted from 1, trailing blanks cut.
     std::string Row(int row);
-    // Polls the screen until the test accepts it or the time runs out.
-    bool WaitFor(const std::function<bool(const std::string& screen)>& accept, int timeoutMs = 5000);
+    // Polls the screen (with its colour sequences when escapes) until the
+    // test accepts it or the time runs out.
+    bool WaitFor(const std::function<bool(const std::string& screen)>& accept, int timeoutMs = 5000,
+                 bool escapes = false);
     bool WaitForText(const std::string& text, int timeoutMs = 5000);
 
     // `stty -g` of the pane's terminal just before the program started,
@@ -71,6 +73,9 @@ public:
     int ExitStatus(int timeoutMs = 5000);
 
     void Resize(int columns, int rows);
+    // Ends the session as a closed terminal window does: the program gets
+    // SIGHUP and its terminal goes away. True once the program is gone.
+    bool KillSession(int timeoutMs = 5000);
 
     void WriteInput(const std::string& bytes);
     void CloseInput();
