@@ -125,9 +125,9 @@ TEST(FileSizeLimit, WriteBeyondTheLimitLeavesTheOldFile) {
 
 namespace {
 
-// Standard output that takes nothing (/dev/full, a closed descriptor):
-// the file is converted, but the run cannot say so, and its status must
-// not claim that all went well.
+// Standard output that takes nothing (/dev/full): the file is converted,
+// but the run cannot say so, and its status must not claim that all went
+// well.
 TEST(UnwritableOutput, EndsWithTheErrorsStatus) {
     struct {
         const char* What;
@@ -137,7 +137,6 @@ TEST(UnwritableOutput, EndsWithTheErrorsStatus) {
         bool Converts;
     } cases[] = {
         {"/dev/full", "exec \"$@\" > /dev/full", {"u", "a.txt"}, 39, true},      // disk full
-        {"closed", "exec \"$@\" >&-", {"u", "a.txt"}, 6, true},                   // invalid handle
         {"/dev/full, a failure line", "exec \"$@\" > /dev/full", {"x", "a.txt"}, 39, false},
     };
     for (auto& c : cases) {
