@@ -314,6 +314,14 @@ std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string
     return paths;
 }
 
+std::string NewTextPath(const Scenario& scenario, const std::string& work) {
+    bool replaces = false;
+    for (const PlantedFile& f : scenario.Files) replaces = replaces || f.Path == scenario.Output;
+    if (!replaces) return work + "/" + scenario.Output;
+    size_t slash = scenario.Output.rfind('/');
+    return work + "/" + (slash == std::string::npos ? "" : scenario.Output.substr(0, slash + 1)) + Scratch;
+}
+
 FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<std::string> stracePrefix) {
     FaultRun run;
     run.Program = scenario.Program;

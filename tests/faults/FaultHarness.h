@@ -130,6 +130,10 @@ void Plant(const Scenario& scenario, const std::string& work);
 // that strace follows the calls on them and no others.
 std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string& work);
 
+// Where the scenario's new text is written before it has the output's
+// name: the scratch file beside an output that exists, else the output.
+std::string NewTextPath(const Scenario& scenario, const std::string& work);
+
 // The scenario's run in the work directory; under strace with the prefix
 // when one is given.
 FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<std::string> stracePrefix = {});

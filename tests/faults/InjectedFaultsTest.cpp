@@ -51,13 +51,6 @@ struct Work {
     }
 };
 
-// Where a scenario's new text is written before it has the output's name.
-std::string WrittenPath(const Scenario& s, const std::string& work, const Snapshot& before) {
-    if (!before.count(s.Output)) return work + "/" + s.Output;
-    size_t slash = s.Output.rfind('/');
-    return work + "/" + (slash == std::string::npos ? "" : s.Output.substr(0, slash + 1)) + Scratch;
-}
-
 struct Sweep : ::testing::TestWithParam<std::tuple<std::string, const CallFaults*>> {};
 
 TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
@@ -99,7 +92,7 @@ TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
             }
             // A fault in reading the input or in making the new text must not
             // pass for success.
-            std::string written = WrittenPath(s, work.Path, before);
+            std::string written = NewTextPath(s, work.Path);
             bool existenceTest = line.find("O_RDWR") != std::string::npos && line.find("O_CREAT") == std::string::npos;
             bool mustFail = std::string(call.Call) == "rename" ||
                             (std::string(call.Call) == "read" && Names(line, work.Path + "/" + s.Source)) ||
@@ -170,7 +163,7 @@ TEST(InjectedFault, KillAroundTheRename) {
             Outcome o = RunFault(run);
             EXPECT_EQ(o.Result.Signal, SIGKILL) << name;
             Snapshot after = TakeSnapshot(work.Path);
-            std::string scratch = WrittenPath(s, work.Path, before).substr(work.Path.size() + 1);
+            std::string scratch = NewTextPath(s, work.Path).substr(work.Path.size() + 1);
             ASSERT_TRUE(after.count(scratch)) << name;
             EXPECT_EQ(after[scratch].Bytes, converted) << name << ": the scratch file holds the whole new text";
             EXPECT_EQ(after[scratch].Mode, before.at(s.Output).Mode) << name;

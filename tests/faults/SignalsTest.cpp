@@ -24,14 +24,7 @@ struct LargeWork {
         Plant(S, Path);
         WriteFileBytes(Path + "/" + S.Source, SampleText(LargeSize));
     }
-    // The file the new text goes to before it has the output's name.
-    std::string Written() const {
-        bool replaces = false;
-        for (const PlantedFile& f : S.Files) replaces = replaces || f.Path == S.Output;
-        if (!replaces) return Path + "/" + S.Output;
-        size_t slash = S.Output.rfind('/');
-        return Path + "/" + (slash == std::string::npos ? "" : S.Output.substr(0, slash + 1)) + Scratch;
-    }
+    std::string Written() const { return NewTextPath(S, Path); }
 };
 
 // Writes in a log of strace -y -e trace=write, which names each descriptor's file.
