@@ -22,6 +22,9 @@ std::string Base;
 // The fuzzer's own directory, where it keeps its corpus, and the tree's.
 int Home = -1;
 int Tree = -1;
+char TreePath[64];
+
+void RemoveTree() { std::system((std::string("rm -rf ") + TreePath).c_str()); }
 
 void Check(bool holds, const char* what) {
     if (holds) return;
@@ -58,6 +61,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Home = open(".", O_RDONLY | O_DIRECTORY);
     char base[] = "/tmp/command-line-fuzz-XXXXXX";
     if (Home < 0 || !mkdtemp(base) || chdir(base) != 0) std::abort();
+    std::snprintf(TreePath, sizeof TreePath, "%s", base);
+    std::atexit(RemoveTree);
     Base = base;
     mkdir("d", 0755);
     for (const char* f : {"a", "A.TXT", "d/b", "\x1b[2J", "u"})

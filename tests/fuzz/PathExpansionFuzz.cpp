@@ -36,6 +36,9 @@ std::string PathOf(const uint8_t* data, size_t size) {
 // The fuzzer's own directory, where it keeps its corpus, and the tree's.
 int Home = -1;
 int Tree = -1;
+char TreePath[64];
+
+void RemoveTree() { std::system((std::string("rm -rf ") + TreePath).c_str()); }
 
 }  // namespace
 
@@ -44,6 +47,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     Home = open(".", O_RDONLY | O_DIRECTORY);
     char base[] = "/tmp/path-expansion-fuzz-XXXXXX";
     if (Home < 0 || !mkdtemp(base) || chdir(base) != 0) std::abort();
+    std::snprintf(TreePath, sizeof TreePath, "%s", base);
+    std::atexit(RemoveTree);
     mkdir("a", 0755);
     mkdir("a/b", 0755);
     if (FILE* f = std::fopen("a/b/f", "w")) std::fclose(f);
