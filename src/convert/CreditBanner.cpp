@@ -3,6 +3,7 @@
 #include "convert/ConversionRun.h"
 #include "platform/Console.h"
 #include "platform/Keyboard.h"
+#include "platform/TerminalSession.h"
 
 namespace {
 
@@ -32,8 +33,11 @@ void DrawCredits() {
 }
 
 void ShowCreditsAndExit() {
-    // Keys typed ahead, during a long conversion say, are thrown away.
-    while (KeyWaiting()) ReadKey();
+    // Keys typed ahead on a terminal, during a long conversion say, are
+    // thrown away. Input that is no terminal is a script's: reading it here
+    // would take the lines meant for the commands after this one.
+    if (InputIsTerminal())
+        while (KeyWaiting()) ReadKey();
     DrawCredits();
     ConsoleExit(ExitDone);
 }

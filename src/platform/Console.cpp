@@ -1,5 +1,6 @@
 #include "platform/Console.h"
 
+#include "platform/DosErrors.h"
 #include "platform/ScreenRenderer.h"
 #include "platform/Signals.h"
 #include "platform/TerminalSession.h"
@@ -17,7 +18,6 @@ namespace {
 ConsoleKind Kind = ConsoleKind::Memory;
 bool ColoursSet = false;   // until a colour is set, text shows in the terminal's own
 bool FullScreen = false;   // on a terminal: from the first clear or cursor placement
-bool Dirty = false;
 int Column = 1;
 int Row = 1;
 int PlainLineLength = 0;   // characters on the current plain line
@@ -38,7 +38,6 @@ void NextRow() {
 
 void PutGlyph(char32_t glyph) {
     ScreenMemory[Row - 1][Column - 1] = {glyph, TextAttribute, CellFlags()};
-    Dirty = true;
     if (Column == ScreenColumns) NextRow();
     else ++Column;
 }
@@ -99,7 +98,6 @@ void ClearScreen() {
     for (auto& row : ScreenMemory)
         for (auto& cell : row) cell = {U' ', TextAttribute, CellFlags()};
     Column = Row = 1;
-    Dirty = true;
     if (Kind == ConsoleKind::Plain && PlainLineLength > 0) {
         TerminalWrite("\n", 1);
         PlainLineLength = 0;
@@ -118,7 +116,6 @@ void GotoCell(int column, int row) {
     }
     Column = column;
     Row = row;
-    Dirty = true;
     TakeOverScreen();
 }
 
@@ -161,29 +158,32 @@ void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
 void EndLine() {
     if (PendingIoError != 0) return;
     NextRow();
-    Dirty = true;
     if (Kind == ConsoleKind::Plain) TerminalWrite("\n", 1);
     else if (Kind == ConsoleKind::Terminal && !FullScreen) TerminalWrite("\r\n", 2);
     PlainLineLength = 0;
 }
 
 void ConsoleRefresh() {
-    if (TakeRedrawRequest()) {
-        RendererInvalidate();
-        Dirty = true;
-    }
-    if (Kind != ConsoleKind::Terminal || !FullScreen || !Dirty) return;
+    if (TakeRedrawRequest()) RendererInvalidate();
+    if (Kind != ConsoleKind::Terminal || !FullScreen) return;
+    // The renderer compares every cell, so a change made in the screen
+    // memory itself (the grid cursor's highlight) shows as well.
     RenderScreen(Column, Row);
-    Dirty = false;
 }
 
 void ConsoleRedraw() {
     RendererInvalidate();
-    Dirty = true;
     ConsoleRefresh();
 }
 
+// Output that did not reach standard output is the console's I/O error.
+static void TakeConsoleOutputError() {
+    int error = TakeOutputError();
+    if (error != 0 && PendingIoError == 0) PendingIoError = DosErrorFromErrno(error);
+}
+
 __attribute__((noinline)) void CheckIo() {
+    TakeConsoleOutputError();
     if (PendingIoError == 0) return;
     RuntimeErrorExit(PendingIoError, reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
 }
@@ -210,5 +210,8 @@ void BreakExit() {
 void ConsoleExit(int code) {
     ConsoleRefresh();
     TerminalRestore();
+    // A normal end whose last output failed is no success.
+    int error = TakeOutputError();
+    if (code == 0 && error != 0) code = DosErrorFromErrno(error);
     std::exit(code);
 }

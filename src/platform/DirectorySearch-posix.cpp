@@ -1,1 +1,140 @@
-// placeholder until this part is written
+#include "platform/DirectorySearch.h"
+
+#include "platform/DosErrors.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The kernel's directory entries, read straight into a static buffer so a
+// scan allocates nothing. One search runs at a time.
+alignas(8) char Entries[32768];
+char DirectoryText[PATH_MAX + 1];
+NameString Mask;
+int Status = DosNoMoreFiles;
+
+// '*' any run of bytes, '?' any one byte; a mask ending in ".*" also takes
+// names with no extension, so "*.*" matches every name as on DOS.
+bool Matches(const char* name, const char* mask) {
+    const char* starMask = nullptr;
+    const char* starName = nullptr;
+    while (*name != '\0') {
+        if (*mask == '*') {
+            starMask = ++mask;
+            starName = name;
+        } else if (*mask == '?' || *mask == *name) {
+            ++mask;
+            ++name;
+        } else if (starMask != nullptr) {
+            mask = starMask;
+            name = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (*mask == '*') ++mask;
+    return *mask == '\0' || std::strcmp(mask, ".*") == 0;
+}
+
+void EndSearch(SearchRecord& rec, int status) {
+    if (rec.Descriptor >= 0) close(rec.Descriptor);
+    rec.Descriptor = -1;
+    rec.BufferUsed = rec.BufferNext = 0;
+    Status = status;
+}
+
+// A regular file, or a symlink to one, goes into rec with its size.
+bool TakeEntry(SearchRecord& rec, unsigned char type, const char* name) {
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN) return false;
+    size_t length = std::strlen(name);
+    if (length > NameMax || !Matches(name, Mask.Text)) return false;
+    struct stat st;
+    int follow = type == DT_REG ? AT_SYMLINK_NOFOLLOW : 0;
+    // An entry gone since the listing, or a dangling link, is not a file.
+    if (fstatat(rec.Descriptor, name, &st, follow) != 0 || !S_ISREG(st.st_mode)) return false;
+    Assign(rec.Name, std::string_view(name, length));
+    rec.Size = st.st_size;
+    rec.Attribute = 0x20;
+    if ((st.st_mode & 0222) == 0) rec.Attribute |= 0x01;
+    if (name[0] == '.') rec.Attribute |= 0x02;
+    return true;
+}
+
+void Advance(SearchRecord& rec) {
+    for (;;) {
+        if (rec.BufferNext >= rec.BufferUsed) {
+            ssize_t n = getdents64(rec.Descriptor, Entries, sizeof Entries);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                EndSearch(rec, DosErrorFromErrno(errno));
+                return;
+            }
+            if (n == 0) {
+                EndSearch(rec, DosNoMoreFiles);
+                return;
+            }
+            rec.BufferUsed = static_cast<int>(n);
+            rec.BufferNext = 0;
+        }
+        // The records are the kernel's struct dirent64, one after another.
+        const char* at = Entries + rec.BufferNext;
+        unsigned short length;
+        unsigned char type;
+        std::memcpy(&length, at + offsetof(struct dirent64, d_reclen), sizeof length);
+        std::memcpy(&type, at + offsetof(struct dirent64, d_type), sizeof type);
+        rec.BufferNext += length;
+        if (TakeEntry(rec, type, at + offsetof(struct dirent64, d_name))) {
+            Status = 0;
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void FindFirstFile(std::string_view pattern, int, SearchRecord& rec) {
+    EndSearch(rec, DosNoMoreFiles);
+    size_t slash = pattern.rfind('/');
+    std::string_view directory = slash == std::string_view::npos ? std::string_view(".") : pattern.substr(0, slash + 1);
+    std::string_view mask = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
+    if (directory.size() > PATH_MAX) {
+        Status = DosPathNotFound;
+        return;
+    }
+    directory.copy(DirectoryText, directory.size());
+    DirectoryText[directory.size()] = '\0';
+    Assign(Mask, mask);
+    int fd = open(DirectoryText, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        bool missing = e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG || e == ELOOP;
+        Status = missing ? DosPathNotFound : DosErrorFromErrno(e);
+        return;
+    }
+    rec.Descriptor = fd;
+    if (Mask.Overflow) {
+        EndSearch(rec, DosNoMoreFiles);  // no name matches a mask longer than any name
+        return;
+    }
+    Advance(rec);
+}
+
+void FindNextFile(SearchRecord& rec) {
+    if (rec.Descriptor < 0) {
+        if (Status == 0) Status = DosNoMoreFiles;
+        return;
+    }
+    Advance(rec);
+}
+
+void FindClose(SearchRecord& rec) { EndSearch(rec, DosNoMoreFiles); }
+
+int SearchError() { return Status; }

@@ -17,5 +17,7 @@ struct SearchRecord {
 // First match of pattern (a directory followed by the mask "*.*") into rec.
 void FindFirstFile(std::string_view pattern, int attributes, SearchRecord& rec);
 void FindNextFile(SearchRecord& rec);
+// Ends a search before its last match, giving the directory back.
+void FindClose(SearchRecord& rec);
 // 0 found; 3 path not found; 18 no more files; any other code ends a scan.
 int SearchError();

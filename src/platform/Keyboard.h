@@ -11,15 +11,23 @@ struct Keystroke {
     uint8_t ScanCode;
 };
 
-// True while a key (or an extended key's second half) waits.
+// Every wait and poll refreshes the screen first. A Ctrl-C among the keys
+// (a byte 3 from a pipe) ends the program through BreakExit when it is
+// reached, and so does a wait at the end of input.
+
+// True while a key (or an extended key's second half) waits. A poll that
+// finds nothing twice in a row sleeps briefly, so polling loops stay idle.
+// At the end of input it answers false once (a drain of typed-ahead keys
+// ends); asked again with no key taken it ends the program as Ctrl-C does.
 bool KeyWaiting();
 // Waits for a key; an extended key gives 0, then its scan code.
 uint8_t ReadKey();
 // Looks at the waiting keystroke without taking it; false when none waits.
 bool PeekKeystroke(Keystroke& key);
-// Waits for one keystroke and takes it whole, without echo.
+// Waits for one keystroke and takes it whole, without echo (the scan code
+// of a key that ReadKey has begun comes as {0, scan}).
 Keystroke ReadKeystroke();
 // Typed line with echo and editing, at most max bytes.
 void ReadLine(TextString& line, int max);
-// Waits n milliseconds.
+// Waits n milliseconds; keys typed meanwhile stay queued.
 void DelayMs(int ms);

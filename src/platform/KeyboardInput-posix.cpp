@@ -1,60 +1,260 @@
-// A first keyboard: plain bytes only, enough for the direct run.
+// The keyboard over the terminal (or whatever standard input is): bytes are
+// decoded into PC keystrokes as they come, and every wait sleeps in the
+// kernel, never in a spin, with the screen refreshed before each round.
 #include "platform/Keyboard.h"
 
 #include "platform/Console.h"
+#include "platform/KeyDecoder.h"
+#include "platform/MouseDriver.h"
 #include "platform/TerminalSession.h"
+#include "platform/TextGlyphs.h"
 
 namespace {
 
-uint8_t Waiting[64];
-int WaitingCount = 0;
+// A blocking wait wakes at least this often, so a redraw request that came
+// just before it went to sleep waits no longer than this.
+constexpr int WaitRoundMs = 200;
+// A poll that finds nothing blocks this long when it finds nothing again,
+// so the polling loops of the callers stay idle.
+constexpr int IdlePollMs = 50;
 
-bool Fill(int timeoutMs) {
-    if (WaitingCount > 0) return true;
-    ConsoleRefresh();
-    int n = TerminalReadInput(Waiting, sizeof Waiting, timeoutMs);
-    if (n < 0) return false;
-    WaitingCount = n;
-    return n > 0;
+KeyDecoder Decoder;
+bool Ready = false;
+bool InputEnded = false;
+// At the end of input KeyWaiting answers "no key" once, so a caller that
+// drops typed-ahead keys goes on; asked again with no key taken between,
+// it is in a wait that can never end.
+bool EndAnswered = false;
+bool Polled = false;      // the last poll found nothing
+bool HalfWaiting = false; // an extended key's scan code, after its 0
+uint8_t Half = 0;
+
+void MakeReady() {
+    if (Ready) return;
+    DecoderStart(Decoder, MonotonicMs, MouseDriverReport);
+    Ready = true;
 }
 
-uint8_t Take() {
-    uint8_t b = Waiting[0];
-    for (int i = 1; i < WaitingCount; ++i) Waiting[i - 1] = Waiting[i];
-    --WaitingCount;
-    return b;
+// One round: the screen is brought up to date, then up to timeoutMs (-1:
+// no limit) go by waiting for input, which is decoded.
+void Pump(int timeoutMs) {
+    MakeReady();
+    ConsoleRefresh();
+    uint8_t bytes[256];
+    int room = DecoderRoom(Decoder) - 2;
+    if (room > static_cast<int>(sizeof bytes)) room = sizeof bytes;
+    if (InputEnded || room <= 0) {
+        // Nothing more can come in: the time passes all the same.
+        if (timeoutMs > 0) SleepMs(timeoutMs);
+        return;
+    }
+    int wait = DecoderWaitMs(Decoder);
+    if (wait < 0 || (timeoutMs >= 0 && timeoutMs < wait)) wait = timeoutMs;
+    int n = TerminalReadInput(bytes, room, wait);
+    if (n > 0) {
+        DecoderFeed(Decoder, bytes, n);
+    } else if (n < 0) {
+        InputEnded = true;
+        DecoderFinish(Decoder);
+    }
+    DecoderExpire(Decoder);
+}
+
+// Ctrl-C met in the keys (a byte 3 from a pipe, say) is the Ctrl-Break end.
+void CheckBreak() {
+    Keystroke key;
+    if (DecoderPeek(Decoder, key) && key.CharCode == 3) BreakExit();
+}
+
+bool Extended(Keystroke key) { return key.CharCode == 0 || (key.CharCode == 0xE0 && key.ScanCode != 0); }
+
+void NoteTaken() {
+    Polled = false;
+    EndAnswered = false;
+}
+
+// Looks for a queued keystroke, reading what has come.
+bool PollQueue() {
+    MakeReady();
+    if (DecoderQueued(Decoder) == 0) {
+        Pump(Polled ? IdlePollMs : 0);
+        if (DecoderQueued(Decoder) == 0) {
+            Polled = true;
+            if (InputEnded) {
+                if (EndAnswered) BreakExit();
+                EndAnswered = true;
+            }
+            return false;
+        }
+    }
+    Polled = false;
+    CheckBreak();
+    return true;
+}
+
+// Waits for a keystroke; the end of input ends the program as Ctrl-C does.
+void AwaitKeystroke() {
+    MakeReady();
+    while (DecoderQueued(Decoder) == 0) {
+        if (InputEnded) BreakExit();
+        Pump(WaitRoundMs);
+    }
+    CheckBreak();
+}
+
+Keystroke TakeKeystroke() {
+    if (HalfWaiting) {
+        HalfWaiting = false;
+        NoteTaken();
+        return {0, Half};
+    }
+    AwaitKeystroke();
+    Keystroke key;
+    DecoderTake(Decoder, key);
+    NoteTaken();
+    return key;
 }
 
 }  // namespace
 
-bool KeyWaiting() { return Fill(0); }
+bool KeyWaiting() {
+    if (PendingIoError != 0) return false;
+    return HalfWaiting || PollQueue();
+}
 
+// The waiting keystroke itself, as the keyboard buffer holds it; the second
+// half of an extended key that ReadKey has begun is no longer in it.
+bool PeekKeystroke(Keystroke& key) {
+    if (PendingIoError != 0 || !PollQueue()) return false;
+    return DecoderPeek(Decoder, key);
+}
+
+// These two wait for a real key even while an error is pending: a caller
+// that loops until it gets the key it wants must not spin.
 uint8_t ReadKey() {
+    if (HalfWaiting) return TakeKeystroke().ScanCode;
+    Keystroke key = TakeKeystroke();
+    if (!Extended(key)) return key.CharCode;
+    Half = key.ScanCode;
+    HalfWaiting = true;
+    return 0;
+}
+
+Keystroke ReadKeystroke() { return TakeKeystroke(); }
+
+namespace {
+
+// The typed line's characters: their byte counts, one screen cell each.
+uint8_t LineCharBytes[TextMax];
+int LineChars = 0;
+
+// The cell before the cursor, over the start of the row.
+void StepBack() {
+    int column = CursorColumn(), row = CursorRow();
+    if (column > 1) GotoCell(column - 1, row);
+    else if (row > 1) GotoCell(ScreenColumns, row - 1);
+}
+
+void EraseLast(TextString& line) {
+    if (LineChars == 0) return;
+    line.Length -= LineCharBytes[--LineChars];
+    line.Text[line.Length] = '\0';
+    StepBack();
+    int column = CursorColumn(), row = CursorRow();
+    WriteChar(' ');
+    GotoCell(column, row);
+}
+
+void EraseAll(TextString& line) {
+    int cells = LineChars;
+    for (int i = 0; i < cells; ++i) StepBack();
+    int column = CursorColumn(), row = CursorRow();
+    for (int i = 0; i < cells; ++i) WriteChar(' ');
+    GotoCell(column, row);
+    LineChars = 0;
+    Clear(line);
+}
+
+// One character of n bytes, kept and echoed when it fits.
+void Take(TextString& line, int max, const uint8_t* bytes, int n) {
+    if (line.Length + n > max) return;
+    std::string_view text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
+    Append(line, text);
+    LineCharBytes[LineChars++] = static_cast<uint8_t>(n);
+    WriteText(text);
+}
+
+// The bytes of a character begun but not finished stand alone, each as
+// the console shows it: one cell.
+void TakeEach(TextString& line, int max, const uint8_t* bytes, int n) {
+    for (int i = 0; i < n; ++i) Take(line, max, bytes + i, 1);
+}
+
+int Utf8Length(uint8_t lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
+}  // namespace
+
+void ReadLine(TextString& line, int max) {
+    Clear(line);
+    if (PendingIoError != 0) return;
+    if (max > TextMax) max = TextMax;
+    LineChars = 0;
+    uint8_t pending[4];
+    int pendingLength = 0, pendingNeed = 0;
     for (;;) {
-        if (WaitingCount == 0) {
-            ConsoleRefresh();
-            int n = TerminalReadInput(Waiting, sizeof Waiting, -1);
-            if (n < 0) BreakExit();
-            WaitingCount = n;
-            continue;
+        Keystroke key = TakeKeystroke();
+        uint8_t c = key.CharCode;
+        if (pendingLength > 0) {
+            if (!Extended(key) && (c & 0xC0) == 0x80) {
+                pending[pendingLength++] = c;
+                if (pendingLength < pendingNeed) continue;
+                // Bytes that the console would not show as one character
+                // are kept as it shows them, one cell each.
+                char32_t glyph;
+                if (DecodeGlyph(pending, static_cast<size_t>(pendingLength), glyph) == pendingLength)
+                    Take(line, max, pending, pendingLength);
+                else
+                    TakeEach(line, max, pending, pendingLength);
+                pendingLength = 0;
+                continue;
+            }
+            TakeEach(line, max, pending, pendingLength);
+            pendingLength = 0;
         }
-        uint8_t b = Take();
-        if (b == 3) BreakExit();
-        return b;
+        if (Extended(key)) continue;
+        if (c == 13) {
+            EndLine();
+            return;
+        }
+        if (c == 8) {
+            EraseLast(line);
+        } else if (c == 27) {
+            EraseAll(line);
+        } else if (c >= 32 && c <= 126) {
+            Take(line, max, &c, 1);
+        } else if (c >= 0x80) {
+            pendingNeed = Utf8Length(c);
+            if (pendingNeed == 1) {
+                Take(line, max, &c, 1);
+            } else {
+                pending[0] = c;
+                pendingLength = 1;
+            }
+        }
     }
 }
 
-bool PeekKeystroke(Keystroke& key) {
-    if (!KeyWaiting()) return false;
-    key = {Waiting[0], 0};
-    return true;
-}
-
-Keystroke ReadKeystroke() { return {ReadKey(), 0}; }
-
-void ReadLine(TextString& line, int) { Clear(line); }
-
 void DelayMs(int ms) {
+    int64_t end = MonotonicMs() + ms;
+    for (;;) {
+        int64_t left = end - MonotonicMs();
+        if (left <= 0) break;
+        Pump(left < WaitRoundMs ? static_cast<int>(left) : WaitRoundMs);
+    }
     ConsoleRefresh();
-    SleepMs(ms);
 }

@@ -1,5 +1,6 @@
 #include "platform/PathServices.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
@@ -35,6 +36,14 @@ void FoldComponents(std::string_view path, bool keepFinalSlash, PathString& out)
 
 bool CurrentDirectory(char* buffer, size_t size) { return getcwd(buffer, size) != nullptr; }
 
+// A path that cannot be formed (the current directory is deeper than the
+// host can name, or was removed) names no file: marked, never guessed, as
+// a guess such as "/" + name would name another file.
+void Unformable(std::string_view p, PathString& full) {
+    Assign(full, p);
+    full.Overflow = true;
+}
+
 }  // namespace
 
 void ExpandPath(std::string_view p, PathString& full) {
@@ -55,10 +64,15 @@ void ExpandPath(std::string_view p, PathString& full) {
     bool resolved = false;
     if (dirPart.empty()) {
         resolved = CurrentDirectory(Resolved, sizeof Resolved);
+        if (!resolved) return Unformable(p, full);
     } else {
         dirPart.copy(Scratch, dirPart.size());
         Scratch[dirPart.size()] = '\0';
         resolved = realpath(Scratch, Resolved) != nullptr;
+        // Only a directory that does not exist may be folded as text: any
+        // other failure (too long, no access) leaves ".." after a symlink
+        // meaning something else than it meant to the open.
+        if (!resolved && errno != ENOENT && errno != ENOTDIR) return Unformable(p, full);
     }
     Clear(Joined);
     if (resolved) {
@@ -68,7 +82,8 @@ void ExpandPath(std::string_view p, PathString& full) {
     } else {
         // A directory that does not exist: fold the text alone.
         if (p.empty() || p[0] != '/') {
-            if (CurrentDirectory(Resolved, sizeof Resolved)) Append(Joined, std::string_view(Resolved));
+            if (!CurrentDirectory(Resolved, sizeof Resolved)) return Unformable(p, full);
+            Append(Joined, std::string_view(Resolved));
             Append(Joined, "/");
         }
         Append(Joined, p);

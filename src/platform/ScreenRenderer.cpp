@@ -12,6 +12,8 @@ namespace {
 
 ScreenCell Shown[ScreenRows][ScreenColumns];
 bool ShownValid = false;
+int ShownColumns = 0, ShownRows = 0;       // the part of the screen that fits
+int PlacedColumn = 0, PlacedRow = 0;       // where the cursor was put
 
 char Out[16384];
 size_t OutLength = 0;
@@ -33,6 +35,19 @@ void MoveTo(int column, int row) {
     char seq[24];
     int n = std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, column);
     Put(seq, static_cast<size_t>(n));
+}
+
+bool SameCell(const ScreenCell& a, const ScreenCell& b) {
+    return a.Char == b.Char && a.Attribute == b.Attribute && a.Flags == b.Flags;
+}
+
+bool Unchanged(int columns, int rows, int cursorColumn, int cursorRow) {
+    if (!ShownValid || columns != ShownColumns || rows != ShownRows) return false;
+    if (cursorColumn != PlacedColumn || cursorRow != PlacedRow) return false;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            if (!SameCell(ScreenMemory[r][c], Shown[r][c])) return false;
+    return true;
 }
 
 // PC colour numbers run blue, green, red; ANSI ones red, green, blue.
@@ -61,6 +76,8 @@ void RenderScreen(int cursorColumn, int cursorRow) {
         columns = ScreenColumns;
         rows = ScreenRows;
     }
+    // Called before every wait: nothing changed, nothing to send.
+    if (Unchanged(columns, rows, cursorColumn, cursorRow)) return;
     HoldSignals();
     PutText("\x1b[?25l");
     if (!ShownValid) PutText("\x1b[0m\x1b[H\x1b[2J");
@@ -70,7 +87,7 @@ void RenderScreen(int cursorColumn, int cursorRow) {
         for (int c = 0; c < columns; ++c) {
             const ScreenCell& cell = ScreenMemory[r][c];
             ScreenCell& shown = Shown[r][c];
-            if (ShownValid && shown.Char == cell.Char && shown.Attribute == cell.Attribute && shown.Flags == cell.Flags) continue;
+            if (ShownValid && SameCell(shown, cell)) continue;
             if (atRow != r || atColumn != c) MoveTo(c + 1, r + 1);
             bool own = (cell.Flags & (CellDefaultColours | CellUntouched)) != 0;
             int key = own ? 256 : cell.Attribute;
@@ -89,6 +106,10 @@ void RenderScreen(int cursorColumn, int cursorRow) {
         }
     }
     ShownValid = true;
+    ShownColumns = columns;
+    ShownRows = rows;
+    PlacedColumn = cursorColumn;
+    PlacedRow = cursorRow;
     int placeColumn = cursorColumn > columns ? columns : cursorColumn;
     int placeRow = cursorRow > rows ? rows : cursorRow;
     MoveTo(placeColumn, placeRow);

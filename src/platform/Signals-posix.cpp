@@ -25,14 +25,16 @@ sigset_t HeldSet() {
     return set;
 }
 
-void Install(int signal, void (*handler)(int)) {
+void Install(int signal, void (*handler)(int), void (*informed)(int, siginfo_t*, void*) = nullptr) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
-    action.sa_handler = handler;
+    if (informed != nullptr) action.sa_sigaction = informed;
+    else action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // While one handler runs, the other ending signals wait.
     for (int s : EndingSignals) sigaddset(&action.sa_mask, s);
-    action.sa_flags = 0;  // no SA_RESTART: a wait for input returns to see a resize
+    // no SA_RESTART: a wait for input returns to see a resize
+    action.sa_flags = informed != nullptr ? SA_SIGINFO : 0;
     sigaction(signal, &action, nullptr);
 }
 
@@ -71,6 +73,15 @@ void OnEndingSignal(int signal) {
     _exit(128 + signal);
 }
 
+// The kernel raises SIGXFSZ, as sent by the process itself, when one of
+// its writes reaches the file-size limit; that write then fails with
+// EFBIG and the pass says "Output file write error" as for a full disk.
+// The same signal sent by anyone else ends the program.
+void OnFileSizeSignal(int signal, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) return;
+    OnEndingSignal(signal);
+}
+
 void OnSuspend(int) {
     int saved = errno;
     TerminalRestore();
@@ -95,7 +106,7 @@ void OnResize(int) { NoteRedrawRequest(); }
 
 void SignalsStart() {
     for (int s : EndingSignals)
-        if (!InheritedIgnored(s)) Install(s, OnEndingSignal);
+        if (!InheritedIgnored(s)) Install(s, OnEndingSignal, s == SIGXFSZ ? OnFileSizeSignal : nullptr);
     if (!InheritedIgnored(SIGTSTP)) Install(SIGTSTP, OnSuspend);
     Install(SIGCONT, OnContinue);
     Install(SIGWINCH, OnResize);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -20,11 +21,22 @@ volatile sig_atomic_t ModesChanged = 0;   // the terminal is in the program's mo
 volatile sig_atomic_t MouseOn = 0;
 volatile sig_atomic_t RedrawPending = 0;
 
+volatile sig_atomic_t OutputError = 0;
+
 void WriteAll(int fd, const char* data, size_t length) {
     while (length > 0) {
         ssize_t n = write(fd, data, length);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // a closed terminal or pipe: nothing more to say
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // Another program left the terminal non-blocking: wait, not drop.
+            struct pollfd p = {fd, POLLOUT, 0};
+            if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+        }
+        if (n <= 0) {
+            // Nothing more can be said; the end of the run reports it.
+            if (OutputError == 0) OutputError = n < 0 ? errno : EIO;
+            return;
+        }
         data += n;
         length -= static_cast<size_t>(n);
     }
@@ -32,7 +44,22 @@ void WriteAll(int fd, const char* data, size_t length) {
 
 }  // namespace
 
+// A program started with standard input, output or error closed would hand
+// those numbers to the files it opens, and then read keys from its input
+// file or write messages into its output. /dev/null holds them instead.
+static void ReserveStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int made = open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
+        if (made >= 0 && made != fd) {
+            dup2(made, fd);
+            close(made);
+        }
+    }
+}
+
 void TerminalStart() {
+    ReserveStandardDescriptors();
     InputTty = isatty(STDIN_FILENO) == 1;
     OutputTty = isatty(STDOUT_FILENO) == 1;
     if (!InputTty || tcgetattr(STDIN_FILENO, &SavedModes) != 0) {
@@ -66,6 +93,14 @@ void TerminalReenter() {
 }
 
 void TerminalRestore() {
+    // On Ctrl-Z the shell may already have taken the terminal back (the
+    // other processes of a job stop at once): from the background these
+    // calls would stop the program with its modes still set. With SIGTTOU
+    // blocked they go through and no signal is raised.
+    sigset_t ttou, old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
     if (OutputTty) {
         if (MouseOn) WriteAll(STDOUT_FILENO, "\x1b[?1000l\x1b[?1006l", 16);
         WriteAll(STDOUT_FILENO, "\x1b[0m\x1b[?25h", 10);
@@ -75,6 +110,7 @@ void TerminalRestore() {
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedModes);
         ModesChanged = 0;
     }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void TerminalMouseReporting(bool on) {
@@ -99,6 +135,12 @@ int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs) {
 }
 
 void TerminalWrite(const char* data, size_t length) { WriteAll(STDOUT_FILENO, data, length); }
+
+int TakeOutputError() {
+    int e = OutputError;
+    OutputError = 0;
+    return e;
+}
 
 bool TerminalSize(int& columns, int& rows) {
     struct winsize w;

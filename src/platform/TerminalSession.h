@@ -28,6 +28,9 @@ int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs);
 
 // Writes all bytes to standard output, over short writes and EINTR.
 void TerminalWrite(const char* data, size_t length);
+// The errno of the first write to standard output that failed since the
+// last call (a full disk, a closed descriptor); 0 when none did.
+int TakeOutputError();
 
 // The terminal's size in cells; false when output is not a terminal.
 bool TerminalSize(int& columns, int& rows);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -200,6 +201,27 @@ TEST_F(DirectRun, FailedRenameEndsWithTheRuntimeErrorReport) {
         << r.Out;
     EXPECT_EQ(File("a.txt"), Sample);
     EXPECT_EQ(ListDirectory(Work.Path()), std::vector<std::string>{"a.txt"});
+}
+
+}  // namespace
+
+namespace {
+
+// Started with its standard files closed, the program still converts: a file
+// that would take descriptor 0 is no failure, and no message lands in it.
+TEST(DirectRunClosedStandardFiles, ConvertsTheFileAndNothingElse) {
+    TempDir work;
+    const std::string text(100000, 'a');
+    WriteFileBytes(work / "a.txt", text);
+    std::string command = std::string("cd '") + work.Path() + "' && exec '" + CASECONV_PATH + "' u a.txt <&- >&- 2>&-";
+    int status = system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFileBytes(work / "a.txt"), std::string(100000, 'A'));
+    std::string copy = std::string("cd '") + work.Path() + "' && mkdir -p sub && cp a.txt sub/b.txt && exec '" +
+                       CASECONV_PATH + "' d sub/b.txt <&- >&-";
+    status = system(copy.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadFileBytes(work / "b.txt"), text);
 }
 
 }  // namespace

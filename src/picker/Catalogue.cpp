@@ -1,0 +1,72 @@
+#include "picker/Catalogue.h"
+
+#include "platform/DirectorySearch.h"
+#include "platform/DosErrors.h"
+#include "platform/PathServices.h"
+
+CatalogueRecord Catalogue;
+
+namespace {
+
+// Files that are never text: pictures, programs, archives. Byte-exact and
+// upper case, so "game.exe" is listed.
+constexpr std::string_view ExcludedExtensions[] = {".GIF", ".EXE", ".COM", ".ZIP", ".ARC", ".ARJ", ".LZH"};
+
+// Files, hidden and system ones among them; no directories, no label.
+constexpr int SearchAttributes = 0x27;
+
+bool Excluded(std::string_view name) {
+    if (name == "." || name == "..") return true;
+    if (name.size() < 5) return false;
+    std::string_view ending = name.substr(name.size() - 4);
+    for (std::string_view e : ExcludedExtensions)
+        if (ending == e) return true;
+    return false;
+}
+
+void SwapEntries(int a, int b) {
+    static NameString Held;
+    Held = Catalogue.Names[a];
+    Catalogue.Names[a] = Catalogue.Names[b];
+    Catalogue.Names[b] = Held;
+    int64_t size = Catalogue.Sizes[a];
+    Catalogue.Sizes[a] = Catalogue.Sizes[b];
+    Catalogue.Sizes[b] = size;
+}
+
+}  // namespace
+
+ScanOutcome ScanDirectory(PathString& directory, std::string_view mask) {
+    static SearchRecord Search;
+    if (!IsEmpty(directory) && directory.Text[directory.Length - 1] != '/') Append(directory, "/");
+    ExpandPath(View(directory), Catalogue.SearchPath);
+    Append(Catalogue.SearchPath, mask);
+    // A path too long for the host cannot name a directory; a cut one could
+    // name another.
+    if (directory.Overflow || Catalogue.SearchPath.Overflow) return ScanOutcome::PathNotFound;
+    FindFirstFile(View(Catalogue.SearchPath), SearchAttributes, Search);
+    if (SearchError() == DosPathNotFound) return ScanOutcome::PathNotFound;
+    Catalogue.Count = 0;
+    while (SearchError() == 0 && Catalogue.Count < CatalogueLimit) {
+        std::string_view name = View(Search.Name);
+        if (!Excluded(name)) {
+            ++Catalogue.Count;
+            Assign(Catalogue.Names[Catalogue.Count], Search.Name);
+            Catalogue.Sizes[Catalogue.Count] = Search.Size;
+        }
+        FindNextFile(Search);
+    }
+    FindClose(Search);
+    return ScanOutcome::Done;
+}
+
+// A selection sort that moves the greatest name to the end; only a strictly
+// greater name takes the lead, so an already sorted list never changes.
+void SortCatalogue() {
+    for (int j = Catalogue.Count; j >= 2; --j) {
+        int at = 1;
+        for (int k = 2; k <= j; ++k)
+            if (CompareBytes(View(Catalogue.Names[k]), View(Catalogue.Names[at])) > 0) at = k;
+        if (at != j) SwapEntries(at, j);
+    }
+}

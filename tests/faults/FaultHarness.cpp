@@ -1,0 +1,416 @@
+#include "faults/FaultHarness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+constexpr uid_t Nobody = 65534;
+
+// A signal that dumps core must leave no core file among the files checked.
+const bool NoCoreFiles = [] {
+    struct rlimit none = {0, 0};
+    return setrlimit(RLIMIT_CORE, &none) == 0;
+}();
+
+void Walk(const std::string& root, const std::string& relative, Snapshot& into) {
+    std::string here = relative.empty() ? root : root + "/" + relative;
+    DIR* d = opendir(here.c_str());
+    if (d == nullptr) return;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+    for (const std::string& n : names) {
+        std::string rel = relative.empty() ? n : relative + "/" + n;
+        std::string full = root + "/" + rel;
+        struct stat st;
+        if (lstat(full.c_str(), &st) != 0) continue;
+        EntryState e;
+        e.Mode = st.st_mode & 07777;
+        e.Owner = st.st_uid;
+        if (S_ISREG(st.st_mode)) {
+            e.Type = 'f';
+            e.Bytes = ReadFileBytes(full);
+        } else if (S_ISDIR(st.st_mode)) {
+            e.Type = 'd';
+        } else if (S_ISLNK(st.st_mode)) {
+            e.Type = 'l';
+            char target[PATH_MAX];
+            ssize_t n2 = readlink(full.c_str(), target, sizeof target);
+            if (n2 > 0) e.Bytes.assign(target, static_cast<size_t>(n2));
+        } else if (S_ISFIFO(st.st_mode)) {
+            e.Type = 'p';
+        }
+        into[rel] = e;
+        if (e.Type == 'd') Walk(root, rel, into);
+    }
+}
+
+std::string Brief(const EntryState& e) {
+    std::ostringstream s;
+    s << e.Type << " mode " << std::oct << e.Mode << std::dec << " owner " << e.Owner << " " << e.Bytes.size()
+      << " bytes";
+    if (e.Type == 'f' || e.Type == 'l') s << " \"" << e.Bytes.substr(0, 24) << (e.Bytes.size() > 24 ? "...\"" : "\"");
+    return s.str();
+}
+
+std::string CollectLogs(const std::string& directory) {
+    std::string all;
+    for (const std::string& n : ListDirectory(directory)) {
+        all += ReadFileBytes(directory + "/" + n);
+        unlink((directory + "/" + n).c_str());
+    }
+    return all;
+}
+
+std::vector<std::string> SanitizerEnvironment(const std::string& logDirectory, bool underStrace) {
+    // LeakSanitizer stops the world with ptrace, which a traced process cannot.
+    return {"ASAN_OPTIONS=log_path=" + logDirectory + "/asan:detect_leaks=" + (underStrace ? "0" : "1"),
+            "UBSAN_OPTIONS=log_path=" + logDirectory + "/ubsan:print_stacktrace=1:halt_on_error=1"};
+}
+
+}  // namespace
+
+std::vector<std::string> SanitizerSettings(const std::string& logDirectory, bool underStrace) {
+    return SanitizerEnvironment(logDirectory, underStrace);
+}
+
+std::string TakeSanitizerLogs(const std::string& logDirectory) { return CollectLogs(logDirectory); }
+
+Snapshot TakeSnapshot(const std::string& directory) {
+    Snapshot s;
+    Walk(directory, "", s);
+    return s;
+}
+
+std::string DescribeChanges(const Snapshot& before, const Snapshot& after) {
+    std::string out;
+    for (const auto& [name, e] : before) {
+        auto it = after.find(name);
+        if (it == after.end()) out += "  gone: " + name + " (" + Brief(e) + ")\n";
+        else if (!(it->second == e)) out += "  changed: " + name + " " + Brief(e) + " -> " + Brief(it->second) + "\n";
+    }
+    for (const auto& [name, e] : after)
+        if (!before.count(name)) out += "  new: " + name + " (" + Brief(e) + ")\n";
+    return out;
+}
+
+std::string Converted(const std::string& text, char mode) {
+    std::string out = text;
+    bool start = true;
+    for (char& c : out) {
+        bool lower = c >= 'a' && c <= 'z', upper = c >= 'A' && c <= 'Z';
+        if (mode == 'U' && lower) c = static_cast<char>(c - 32);
+        if (mode == 'D' && upper) c = static_cast<char>(c + 32);
+        if (mode == 'M') {
+            if (start && lower) c = static_cast<char>(c - 32);
+            if (!start && upper) c = static_cast<char>(c + 32);
+            start = !(lower || upper || c == '\'');
+        }
+    }
+    return out;
+}
+
+std::string SampleText(size_t size) {
+    static const std::string Words = "hello WORLD, don't stop\r\nx-ray 3RD o'NEIL mcDONALD\tsnake_case ";
+    std::string text;
+    while (text.size() < size) text += Words;
+    text.resize(size);
+    return text;
+}
+
+Outcome RunFault(const FaultRun& run) {
+    TempDir logs;
+    chmod(logs.Path().c_str(), 0777);  // a run as another user writes here too
+    ProgramOptions options;
+    options.Directory = run.Directory;
+    options.Prefix = run.Prefix;
+    options.Input = run.Input;
+    options.Environment = SanitizerEnvironment(logs.Path(), run.UnderStrace);
+    options.Environment.insert(options.Environment.end(), run.Environment.begin(), run.Environment.end());
+    Outcome o;
+    o.Result = RunProgramProcess(run.Program, run.Args, options);
+    o.Sanitizer = CollectLogs(logs.Path());
+    if (run.UnderStrace) {
+        // strace's own notes are not the program's.
+        static const std::regex Notes("strace: Requested path [^\n]*\n");
+        o.Result.Err = std::regex_replace(o.Result.Err, Notes, "");
+    }
+    return o;
+}
+
+std::vector<std::string> StracePrefix(const std::string& traceFile, const std::vector<std::string>& paths,
+                                      const std::vector<std::string>& expressions) {
+    std::vector<std::string> p = {"strace", "-f", "-qq", "-y", "-o", traceFile};
+    for (const std::string& path : paths) {
+        p.push_back("-P");
+        p.push_back(path);
+    }
+    for (const std::string& e : expressions) {
+        p.push_back("-e");
+        p.push_back(e);
+    }
+    return p;
+}
+
+int InjectedCount(const std::string& trace) {
+    int n = 0;
+    for (size_t at = trace.find("(INJECTED"); at != std::string::npos; at = trace.find("(INJECTED", at + 1)) ++n;
+    return n;
+}
+
+bool HaveTool(const char* name) {
+    std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+bool IsRoot() { return geteuid() == 0; }
+
+std::vector<std::string> UnprivilegedPrefix() {
+    if (!IsRoot()) return {};
+    return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+}
+
+uid_t UnprivilegedUid() { return IsRoot() ? Nobody : geteuid(); }
+
+void GiveToUnprivileged(const std::string& path) {
+    if (!IsRoot()) return;
+    lchown(path.c_str(), Nobody, Nobody);
+    for (const auto& [name, e] : TakeSnapshot(path)) lchown((path + "/" + name).c_str(), Nobody, Nobody);
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+bool IsFailureLine(const std::string& out) {
+    static const std::regex Lines(
+        "(INVALID PARAMETER .*|file not found- .*|Output file open error|Input file read error|"
+        "Output file write error|\\^C|Runtime error [0-9]{3} at [0-9A-F]{4}:[0-9A-F]{4}\\.)\n");
+    return std::regex_match(out, Lines);
+}
+
+Started StartInBackground(const FaultRun& run, const std::string& logDirectory) {
+    Started s;
+    s.OutFile = logDirectory + "/out";
+    s.ErrFile = logDirectory + "/err";
+    std::vector<std::string> words = run.Prefix;
+    words.push_back(run.Program);
+    words.insert(words.end(), run.Args.begin(), run.Args.end());
+    std::vector<std::string> environment = SanitizerEnvironment(logDirectory, run.UnderStrace);
+    environment.insert(environment.end(), run.Environment.begin(), run.Environment.end());
+    s.Pid = fork();
+    if (s.Pid == 0) {
+        if (!run.Directory.empty() && chdir(run.Directory.c_str()) != 0) _exit(126);
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(s.OutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(s.ErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (std::string& e : environment) putenv(e.data());
+        signal(SIGPIPE, SIG_DFL);
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return s;
+}
+
+ProgramResult WaitForEnd(const Started& started) {
+    ProgramResult r;
+    int status = 0;
+    waitpid(started.Pid, &status, 0);
+    if (WIFEXITED(status)) r.ExitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) r.Signal = WTERMSIG(status);
+    r.Out = ReadFileBytes(started.OutFile);
+    r.Err = ReadFileBytes(started.ErrFile);
+    return r;
+}
+
+pid_t TraceeOf(pid_t tracer, const std::string& program, int timeoutMs) {
+    std::string children = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
+    for (int waited = 0; waited < timeoutMs; waited += 2) {
+        std::istringstream s(ReadFileBytes(children));
+        pid_t pid = 0;
+        while (s >> pid) {
+            std::string command = ReadFileBytes("/proc/" + std::to_string(pid) + "/cmdline");
+            if (command.c_str() == program) return pid;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return -1;
+}
+
+bool WaitForFile(const std::string& path, long long minimumSize, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 && st.st_size >= minimumSize) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+const std::vector<Scenario>& DirectScenarios() {
+    static const std::vector<Scenario> All = {
+        {"InPlace", CASECONV_PATH, {"u", "a.txt"}, 'U', "a.txt", "a.txt", {}, {{"a.txt", SampleText(70000), 0640}}},
+        {"NewCopy", CASECONV_PATH, {"d", "sub/b.txt"}, 'D', "sub/b.txt", "b.txt", {"sub"},
+         {{"sub/b.txt", SampleText(70000), 0644}}},
+        {"CopyOverOld", CASECONV_PATH, {"m", "sub/b.txt"}, 'M', "sub/b.txt", "b.txt", {"sub"},
+         {{"sub/b.txt", SampleText(70000), 0644}, {"b.txt", "the old text of b", 0604}}},
+        {"ThirdParameter", CASECONV_PATH, {"u", "a.txt", "out/x.txt"}, 'U', "a.txt", "out/x.txt", {"out"},
+         {{"a.txt", SampleText(40000), 0644}, {"out/x.txt", "the old text of x", 0600}}},
+        {"Mixcase", MIXCASE_PATH, {"a.txt"}, 'M', "a.txt", "a.txt", {}, {{"a.txt", SampleText(33000), 0664}}},
+    };
+    return All;
+}
+
+const Scenario& ScenarioNamed(const std::string& name) {
+    for (const Scenario& s : DirectScenarios())
+        if (s.Name == name) return s;
+    std::abort();
+}
+
+void Plant(const Scenario& scenario, const std::string& work) {
+    for (const std::string& d : scenario.Directories) mkdir((work + "/" + d).c_str(), 0755);
+    for (const PlantedFile& f : scenario.Files) {
+        WriteFileBytes(work + "/" + f.Path, f.Bytes);
+        chmod((work + "/" + f.Path).c_str(), f.Mode);
+    }
+}
+
+std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string& work) {
+    std::string real = RealPath(work);
+    std::vector<std::string> paths = {real};
+    auto both = [&](const std::string& rel) {
+        paths.push_back(real + "/" + rel);
+        paths.push_back(rel);
+    };
+    for (const std::string& d : scenario.Directories) both(d);
+    for (const PlantedFile& f : scenario.Files) both(f.Path);
+    both(scenario.Output);
+    size_t slash = scenario.Output.rfind('/');
+    both((slash == std::string::npos ? "" : scenario.Output.substr(0, slash + 1)) + Scratch);
+    return paths;
+}
+
+std::string NewTextPath(const Scenario& scenario, const std::string& work) {
+    bool replaces = false;
+    for (const PlantedFile& f : scenario.Files) replaces = replaces || f.Path == scenario.Output;
+    if (!replaces) return work + "/" + scenario.Output;
+    size_t slash = scenario.Output.rfind('/');
+    return work + "/" + (slash == std::string::npos ? "" : scenario.Output.substr(0, slash + 1)) + Scratch;
+}
+
+FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<std::string> stracePrefix) {
+    FaultRun run;
+    run.Program = scenario.Program;
+    run.Args = scenario.Args;
+    run.Directory = work;
+    run.UnderStrace = !stracePrefix.empty();
+    run.Prefix = std::move(stracePrefix);
+    return run;
+}
+
+std::string Judge(const Scenario& scenario, const Snapshot& before, const Snapshot& after, const Outcome& outcome) {
+    const ProgramResult& r = outcome.Result;
+    std::string problems;
+    if (!outcome.Sanitizer.empty()) problems += "sanitizer report:\n" + outcome.Sanitizer + "\n";
+    if (!r.Err.empty()) problems += "standard error: " + r.Err + "\n";
+    if (outcome.Succeeded()) {
+        Snapshot expected = before;
+        EntryState& out = expected[scenario.Output];
+        bool existed = before.count(scenario.Output) > 0;
+        auto got = after.find(scenario.Output);
+        out.Type = 'f';
+        out.Bytes = Converted(before.at(scenario.Source).Bytes, scenario.Mode);
+        if (!existed && got != after.end()) {
+            out.Mode = got->second.Mode;  // a new file's mode is the umask's
+            out.Owner = got->second.Owner;
+        }
+        if (after != expected)
+            problems += "the run ended with status 0 but the files are not as a complete conversion leaves them:\n" +
+                        DescribeChanges(expected, after);
+        return problems;
+    }
+    if (after != before) problems += "a failed run changed files:\n" + DescribeChanges(before, after);
+    if (r.Signal != 0) return problems;  // the signal's own end: no line of the program's
+    if (!IsFailureLine(r.Out)) problems += "not one failure line: \"" + r.Out + "\"\n";
+    int expectedStatus = 1;
+    if (r.Out.rfind("Runtime error ", 0) == 0) expectedStatus = std::atoi(r.Out.c_str() + 14);
+    if (r.Out == "^C\n") expectedStatus = 255;
+    if (r.ExitCode != expectedStatus)
+        problems += "status " + std::to_string(r.ExitCode) + " after \"" + r.Out + "\", expected " +
+                    std::to_string(expectedStatus) + "\n";
+    return problems;
+}
+
+bool StartRecorded(TmuxTerminal& terminal, const std::vector<std::string>& argv, const TmuxOptions& options,
+                   const std::string& rawFile) {
+    // The program waits in the pane until the recording is in place.
+    std::vector<std::string> waiting = {"sh", "-c", "tmux wait-for go && exec \"$@\"", "sh"};
+    waiting.insert(waiting.end(), argv.begin(), argv.end());
+    if (!terminal.Start(waiting, options)) return false;
+    terminal.Tmux({"pipe-pane", "-t", "main", "cat >> " + ShellQuote(rawFile)});
+    terminal.Tmux({"wait-for", "-S", "go"});
+    return true;
+}
+
+std::string StopRecording(TmuxTerminal& terminal, const std::string& rawFile) {
+    terminal.Tmux({"pipe-pane", "-t", "main"});
+    // The recorder may still be writing its last bytes.
+    std::string raw = ReadFileBytes(rawFile);
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::string again = ReadFileBytes(rawFile);
+        if (again == raw && i >= 2) break;
+        raw = again;
+    }
+    return raw;
+}
+
+std::string TerminalTitle(TmuxTerminal& terminal) {
+    return terminal.Tmux({"display-message", "-p", "-t", "main", "#{pane_title}"});
+}
+
+std::string ForeignControl(const std::string& raw) {
+    static const std::regex Own("^\\x1b\\[[0-9;?]*[HmJlh]");
+    for (size_t i = 0; i < raw.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(raw[i]);
+        if (c == 0x1b) {
+            std::smatch m;
+            std::string rest = raw.substr(i, 32);
+            if (std::regex_search(rest, m, Own)) {
+                i += static_cast<size_t>(m.length(0)) - 1;
+                continue;
+            }
+            return "a sequence the programs never send at byte " + std::to_string(i) + ": ESC " + raw.substr(i + 1, 12);
+        }
+        if (c < 0x20 && c != '\r' && c != '\n') return "control byte " + std::to_string(c) + " at " + std::to_string(i);
+        if (c == 0x7f) return "DEL at " + std::to_string(i);
+        if (c == 0xc2 && i + 1 < raw.size() && static_cast<unsigned char>(raw[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(raw[i + 1]) < 0xa0)
+            return "a C1 control at " + std::to_string(i);
+    }
+    return {};
+}

@@ -1,0 +1,158 @@
+// What the fault cases share: a snapshot of every entry under a directory,
+// the reference conversion, runs under strace or as another user, with the
+// sanitizers' reports kept apart from the program's own output.
+#pragma once
+
+#include "support/ProgramRun.h"
+#include "support/TmuxTerminal.h"
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// One directory entry, as much of it as a run could change.
+struct EntryState {
+    char Type = '?';        // f file, d directory, l symlink, p FIFO
+    unsigned Mode = 0;      // permission bits
+    unsigned Owner = 0;
+    std::string Bytes;      // a file's content or a symlink's target
+    bool operator==(const EntryState&) const = default;
+};
+
+// Every entry under a directory, by its path relative to it.
+using Snapshot = std::map<std::string, EntryState>;
+Snapshot TakeSnapshot(const std::string& directory);
+// The differences, one line each, for a failure message.
+std::string DescribeChanges(const Snapshot& before, const Snapshot& after);
+
+// The text as the program must write it in mode U, D or M.
+std::string Converted(const std::string& text, char mode);
+// Text of the given size, with words over the 32,767-byte chunk edges.
+std::string SampleText(size_t size);
+
+constexpr const char* Scratch = "!0!1!2!3";
+
+// The program's end, with whatever the sanitizers reported on the side.
+struct Outcome {
+    ProgramResult Result;
+    std::string Sanitizer;
+    std::string Trace;  // strace's log, when run under it
+    bool Succeeded() const { return Result.ExitCode == 0 && Result.Signal == 0; }
+};
+
+struct FaultRun {
+    std::string Program = CASECONV_PATH;
+    std::vector<std::string> Args;
+    std::string Directory;
+    std::vector<std::string> Prefix;  // wrappers, outermost first
+    std::vector<std::string> Environment;
+    std::string Input;
+    bool UnderStrace = false;
+};
+
+// The sanitizer settings as words for env(1), for a program started in a
+// terminal, whose environment is the terminal's.
+std::vector<std::string> SanitizerSettings(const std::string& logDirectory, bool underStrace);
+// What the sanitizers wrote there, taken away.
+std::string TakeSanitizerLogs(const std::string& logDirectory);
+
+// Runs it; sanitizer reports go to a log of their own, never to the
+// program's standard error, and come back in Outcome::Sanitizer.
+Outcome RunFault(const FaultRun& run);
+
+// strace in front of the program: every process followed, its log in
+// traceFile, only the system calls that touch one of paths traced and
+// counted, and the given -e expressions (inject=...).
+std::vector<std::string> StracePrefix(const std::string& traceFile, const std::vector<std::string>& paths,
+                                      const std::vector<std::string>& expressions);
+// How many system calls strace tampered with.
+int InjectedCount(const std::string& trace);
+
+bool HaveTool(const char* name);
+bool IsRoot();
+// Runs as a user of no privilege: nobody, when the suite runs as root;
+// the suite's own user otherwise.
+std::vector<std::string> UnprivilegedPrefix();
+uid_t UnprivilegedUid();
+// Gives an entry and all below it to that user.
+void GiveToUnprivileged(const std::string& path);
+
+// The full physical path of a directory.
+std::string RealPath(const std::string& path);
+
+// The messages of a failed run, one plain line each.
+bool IsFailureLine(const std::string& out);
+
+// A program started in the background, for a signal from outside.
+struct Started {
+    pid_t Pid = -1;
+    std::string OutFile;
+    std::string ErrFile;
+};
+Started StartInBackground(const FaultRun& run, const std::string& logDirectory);
+// Waits for its end; the output read from the files.
+ProgramResult WaitForEnd(const Started& started);
+// The pid of the program that strace runs, once it runs it (strace starts
+// probe processes of its own first).
+pid_t TraceeOf(pid_t tracer, const std::string& program, int timeoutMs);
+
+// Blocks until the file exists with at least the given size, or the time
+// runs out.
+bool WaitForFile(const std::string& path, long long minimumSize, int timeoutMs);
+
+// One run of a program over a small tree of files: what it converts, where
+// the result must go.
+struct PlantedFile {
+    std::string Path;
+    std::string Bytes;
+    unsigned Mode;
+};
+
+struct Scenario {
+    std::string Name;
+    std::string Program;
+    std::vector<std::string> Args;
+    char Mode;
+    std::string Source;  // relative to the work directory
+    std::string Output;  // where the converted text must end up
+    std::vector<std::string> Directories;
+    std::vector<PlantedFile> Files;
+};
+
+// The direct runs the fault cases are made on: in place, a new copy, a copy
+// over an existing file, the third parameter, mixcase.
+const std::vector<Scenario>& DirectScenarios();
+const Scenario& ScenarioNamed(const std::string& name);
+void Plant(const Scenario& scenario, const std::string& work);
+// Every path of the scenario, absolute and as the program names it, so
+// that strace follows the calls on them and no others.
+std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string& work);
+
+// Where the scenario's new text is written before it has the output's
+// name: the scratch file beside an output that exists, else the output.
+std::string NewTextPath(const Scenario& scenario, const std::string& work);
+
+// The scenario's run in the work directory; under strace with the prefix
+// when one is given.
+FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<std::string> stracePrefix = {});
+
+// Judges one run: either the output is completely converted and nothing
+// else changed, or nothing at all changed and the program said so in one
+// line with a matching non-zero status. Empty when the run held.
+std::string Judge(const Scenario& scenario, const Snapshot& before, const Snapshot& after, const Outcome& outcome);
+
+// Starts argv in a real terminal with every byte it sends to the terminal
+// recorded into rawFile, from the first.
+bool StartRecorded(TmuxTerminal& terminal, const std::vector<std::string>& argv, const TmuxOptions& options,
+                   const std::string& rawFile);
+// Ends the recording; the bytes sent.
+std::string StopRecording(TmuxTerminal& terminal, const std::string& rawFile);
+// The title the terminal took (a program could set it with OSC 0).
+std::string TerminalTitle(TmuxTerminal& terminal);
+
+// Explains the first byte sequence in terminal output that the programs'
+// renderer never sends (OSC, DCS, BEL, C1 controls, other CSI); empty when
+// there is none.
+std::string ForeignControl(const std::string& raw);

@@ -1,0 +1,274 @@
+// The picker in a real terminal under what users and systems do to it: a
+// huge directory, names made to attack a terminal, input that ends, a
+// terminal that closes or changes its size, a line typed to its limit,
+// Ctrl-C and signals in the middle of a conversion.
+#include "faults/FaultHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const std::string Prompt = "FILENUMBER (OR NEW DIRECTORY) ?";
+const std::string ModeQuestion = "     (U,D,M)?";
+
+bool HasPrompt(const std::string& screen) { return screen.find(Prompt) != std::string::npos; }
+
+// The prompt with nothing typed after it: a page drawn and waiting.
+bool BarePrompt(const std::string& screen) {
+    size_t at = screen.find(Prompt);
+    if (at == std::string::npos) return false;
+    size_t end = screen.find('\n', at);
+    std::string rest = screen.substr(at + Prompt.size(), end == std::string::npos ? std::string::npos : end - at - Prompt.size());
+    return rest.find_first_not_of(' ') == std::string::npos && screen.find("(U,D,M)?") == std::string::npos;
+}
+
+// Ended, as a process, whether or not anyone waits for it.
+bool ProcessGone(pid_t pid, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+        size_t close = stat.rfind(')');
+        if (stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z')) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+struct PickerFaults : ::testing::Test {
+    TempDir Dir;
+    std::string Work = RealPath(Dir.Path());
+    TempDir Logs;
+    TempDir Records;
+    TmuxTerminal T;
+
+    void SetUp() override {
+        if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+        chmod(Logs.Path().c_str(), 0777);
+    }
+    TmuxOptions Options(bool pipedInput = false) {
+        TmuxOptions o;
+        o.WorkingDirectory = Work;
+        o.PipedInput = pipedInput;
+        o.Environment = SanitizerSettings(Logs.Path(), false);
+        return o;
+    }
+    void TypeLine(const std::string& text) {
+        T.SendBytes(text);
+        T.SendKeys({"Enter"});
+    }
+    void TearDown() override { EXPECT_EQ(TakeSanitizerLogs(Logs.Path()), ""); }
+};
+
+// The scan of a directory of 100,000 files stops at 800 entries: entry
+// 800 can be picked, entry 801 is not there.
+TEST_F(PickerFaults, HugeDirectoryListsEightHundredEntries) {
+    std::string many = Work + "/many";
+    mkdir(many.c_str(), 0755);
+    int fd = open(many.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < 100000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "F%06d.TXT", i);
+        close(openat(fd, name, O_WRONLY | O_CREAT, 0644));
+    }
+    close(fd);
+    ASSERT_TRUE(T.Start({CASECONV_PATH, "u", "many"}, Options()));
+    ASSERT_TRUE(T.WaitFor(BarePrompt, 20000)) << T.Capture();
+    TypeLine("801");
+    ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
+    EXPECT_EQ(ListDirectory(Work), std::vector<std::string>{"many"}) << "801 names no entry";
+    TypeLine("800");
+    ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
+    EXPECT_EQ(ListDirectory(Work).size(), 2u) << "entry 800 converted into a copy here";
+    T.SendKeys({"Escape"});
+    EXPECT_EQ(T.ExitStatus(), 0);
+    std::system(("rm -rf " + ShellQuote(many)).c_str());
+}
+
+// Names that would drive a terminal, invalid UTF-8 and the longest name a
+// directory can hold are listed as glyphs, and picked whole.
+TEST_F(PickerFaults, HostileNamesReachTheTerminalAsGlyphs) {
+    const std::vector<std::string> names = {
+        "a\x1b]0;PWNED\x07.txt", "b\x1b[6n\x1b[2J.txt", "c\xc2\x9b" "31m.txt",  // OSC, CSI, C1 CSI
+        "d\xff\xfe\xc3.txt",     "e\x01\x7f\x08.txt",   std::string(251, 'f') + ".txt",
+    };
+    for (const std::string& n : names) WriteFileBytes(Work + "/" + n, "text of " + n.substr(0, 1) + "\n");
+    std::string raw = Records / "raw";
+    ASSERT_TRUE(StartRecorded(T, {CASECONV_PATH, "u"}, Options(), raw));
+    ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
+    std::string screen = T.Capture();
+    EXPECT_NE(screen.find("1 a\u241b]0;PWNED\u2407"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("2 b\u241b[6n\u241b[2J"), std::string::npos) << screen;
+    for (int pick = 1; pick <= static_cast<int>(names.size()); ++pick) {
+        TypeLine(std::to_string(pick));
+        ASSERT_TRUE(T.WaitFor(BarePrompt)) << pick << "\n" << T.Capture();
+    }
+    T.SendKeys({"Escape"});
+    EXPECT_EQ(T.ExitStatus(), 0);
+    std::string bytes = StopRecording(T, raw);
+    EXPECT_NE(bytes.find("FILENUMBER"), std::string::npos) << "recorded";
+    EXPECT_EQ(ForeignControl(bytes), "");
+    EXPECT_EQ(TerminalTitle(T).find("PWNED"), std::string::npos);
+    for (const std::string& n : names)
+        EXPECT_EQ(ReadFileBytes(Work + "/" + n), Converted("text of " + n.substr(0, 1) + "\n", 'U')) << n.substr(0, 1);
+    EXPECT_EQ(T.SttyAfter(), T.SttyBefore());
+}
+
+// Keyboard input that ends (a closed pipe) wherever the picker waits: the
+// run ends as Ctrl-C ends it, and changes nothing.
+TEST_F(PickerFaults, InputEndingWhereverThePickerWaitsEndsTheRun) {
+    WriteFileBytes(Work + "/A.TXT", "alpha\n");
+    struct {
+        const char* Where;
+        std::string Typed;
+    } stages[] = {
+        {"at the prompt", ""},
+        {"in a typed line", "12"},
+        {"in the grid", "\x1b[A"},
+    };
+    for (auto& stage : stages) {
+        TmuxTerminal t;
+        ASSERT_TRUE(t.Start({CASECONV_PATH, "d"}, Options(true)));
+        t.WriteInput("");
+        ASSERT_TRUE(t.WaitFor(HasPrompt)) << stage.Where;
+        t.WriteInput(stage.Typed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        t.CloseInput();
+        EXPECT_EQ(t.ExitStatus(), 255) << stage.Where << "\n" << t.Capture();
+        EXPECT_NE(t.Capture().find("^C"), std::string::npos) << stage.Where;
+        EXPECT_EQ(ListDirectory(Work), std::vector<std::string>{"A.TXT"}) << stage.Where;
+        EXPECT_EQ(ReadFileBytes(Work + "/A.TXT"), "alpha\n") << stage.Where;
+        EXPECT_EQ(t.SttyAfter(), t.SttyBefore()) << stage.Where;
+    }
+}
+
+// The terminal closes (its window shut: the pane is killed, SIGHUP) while
+// the picker waits and while a pass waits for its mode, its scratch file
+// made: the program ends and the scratch file goes with it.
+TEST_F(PickerFaults, TerminalClosingEndsTheRunAndTakesTheScratchFile) {
+    const std::string text = SampleText(5000);
+    WriteFileBytes(Work + "/A.TXT", text);
+    for (bool atModeQuestion : {false, true}) {
+        TmuxTerminal t;
+        ASSERT_TRUE(t.Start({CASECONV_PATH}, Options()));
+        ASSERT_TRUE(t.WaitFor(BarePrompt)) << t.Capture();
+        if (atModeQuestion) {
+            t.SendBytes("1");
+            t.SendKeys({"Enter"});
+            ASSERT_TRUE(t.WaitForText(ModeQuestion)) << t.Capture();
+            ASSERT_TRUE(FileExists(Work + "/" + Scratch)) << "the pass has made its scratch file";
+        }
+        pid_t program = t.ProgramPid();
+        t.Tmux({"kill-server"});
+        EXPECT_TRUE(ProcessGone(program, 5000)) << (atModeQuestion ? "at the mode question" : "at the prompt");
+        EXPECT_EQ(ListDirectory(Work), std::vector<std::string>{"A.TXT"});
+        EXPECT_TRUE(ReadFileBytes(Work + "/A.TXT") == text);
+    }
+}
+
+// The window changes its size while a line is half typed: the page and
+// the line come back whole when the size is back, and the line goes on.
+TEST_F(PickerFaults, ResizeInTheMiddleOfAPageKeepsThePageAndTheLine) {
+    mkdir((Work + "/docs").c_str(), 0755);
+    for (int i = 1; i <= 70; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/docs/N%03d.TXT", i);
+        WriteFileBytes(Work + name, "n" + std::to_string(i) + "\n");
+    }
+    ASSERT_TRUE(T.Start({CASECONV_PATH, "u", "docs"}, Options()));
+    ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
+    std::string page = T.Capture();
+    T.SendBytes("1");
+    ASSERT_TRUE(T.WaitForText(Prompt + "1"));
+    for (auto [columns, rows] : {std::pair{40, 12}, std::pair{100, 40}, std::pair{20, 5}}) {
+        T.Resize(columns, rows);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    T.Resize(80, 25);
+    // The redraw after the last resize brings back the page and the line.
+    std::string top = page.substr(0, page.find(Prompt));
+    EXPECT_TRUE(T.WaitFor([&](const std::string& s) {
+        return s.find(Prompt + "1") != std::string::npos && s.substr(0, s.find(Prompt)) == top;
+    })) << T.Capture();
+    T.SendBytes("2");
+    T.SendKeys({"Enter"});
+    ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
+    EXPECT_EQ(ReadFileBytes(Work + "/N012.TXT"), "N12\n") << "the line typed across the resizes picked 12";
+    T.SendKeys({"Escape"});
+    EXPECT_EQ(T.ExitStatus(), 0);
+}
+
+// A typed line holds 255 characters; what comes after is not taken. A line
+// of 255 digits with the value 1 picks entry 1; 255 letters name a
+// directory that is not there.
+TEST_F(PickerFaults, TypedLineAtItsLengthLimit) {
+    WriteFileBytes(Work + "/A.TXT", "alpha\n");
+    ASSERT_TRUE(T.Start({CASECONV_PATH, "u"}, Options()));
+    ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
+    auto xs = [](const std::string& screen) {
+        size_t n = 0;
+        for (char c : screen) n += c == 'x';
+        return n;
+    };
+    T.SendBytes(std::string(300, 'x'));
+    ASSERT_TRUE(T.WaitFor([&](const std::string& s) { return xs(s) >= 255; })) << T.Capture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(xs(T.Capture()), 255u) << T.Capture();
+    T.SendKeys({"Enter"});
+    ASSERT_TRUE(T.WaitForText("Path Not Found")) << T.Capture();
+    ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
+    EXPECT_EQ(ReadFileBytes(Work + "/A.TXT"), "alpha\n");
+    TypeLine(std::string(254, '0') + "1" + "99");
+    ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
+    EXPECT_EQ(ReadFileBytes(Work + "/A.TXT"), "ALPHA\n");
+    T.SendKeys({"Escape"});
+    EXPECT_EQ(T.ExitStatus(), 0);
+}
+
+// Ctrl-C typed, and SIGTERM or the terminal's closing, in the middle of a
+// large file converted in a terminal: the pass stops, its scratch file
+// goes, the file stays, and the terminal gets its modes back.
+TEST_F(PickerFaults, BreakInTheMiddleOfAConversionInATerminal) {
+    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    const std::string text = SampleText(1000000);
+    for (const char* how : {"Ctrl-C", "SIGTERM", "closed"}) {
+        WriteFileBytes(Work + "/big.txt", text);
+        TmuxTerminal t;
+        TmuxOptions options = Options();
+        options.Environment = SanitizerSettings(Logs.Path(), true);
+        // Slowed down: each write of the scratch file waits 20 ms.
+        std::vector<std::string> argv = StracePrefix("/dev/null", {Work + "/" + Scratch},
+                                                     {"trace=write", "inject=write:delay_exit=20000"});
+        argv.insert(argv.end(), {CASECONV_PATH, "u", "big.txt"});
+        ASSERT_TRUE(t.Start(argv, options));
+        ASSERT_TRUE(WaitForFile(Work + "/" + Scratch, 2 * 32767, 10000)) << how;
+        pid_t program = TraceeOf(t.ProgramPid(), CASECONV_PATH, 2000);
+        if (std::string(how) == "Ctrl-C") {
+            t.SendKeys({"C-c"});
+            EXPECT_EQ(t.ExitStatus(), 255) << t.Capture();
+            EXPECT_NE(t.Capture().find("^C"), std::string::npos);
+            EXPECT_EQ(t.SttyAfter(), t.SttyBefore());
+        } else if (std::string(how) == "SIGTERM") {
+            kill(program, SIGTERM);
+            EXPECT_EQ(t.ExitStatus(), 128 + SIGTERM) << t.Capture();
+            EXPECT_EQ(t.SttyAfter(), t.SttyBefore());
+        } else {
+            t.Tmux({"kill-server"});
+            EXPECT_TRUE(ProcessGone(program, 5000));
+        }
+        EXPECT_TRUE(ProcessGone(program, 5000)) << how;
+        EXPECT_EQ(ListDirectory(Work), std::vector<std::string>{"big.txt"}) << how;
+        EXPECT_TRUE(ReadFileBytes(Work + "/big.txt") == text) << how;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The replacement of an existing file: what is already at the scratch
+// name is never opened, followed or removed; two runs in one directory
+// never mix their texts; an output on another file system is replaced
+// there, not across.
+#include "faults/FaultHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A world-writable sticky directory such as /tmp, where another user has
+// put something at the scratch name before the run.
+struct StickyDirectory : ::testing::Test {
+    TempDir Dir;
+    std::string Shared = Dir / "shared";
+    std::string Victim = Dir / "victim.txt";
+
+    void SetUp() override {
+        chmod(Dir.Path().c_str(), 0755);
+        mkdir(Shared.c_str(), 0755);
+        chmod(Shared.c_str(), 01777);
+        WriteFileBytes(Victim, "a file the planted link points at\n");
+        WriteFileBytes(Shared + "/a.txt", SampleText(5000));
+    }
+
+    // Plants as the other user, so the entry is not the converting user's.
+    void PlantAs(const std::string& shellCommand) {
+        std::vector<std::string> words = UnprivilegedPrefix();
+        if (IsRoot()) {
+            std::string command;
+            for (const std::string& w : words) command += w + " ";
+            command += "sh -c '" + shellCommand + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        } else {
+            ASSERT_EQ(std::system(shellCommand.c_str()), 0) << shellCommand;
+        }
+    }
+
+    Outcome Convert(const std::vector<std::string>& args) {
+        FaultRun run;
+        run.Args = args;
+        run.Directory = Shared;
+        run.Prefix = {"timeout", "20"};  // a FIFO opened by mistake would block
+        return RunFault(run);
+    }
+};
+
+TEST_F(StickyDirectory, PlantedEntryAtTheScratchNameIsLeftAlone) {
+    std::string scratch = Shared + "/" + Scratch;
+    struct {
+        const char* What;
+        std::string Plant;
+    } plants[] = {
+        {"symlink to a file", "ln -s " + Victim + " '" + scratch + "'"},
+        {"dangling symlink", "ln -s " + Dir / "made-by-the-run" + " '" + scratch + "'"},
+        {"regular file", "printf planted > '" + scratch + "'"},
+        {"FIFO", "mkfifo '" + scratch + "'"},
+    };
+    for (auto& p : plants) {
+        unlink(scratch.c_str());
+        PlantAs(p.Plant);
+        Snapshot before = TakeSnapshot(Dir.Path());
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"u", "a.txt"}, std::vector<std::string>{"m", "a.txt", "a.txt"}}) {
+            Outcome o = Convert(args);
+            EXPECT_EQ(o.Result.Out, "Output file open error\n") << p.What;
+            EXPECT_EQ(o.Result.ExitCode, 1) << p.What;
+            EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Dir.Path())), "") << p.What;
+            EXPECT_EQ(o.Sanitizer, "") << p.What;
+        }
+    }
+}
+
+TEST_F(StickyDirectory, PlantedSymlinkAtANewOutputNameIsNotFollowed) {
+    PlantAs("ln -s " + Dir / "made-by-the-run" + " " + Shared + "/out.txt");
+    Snapshot before = TakeSnapshot(Dir.Path());
+    Outcome o = Convert({"u", "a.txt", "out.txt"});
+    EXPECT_EQ(o.Result.Out, "Output file open error\n");
+    EXPECT_EQ(o.Result.ExitCode, 1);
+    EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Dir.Path())), "");
+}
+
+// Two runs at once in one directory: each either converts its file whole
+// or finds the scratch name taken and leaves its file as it was.
+TEST(TwoRunsAtOnce, NeverMixTheirTexts) {
+    TempDir dir;
+    const std::string text = SampleText(400000);
+    int converted = 0, refused = 0;
+    for (int round = 0; round < 6; ++round) {
+        bool sameFile = round % 2 == 1;
+        WriteFileBytes(dir / "a.txt", text);
+        WriteFileBytes(dir / "b.txt", text);
+        TempDir logsA, logsB;
+        FaultRun a, b;
+        a.Args = {"u", "a.txt"};
+        b.Args = {"d", sameFile ? "a.txt" : "b.txt"};
+        a.Directory = b.Directory = dir.Path();
+        Started runA = StartInBackground(a, logsA.Path());
+        Started runB = StartInBackground(b, logsB.Path());
+        ProgramResult ra = WaitForEnd(runA), rb = WaitForEnd(runB);
+        std::string gotA = ReadFileBytes(dir / "a.txt"), gotB = ReadFileBytes(dir / "b.txt");
+        for (const ProgramResult* r : {&ra, &rb}) {
+            if (r->ExitCode == 0) {
+                ++converted;
+            } else {
+                ++refused;
+                EXPECT_EQ(r->Out, "Output file open error\n") << "round " << round;
+                EXPECT_EQ(r->ExitCode, 1) << "round " << round;
+            }
+        }
+        EXPECT_TRUE(ra.ExitCode == 0 || rb.ExitCode == 0) << "round " << round << ": one of them gets through";
+        if (sameFile) {
+            EXPECT_TRUE(gotA == Converted(text, 'U') || gotA == Converted(text, 'D') || gotA == text)
+                << "round " << round << ": a.txt is one run's whole text";
+            if (ra.ExitCode == 0 && rb.ExitCode != 0) {
+                EXPECT_TRUE(gotA == Converted(text, 'U'));
+            }
+            if (rb.ExitCode == 0 && ra.ExitCode != 0) {
+                EXPECT_TRUE(gotA == Converted(text, 'D'));
+            }
+        } else {
+            EXPECT_TRUE(gotA == (ra.ExitCode == 0 ? Converted(text, 'U') : text)) << "round " << round;
+            EXPECT_TRUE(gotB == (rb.ExitCode == 0 ? Converted(text, 'D') : text)) << "round " << round;
+        }
+        EXPECT_EQ(ListDirectory(dir.Path()), (std::vector<std::string>{"a.txt", "b.txt"})) << "round " << round;
+    }
+    EXPECT_GT(converted, 0);
+    (void)refused;  // how often they meet depends on the machine
+}
+
+// The output named by the third parameter on another file system than the
+// start-up directory and the source: its scratch file lies beside it.
+TEST(OtherFileSystem, OutputIsReplacedWhereItLies) {
+    struct stat shm, tmp;
+    TempDir work;
+    if (stat("/dev/shm", &shm) != 0 || stat(work.Path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
+        GTEST_SKIP() << "/dev/shm is not another file system here";
+    char pattern[] = "/dev/shm/caseconv-faults-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string other = pattern;
+    const std::string text = SampleText(50000);
+    struct {
+        const char* What;
+        std::string Source;
+        std::string Output;
+        bool Exists;
+    } cases[] = {
+        {"new output there", work / "a.txt", other + "/new.txt", false},
+        {"existing output there", work / "a.txt", other + "/old.txt", true},
+        {"source there, output here", other + "/src.txt", work / "here.txt", true},
+    };
+    WriteFileBytes(work / "a.txt", text);
+    WriteFileBytes(other + "/src.txt", text);
+    for (auto& c : cases) {
+        if (c.Exists) {
+            WriteFileBytes(c.Output, "old");
+            chmod(c.Output.c_str(), 0620);
+        }
+        FaultRun run;
+        run.Args = {"m", c.Source, c.Output};
+        run.Directory = work.Path();
+        Outcome o = RunFault(run);
+        EXPECT_EQ(o.Result.ExitCode, 0) << c.What << ": " << o.Result.Out;
+        EXPECT_TRUE(ReadFileBytes(c.Output) == Converted(text, 'M')) << c.What;
+        EXPECT_TRUE(ReadFileBytes(c.Source) == text) << c.What;
+        struct stat st;
+        ASSERT_EQ(stat(c.Output.c_str(), &st), 0);
+        if (c.Exists) {
+            EXPECT_EQ(st.st_mode & 07777, 0620u) << c.What;
+        }
+        EXPECT_FALSE(FileExists(other + "/" + Scratch)) << c.What;
+        EXPECT_FALSE(FileExists(work / Scratch)) << c.What;
+        EXPECT_EQ(o.Sanitizer, "") << c.What;
+    }
+    std::system(("rm -rf '" + other + "'").c_str());
+}
+
+}  // namespace

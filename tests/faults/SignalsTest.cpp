@@ -1,0 +1,103 @@
+// A signal in the middle of a large file: the pass stops within the chunk
+// under way, its scratch file or new output goes, the old file stays, and
+// the program ends as the signal asks (Ctrl-C: "^C" and status 255).
+#include "faults/FaultHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+constexpr size_t LargeSize = 1000000;  // 31 chunks
+
+struct LargeWork {
+    TempDir Dir;
+    std::string Path;
+    const Scenario& S;
+    explicit LargeWork(const char* name) : Path(RealPath(Dir.Path()) + "/w"), S(ScenarioNamed(name)) {
+        mkdir(Path.c_str(), 0755);
+        Plant(S, Path);
+        WriteFileBytes(Path + "/" + S.Source, SampleText(LargeSize));
+    }
+    std::string Written() const { return NewTextPath(S, Path); }
+};
+
+// Writes in a log of strace -y -e trace=write, which names each descriptor's file.
+int WritesTo(const std::string& trace, const std::string& path) {
+    int n = 0;
+    std::string mark = "<" + path + ">, ";
+    for (size_t at = trace.find(mark); at != std::string::npos; at = trace.find(mark, at + 1)) ++n;
+    return n;
+}
+
+void ExpectEndedBy(int signal, const ProgramResult& r, const std::string& context) {
+    if (signal == SIGINT) {
+        EXPECT_EQ(r.ExitCode, 255) << context;
+        EXPECT_EQ(r.Out, "^C\n") << context;
+    } else {
+        EXPECT_EQ(r.Signal, signal) << context;
+        EXPECT_EQ(r.Out, "") << context;
+    }
+}
+
+struct NamedSignal {
+    int Number;
+    const char* Name;
+};
+
+const NamedSignal Ending[] = {{SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},
+                              {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"}, {SIGXFSZ, "SIGXFSZ"}};
+
+// The signal arrives, from strace, as the third chunk is being written.
+TEST(Signals, ArrivingAtTheThirdChunkEndTheRunAndLeaveTheOldFiles) {
+    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    for (const char* name : {"InPlace", "NewCopy", "ThirdParameter"}) {
+        for (const NamedSignal& sig : Ending) {
+            LargeWork work(name);
+            Snapshot before = TakeSnapshot(work.Path);
+            std::string trace = work.Dir / "trace";
+            std::string inject = std::string("inject=write:signal=") + sig.Name + ":when=3";
+            FaultRun run = RunOf(work.S, work.Path, StracePrefix(trace, {work.Written()}, {"trace=write", inject}));
+            Outcome o = RunFault(run);
+            std::string context = std::string(name) + ", " + sig.Name;
+            ExpectEndedBy(sig.Number, o.Result, context);
+            EXPECT_EQ(DescribeChanges(before, TakeSnapshot(work.Path)), "") << context;
+            EXPECT_EQ(WritesTo(ReadFileBytes(trace), work.Written()), 3) << context << ": stopped within the chunk";
+            EXPECT_EQ(o.Sanitizer, "") << context;
+        }
+    }
+}
+
+// The signal comes from another process, as a user's kill or a closing
+// terminal sends it, while the writes are slowed down.
+TEST(Signals, SentFromOutsideInTheMiddleEndTheRunWithinAChunk) {
+    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    for (const char* name : {"InPlace", "NewCopy"}) {
+        for (const NamedSignal& sig : {Ending[0], Ending[1], Ending[2]}) {
+            LargeWork work(name);
+            Snapshot before = TakeSnapshot(work.Path);
+            std::string trace = work.Dir / "trace";
+            FaultRun run = RunOf(work.S, work.Path,
+                                 StracePrefix(trace, {work.Written()}, {"trace=write", "inject=write:delay_exit=20000"}));
+            TempDir logs;
+            chmod(logs.Path().c_str(), 0777);
+            Started started = StartInBackground(run, logs.Path());
+            pid_t program = TraceeOf(started.Pid, work.S.Program, 5000);
+            ASSERT_GT(program, 0);
+            std::string context = std::string(name) + ", " + sig.Name;
+            ASSERT_TRUE(WaitForFile(work.Written(), 2 * 32767, 10000)) << context;
+            kill(program, sig.Number);
+            ProgramResult r = WaitForEnd(started);
+            ExpectEndedBy(sig.Number, r, context);
+            EXPECT_EQ(DescribeChanges(before, TakeSnapshot(work.Path)), "") << context;
+            EXPECT_LE(WritesTo(ReadFileBytes(trace), work.Written()), 4) << context << ": stopped within a chunk";
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// A full disk and a file-size limit: the new text does not fit, a write
+// comes back short and the next one fails. The old text must stay, the
+// partial file must go, and the run must say so.
+#include "faults/FaultHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A tmpfs of 64 KiB in a private mount namespace, which an ordinary user
+// may make too. The files of Seed are copied into it, the program runs in
+// it, and what it leaves is copied out to Result.
+struct SmallDisk : ::testing::Test {
+    TempDir Dir;
+    std::string Seed = Dir / "seed";
+    std::string Result = Dir / "result";
+    std::string Mount = Dir / "mnt";
+    std::string Outside = Dir / "outside";
+
+    void SetUp() override {
+        if (!HaveTool("unshare")) GTEST_SKIP() << "unshare is not installed";
+        for (const std::string& d : {Seed, Result, Mount, Outside}) mkdir(d.c_str(), 0755);
+        Outcome probe = Run(CASECONV_PATH, {"x"});
+        if (probe.Result.Out != "INVALID PARAMETER x\n")
+            GTEST_SKIP() << "no private mount namespace here: " << probe.Result.Err;
+    }
+
+    Outcome Run(const std::string& program, const std::vector<std::string>& args) {
+        FaultRun run;
+        run.Program = program;
+        run.Args = args;
+        run.Prefix = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                      "mount -t tmpfs -o size=64k tmpfs \"$CC_MOUNT\" || exit 120\n"
+                      "cp -a \"$CC_SEED\"/. \"$CC_MOUNT\"/ && cd \"$CC_MOUNT\" || exit 121\n"
+                      "\"$@\"; status=$?\n"
+                      "cp -a \"$CC_MOUNT\"/. \"$CC_RESULT\"/ || exit 122\n"
+                      "exit $status",
+                      "sh"};
+        run.Environment = {"CC_MOUNT=" + Mount, "CC_SEED=" + Seed, "CC_RESULT=" + Result};
+        return RunFault(run);
+    }
+};
+
+TEST_F(SmallDisk, TextThatDoesNotFitLeavesTheOldFile) {
+    struct {
+        const char* What;
+        std::vector<std::string> Args;
+        bool OldOutput;  // a file of the output's name is there before
+    } cases[] = {
+        // 40,000 bytes fit once but not twice: the scratch file's second
+        // write comes back short, the third fails.
+        {"in place", {"u", "a.txt"}, true},
+        // 70,000 bytes from another file system into a new file.
+        {"new copy", {"m", Outside + "/big.txt"}, false},
+        {"copy over an old file", {"d", Outside + "/big.txt"}, true},
+        {"third parameter", {"u", Outside + "/big.txt", "out.txt"}, true},
+    };
+    WriteFileBytes(Outside + "/big.txt", SampleText(70000));
+    for (auto& c : cases) {
+        for (const std::string& n : ListDirectory(Seed)) unlink((Seed + "/" + n).c_str());
+        for (const std::string& n : ListDirectory(Result)) unlink((Result + "/" + n).c_str());
+        WriteFileBytes(Seed + "/a.txt", SampleText(40000));
+        chmod((Seed + "/a.txt").c_str(), 0640);
+        if (c.OldOutput) {
+            WriteFileBytes(Seed + "/big.txt", "the old big");
+            WriteFileBytes(Seed + "/out.txt", "the old out");
+        }
+        Snapshot before = TakeSnapshot(Seed);
+        Snapshot outside = TakeSnapshot(Outside);
+        Outcome o = Run(CASECONV_PATH, c.Args);
+        EXPECT_EQ(o.Result.Out, "Output file write error\n") << c.What;
+        EXPECT_EQ(o.Result.ExitCode, 1) << c.What;
+        EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Result)), "") << c.What;
+        EXPECT_EQ(DescribeChanges(outside, TakeSnapshot(Outside)), "") << c.What;
+        EXPECT_EQ(o.Sanitizer, "") << c.What;
+    }
+}
+
+TEST_F(SmallDisk, TextThatFitsIsConverted) {
+    WriteFileBytes(Seed + "/a.txt", SampleText(20000));
+    Outcome o = Run(MIXCASE_PATH, {"a.txt"});
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Out;
+    EXPECT_EQ(ListDirectory(Result), std::vector<std::string>{"a.txt"});
+    EXPECT_TRUE(ReadFileBytes(Result + "/a.txt") == Converted(SampleText(20000), 'M'));
+}
+
+// A file-size limit (ulimit -f) below the new text's size: the kernel
+// cuts the write short, then raises SIGXFSZ and fails the next. Whether
+// the signal is left to the program or inherited as ignored, the run
+// says the write failed.
+TEST(FileSizeLimit, WriteBeyondTheLimitLeavesTheOldFile) {
+    struct {
+        const char* What;
+        const char* Shell;
+    } limits[] = {
+        {"SIGXFSZ caught", "ulimit -f 50 && exec \"$@\""},
+        {"SIGXFSZ ignored", "ulimit -f 50 && trap '' XFSZ && exec \"$@\""},
+    };
+    for (auto& limit : limits) {
+        for (const char* name : {"InPlace", "NewCopy", "ThirdParameter"}) {
+            const Scenario& s = ScenarioNamed(name);
+            TempDir dir;
+            Plant(s, dir.Path());
+            if (std::string(name) == "ThirdParameter") WriteFileBytes(dir / "a.txt", SampleText(70000));
+            Snapshot before = TakeSnapshot(dir.Path());
+            FaultRun run = RunOf(s, dir.Path());
+            run.Prefix = {"sh", "-c", limit.Shell, "sh"};
+            Outcome o = RunFault(run);
+            std::string context = std::string(limit.What) + ", " + name;
+            EXPECT_EQ(o.Result.Out, "Output file write error\n") << context;
+            EXPECT_EQ(o.Result.ExitCode, 1) << context;
+            EXPECT_EQ(o.Result.Signal, 0) << context;
+            EXPECT_EQ(DescribeChanges(before, TakeSnapshot(dir.Path())), "") << context;
+            EXPECT_EQ(o.Sanitizer, "") << context;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Standard output that takes nothing (/dev/full): the file is converted,
+// but the run cannot say so, and its status must not claim that all went
+// well.
+TEST(UnwritableOutput, EndsWithTheErrorsStatus) {
+    struct {
+        const char* What;
+        const char* Shell;
+        std::vector<std::string> Args;
+        int Status;
+        bool Converts;
+    } cases[] = {
+        {"/dev/full", "exec \"$@\" > /dev/full", {"u", "a.txt"}, 39, true},      // disk full
+        {"/dev/full, a failure line", "exec \"$@\" > /dev/full", {"x", "a.txt"}, 39, false},
+    };
+    for (auto& c : cases) {
+        TempDir dir;
+        WriteFileBytes(dir / "a.txt", "some text\n");
+        FaultRun run;
+        run.Args = c.Args;
+        run.Directory = dir.Path();
+        run.Prefix = {"sh", "-c", c.Shell, "sh"};
+        Outcome o = RunFault(run);
+        EXPECT_EQ(o.Result.ExitCode, c.Status) << c.What;
+        EXPECT_EQ(ReadFileBytes(dir / "a.txt"), c.Converts ? "SOME TEXT\n" : "some text\n") << c.What;
+        EXPECT_EQ(ListDirectory(dir.Path()), std::vector<std::string>{"a.txt"}) << c.What;
+        EXPECT_EQ(o.Sanitizer, "") << c.What;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,353 @@
+#include "TmuxTerminal.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Runs argv with its standard output collected; its exit status, or -1.
+int RunCollecting(const std::vector<std::string>& argv, std::string& output) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    // A test run from inside a user's tmux must not talk to that server.
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TMUX=", 5) != 0 && std::strncmp(*e, "TMUX_PANE=", 10) != 0) envStrings.push_back(*e);
+    std::vector<char*> env;
+    for (std::string& e : envStrings) env.push_back(e.data());
+    env.push_back(nullptr);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (rc != 0) {
+        close(pipeFds[0]);
+        return -1;
+    }
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        output.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool ReadWhole(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+void WriteWhole(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Waits until path exists; false when the time ran out.
+bool WaitForFile(const std::string& path, int timeoutMs) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (access(path.c_str(), F_OK) == 0) return true;
+        if (Clock::now() >= end) return false;
+        Pause(10);
+    }
+}
+
+std::string HexOf(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+}  // namespace
+
+std::string ShellQuote(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
+}
+
+TmuxTerminal::TmuxTerminal() {
+    char pattern[] = "/tmp/tmuxterm-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) Dir = pattern;
+    Socket = Dir + "/socket";
+    // No user configuration, no status line (all rows are the program's),
+    // and a pane that stays after its program so its last screen can be read.
+    WriteWhole(Path("tmux.conf"), "set -g status off\nset -g remain-on-exit on\nset -g history-limit 0\n");
+}
+
+TmuxTerminal::~TmuxTerminal() {
+    if (InputFd >= 0) close(InputFd);
+    if (Started) Tmux({"kill-server"});
+    if (!Dir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(Dir, ignored);
+    }
+}
+
+std::string TmuxTerminal::Tmux(const std::vector<std::string>& arguments, int* status) {
+    std::vector<std::string> argv = {"tmux", "-S", Socket, "-f", Path("tmux.conf")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::string output;
+    int rc = RunCollecting(argv, output);
+    if (status) *status = rc;
+    return output;
+}
+
+bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions& options) {
+    if (Dir.empty() || Started || argv.empty()) return false;
+    JobShell = options.JobShell;
+    std::string d = ShellQuote(Dir);
+
+    std::string program;
+    if (!options.WorkingDirectory.empty()) program += "cd " + ShellQuote(options.WorkingDirectory) + " || exit 126\n";
+    program += "echo $$ > " + d + "/pid.tmp && mv " + d + "/pid.tmp " + d + "/pid\n";
+    program += "exec";
+    if (!options.Environment.empty()) {
+        program += " env";
+        for (const std::string& e : options.Environment) program += " " + ShellQuote(e);
+    }
+    for (const std::string& a : argv) program += " " + ShellQuote(a);
+    if (options.PipedInput) {
+        if (mkfifo(Path("stdin").c_str(), 0600) != 0) return false;
+        program += " < " + d + "/stdin";
+    }
+    program += "\n";
+    WriteWhole(Path("program.sh"), program);
+
+    // The script outlives the program so it can read the modes it left,
+    // and stays: a pane that ends scrolls its screen up for tmux's notice.
+    // Ctrl-C and Ctrl-\ end the program alone.
+    std::string job = "trap : INT QUIT\n";
+    job += "stty -g > " + d + "/before.tmp 2>/dev/null; mv " + d + "/before.tmp " + d + "/before\n";
+    job += "sh " + d + "/program.sh\n";
+    job += "echo $? > " + d + "/status.tmp\n";
+    job += "stty -g > " + d + "/after.tmp 2>/dev/null; mv " + d + "/after.tmp " + d + "/after\n";
+    job += "mv " + d + "/status.tmp " + d + "/status\n";
+    job += "exec sleep 86400\n";
+    WriteWhole(Path("job.sh"), job);
+
+    std::string command = JobShell ? "env PS1='$ ' ENV= sh -i" : "sh " + d + "/job.sh";
+    int status = 0;
+    Tmux({"new-session", "-d", "-s", "main", "-x", std::to_string(options.Columns), "-y", std::to_string(options.Rows),
+          command},
+         &status);
+    if (status != 0) return false;
+    Started = true;
+    if (JobShell) {
+        if (!WaitForText("$")) return false;
+        SendLiteral("sh " + d + "/job.sh");
+        SendKeys({"Enter"});
+    }
+    if (!WaitForFile(Path("pid"), 10000)) return false;
+    std::string pidText;
+    ReadWhole(Path("pid"), pidText);
+    Pid = std::atoi(pidText.c_str());
+    return Pid > 0;
+}
+
+void TmuxTerminal::SendKeys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"send-keys", "-t", "main"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    Tmux(args);
+}
+
+void TmuxTerminal::SendLiteral(const std::string& text) { Tmux({"send-keys", "-t", "main", "-l", text}); }
+
+void TmuxTerminal::SendBytes(const std::string& bytes) {
+    std::vector<std::string> args = {"send-keys", "-t", "main", "-H"};
+    std::string hex = HexOf(bytes);
+    for (size_t i = 0; i < hex.size(); i += 2) args.push_back(hex.substr(i, 2));
+    Tmux(args);
+}
+
+std::string TmuxTerminal::Capture(bool escapes) {
+    std::vector<std::string> args = {"capture-pane", "-p", "-t", "main"};
+    if (escapes) args.push_back("-e");
+    return Tmux(args);
+}
+
+std::string TmuxTerminal::Row(int row) {
+    std::string screen = Capture();
+    size_t start = 0;
+    for (int r = 1; r < row; ++r) {
+        size_t next = screen.find('\n', start);
+        if (next == std::string::npos) return "";
+        start = next + 1;
+    }
+    size_t end = screen.find('\n', start);
+    std::string line = screen.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+bool TmuxTerminal::WaitFor(const std::function<bool(const std::string&)>& accept, int timeoutMs, bool escapes) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (accept(Capture(escapes))) return true;
+        if (Clock::now() >= end) return false;
+        Pause(20);
+    }
+}
+
+bool TmuxTerminal::WaitForText(const std::string& text, int timeoutMs) {
+    return WaitFor([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeoutMs);
+}
+
+std::string TmuxTerminal::SttyBefore() {
+    std::string text;
+    if (WaitForFile(Path("before"), 5000)) ReadWhole(Path("before"), text);
+    return Trimmed(text);
+}
+
+std::string TmuxTerminal::SttyAfter(int timeoutMs) {
+    std::string text;
+    if (WaitForFile(Path("status"), timeoutMs)) ReadWhole(Path("after"), text);
+    return Trimmed(text);
+}
+
+std::string TmuxTerminal::SttyNow() {
+    std::string tty = Trimmed(Tmux({"display-message", "-p", "-t", "main", "#{pane_tty}"}));
+    std::string output;
+    if (tty.empty() || RunCollecting({"stty", "-F", tty, "-g"}, output) != 0) return "";
+    return Trimmed(output);
+}
+
+void TmuxTerminal::Signal(int signal) {
+    if (Pid > 0) kill(Pid, signal);
+}
+
+bool TmuxTerminal::WaitStopped(int timeoutMs) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::string stat;
+        if (ReadWhole("/proc/" + std::to_string(Pid) + "/stat", stat)) {
+            size_t close = stat.rfind(')');
+            if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') return true;
+        }
+        if (Clock::now() >= end) return false;
+        Pause(10);
+    }
+}
+
+void TmuxTerminal::Continue() {
+    if (JobShell) {
+        SendLiteral("fg");
+        SendKeys({"Enter"});
+    } else {
+        Signal(SIGCONT);
+    }
+}
+
+bool TmuxTerminal::WaitExit(int timeoutMs) { return WaitForFile(Path("status"), timeoutMs); }
+
+int TmuxTerminal::ExitStatus(int timeoutMs) {
+    std::string text;
+    if (!WaitExit(timeoutMs) || !ReadWhole(Path("status"), text)) return -1;
+    return std::atoi(text.c_str());
+}
+
+void TmuxTerminal::Resize(int columns, int rows) {
+    Tmux({"resize-window", "-t", "main", "-x", std::to_string(columns), "-y", std::to_string(rows)});
+}
+
+bool TmuxTerminal::KillSession(int timeoutMs) {
+    if (!Started) return false;
+    Tmux({"kill-server"});
+    Started = false;
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        // Gone, or a zombie no one has reaped yet.
+        std::string stat;
+        if (!ReadWhole("/proc/" + std::to_string(Pid) + "/stat", stat)) return true;
+        size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
+        if (Clock::now() >= end) return false;
+        Pause(10);
+    }
+}
+
+bool TmuxTerminal::OpenInput() {
+    if (InputFd >= 0) return true;
+    // The program opens its end when it starts; until then there is no reader.
+    auto end = Clock::now() + std::chrono::milliseconds(10000);
+    for (;;) {
+        InputFd = open(Path("stdin").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (InputFd >= 0) break;
+        if (errno != ENXIO || Clock::now() >= end) return false;
+        Pause(10);
+    }
+    int flags = fcntl(InputFd, F_GETFL);
+    fcntl(InputFd, F_SETFL, flags & ~O_NONBLOCK);
+    return true;
+}
+
+void TmuxTerminal::WriteInput(const std::string& bytes) {
+    if (!OpenInput()) return;
+    // A program that ended early must not end the test with SIGPIPE.
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(InputFd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    sigaction(SIGPIPE, &old, nullptr);
+}
+
+void TmuxTerminal::CloseInput() {
+    if (!OpenInput()) return;
+    close(InputFd);
+    InputFd = -1;
+}

@@ -1,0 +1,101 @@
+// A real terminal for end-to-end tests: a program runs in a detached tmux
+// session on a private server, keys go in with send-keys, the screen comes
+// back with capture-pane.
+//
+// Each TmuxTerminal has its own server socket and scratch directory, so
+// tests can run in parallel and never meet a user's tmux. The program runs
+// under a small shell script that records the pane's terminal modes
+// (`stty -g`) before the program starts and after it ends, its process id
+// and its exit status (a code, or 128 + the signal that ended it).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct TmuxOptions {
+    int Columns = 80;
+    int Rows = 25;
+    // Runs the program as a job of an interactive shell, so Ctrl-Z stops
+    // it the way a user sees it and Continue() types "fg". Without one the
+    // pane's process group is orphaned and the kernel ignores Ctrl-Z.
+    bool JobShell = false;
+    // Standard input is a pipe fed by WriteInput and closed by CloseInput;
+    // standard output stays the pane's terminal.
+    bool PipedInput = false;
+    std::vector<std::string> Environment;  // NAME=value, added for the program
+    std::string WorkingDirectory;          // empty: the test's own
+};
+
+class TmuxTerminal {
+public:
+    TmuxTerminal();
+    ~TmuxTerminal();  // kills the server and removes the scratch directory
+    TmuxTerminal(const TmuxTerminal&) = delete;
+    TmuxTerminal& operator=(const TmuxTerminal&) = delete;
+
+    // Starts argv (program and arguments) in a new session; waits until the
+    // program's process exists. False when tmux could not start it.
+    bool Start(const std::vector<std::string>& argv, const TmuxOptions& options = {});
+
+    // Key names as tmux knows them: "Up", "F1", "C-c", "Escape", "Enter".
+    void SendKeys(const std::vector<std::string>& keys);
+    // Text typed as it is, no key names.
+    void SendLiteral(const std::string& text);
+    // Raw bytes, exactly as given (send-keys -H).
+    void SendBytes(const std::string& bytes);
+
+    // The pane's rows as text, joined by '\n'; escapes: with the colour
+    // sequences (capture-pane -e).
+    std::string Capture(bool escapes = false);
+    // One row of the plain capture, counted from 1, trailing blanks cut.
+    std::string Row(int row);
+    // Polls the screen (with its colour sequences when escapes) until the
+    // test accepts it or the time runs out.
+    bool WaitFor(const std::function<bool(const std::string& screen)>& accept, int timeoutMs = 5000,
+                 bool escapes = false);
+    bool WaitForText(const std::string& text, int timeoutMs = 5000);
+
+    // `stty -g` of the pane's terminal just before the program started,
+    // just after it ended (waits for the end), and now.
+    std::string SttyBefore();
+    std::string SttyAfter(int timeoutMs = 5000);
+    std::string SttyNow();
+
+    int ProgramPid() const { return Pid; }
+    void Signal(int signal);
+    // True once the process is stopped (Ctrl-Z, SIGTSTP).
+    bool WaitStopped(int timeoutMs = 5000);
+    // Lets a stopped program go on: "fg" in the job shell, else SIGCONT.
+    void Continue();
+    // Waits for the program's end; its status as a shell reports it.
+    bool WaitExit(int timeoutMs = 5000);
+    int ExitStatus(int timeoutMs = 5000);
+
+    void Resize(int columns, int rows);
+    // Ends the session as a closed terminal window does: the program gets
+    // SIGHUP and its terminal goes away. True once the program is gone.
+    bool KillSession(int timeoutMs = 5000);
+
+    void WriteInput(const std::string& bytes);
+    void CloseInput();
+
+    // Runs a tmux command on this server; its standard output.
+    std::string Tmux(const std::vector<std::string>& arguments, int* status = nullptr);
+
+    const std::string& Directory() const { return Dir; }
+
+private:
+    std::string Path(const char* name) const { return Dir + "/" + name; }
+    bool OpenInput();
+
+    std::string Dir;
+    std::string Socket;
+    bool Started = false;
+    bool JobShell = false;
+    int Pid = -1;
+    int InputFd = -1;
+};
+
+// Quotes a word for the shell.
+std::string ShellQuote(const std::string& word);
