@@ -62,8 +62,11 @@ struct PickerFaults : ::testing::Test {
         o.Environment = SanitizerSettings(Logs.Path(), false);
         return o;
     }
+    // Enter goes only once the line shows behind the prompt, so that a wait
+    // for the bare prompt afterwards cannot see the page from before.
     void TypeLine(const std::string& text) {
         T.SendBytes(text);
+        EXPECT_TRUE(T.WaitFor([](const std::string& s) { return HasPrompt(s) && !BarePrompt(s); })) << T.Capture();
         T.SendKeys({"Enter"});
     }
     void TearDown() override { EXPECT_EQ(TakeSanitizerLogs(Logs.Path()), ""); }
