@@ -250,7 +250,9 @@ void ReadLine(TextString& line, int max) {
 }
 
 void DelayMs(int ms) {
-    int64_t end = MonotonicMs() + ms;
+    // The clock counts whole milliseconds: one more makes sure that at
+    // least ms have passed, however far into its first millisecond it began.
+    int64_t end = MonotonicMs() + ms + 1;
     for (;;) {
         int64_t left = end - MonotonicMs();
         if (left <= 0) break;
