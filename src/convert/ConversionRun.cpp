@@ -82,21 +82,18 @@ void FinishOutput() {
     bool closed = HandleClose(Run.OutHandle);
     Run.OutHandle = 0;
     if (!closed) FailPass("Output file write error");
-    if (!Run.UsedScratch) {
-        ForgetCleanupPath();
-        return;
-    }
-    // One rename replaces the old file: at every moment either the old or
-    // the new text has the output's name.
+    // One rename gives the output its name: at every moment that name holds
+    // the old text or the whole new text (or, for a new output, nothing).
     HoldSignals();
     AssignName(Run.Named, View(Run.ScratchPath));
-    RenameNamed(Run.Named, View(Run.SavedName));
+    if (Run.UsedScratch) RenameNamed(Run.Named, View(Run.SavedName));
+    else RenameNamedNoReplace(Run.Named, View(Run.OutputPath));
     int error = TakeIoError();
     if (error == 0) ForgetCleanupPath();
     else RemoveCleanupPath();
     ReleaseSignals();
-    if (error == 0) HostSyncDirectoryOf(Run.SavedName.Text);
-    else PendingIoError = error;  // reported at the next console check
+    if (error == 0 && Run.UsedScratch) HostSyncDirectoryOf(Run.SavedName.Text);
+    if (error != 0) PendingIoError = error;  // reported at the next console check
 }
 
 void ValidateMode() {
@@ -140,13 +137,18 @@ void ConvertPass() {
         Assign(Run.SavedName, Run.OutputPath);
         Assign(Run.FileName, ScratchName);
         CloseNamed(Run.Named);
+    } else if (HostNameTaken(Run.OutputPath.Text)) {
+        // Something that cannot be replaced has the name: a read-only file,
+        // a directory, a device, a symlink to nowhere.
+        HandleClose(Run.InHandle);
+        FailRun("Output file open error");
     }
+    // A new output is written under the scratch name too, so that a run
+    // killed half way never leaves half a file under the output's name.
     ScratchBeside(Run.OutputPath, Run.ScratchPath);
-    const PathString& created = Run.UsedScratch ? Run.ScratchPath : Run.OutputPath;
-
     HoldSignals();
-    Run.OutHandle = Run.UsedScratch ? CreatePrivateForWrite(created) : CreateForWrite(created);
-    if (Run.OutHandle >= 1) RegisterCleanupPath(created.Text);
+    Run.OutHandle = Run.UsedScratch ? CreatePrivateForWrite(Run.ScratchPath) : CreateForWrite(Run.ScratchPath);
+    if (Run.OutHandle >= 1) RegisterCleanupPath(Run.ScratchPath.Text);
     ReleaseSignals();
     if (Run.OutHandle < 1) {
         HandleClose(Run.InHandle);

@@ -86,6 +86,11 @@ bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group)
     return fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0;
 }
 
+bool HostNameTaken(const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0 || errno != ENOENT;
+}
+
 bool HostRemove(const char* path) { return unlink(path) == 0; }
 
 void HostSyncDirectoryOf(const char* path) {

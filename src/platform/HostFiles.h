@@ -25,6 +25,9 @@ bool HostSeek(int handle, int method, int64_t distance, int64_t& position);
 bool HostSync(int handle);
 // Gives the file the owner (where permitted) and permission bits given.
 bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group);
+// True when anything at all has the name: a file, a directory, a device, a
+// symlink (even a dangling one). Unsure (no permission to look) counts as taken.
+bool HostNameTaken(const char* path);
 // Removes a file by name; false on failure.
 bool HostRemove(const char* path);
 // Flushes the directory that holds path, so a rename in it is durable.

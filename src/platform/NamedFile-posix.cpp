@@ -68,19 +68,40 @@ void EraseNamed(NamedFile& f) {
     if (unlink(f.Name.Text) != 0) Fail(DosErrorFromErrno(errno));
 }
 
-void RenameNamed(NamedFile& f, std::string_view newName) {
+namespace {
+
+// Where the file system cannot rename without replacing, a hard link does
+// the same: it too fails when the name is taken.
+int RenameWithoutReplacing(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+    if (link(from, to) != 0) return -1;
+    unlink(from);
+    return 0;
+}
+
+void RenameTo(NamedFile& f, std::string_view newName, bool replace) {
     static PathString Target;
     Assign(Target, newName);
     if (!Usable(f.Name) || !Usable(Target)) {
         Fail(DosPathNotFound);
         return;
     }
-    if (rename(f.Name.Text, Target.Text) != 0) {
+    int done = replace ? rename(f.Name.Text, Target.Text) : RenameWithoutReplacing(f.Name.Text, Target.Text);
+    if (done != 0) {
         Fail(DosErrorFromErrno(errno));
         return;
     }
     Assign(f.Name, Target);
 }
+
+}  // namespace
+
+void RenameNamed(NamedFile& f, std::string_view newName) { RenameTo(f, newName, true); }
+
+void RenameNamedNoReplace(NamedFile& f, std::string_view newName) { RenameTo(f, newName, false); }
 
 int TakeIoError() {
     int code = PendingIoError;

@@ -29,4 +29,7 @@ void EraseNamed(NamedFile& f);
 // Gives the closed file the new name in one step, replacing any file of
 // that name; f takes the new name.
 void RenameNamed(NamedFile& f, std::string_view newName);
+// The same, but only to a name that is free: an entry that took the name
+// meanwhile stays, and the rename fails with "file exists".
+void RenameNamedNoReplace(NamedFile& f, std::string_view newName);
 int TakeIoError();

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,29 @@ TEST(DirectRunClosedStandardFiles, ConvertsTheFileAndNothingElse) {
     status = system(copy.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(ReadFileBytes(work / "b.txt"), text);
+}
+
+}  // namespace
+
+namespace {
+
+// Killed half way through a new copy, the run leaves no half file under
+// the output's name: only its scratch file, and the source as it was.
+TEST(DirectRunKilled, NewOutputNeverShowsHalfWritten) {
+    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    TempDir work;
+    mkdir((work / "sub").c_str(), 0755);
+    const std::string text(200000, 'q');
+    WriteFileBytes(work / "sub/b.txt", text);
+    ProgramOptions options;
+    options.Directory = work.Path();
+    options.Prefix = {"strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:signal=SIGKILL:when=2",
+                      "-P", work / "!0!1!2!3", "-P", work / "b.txt"};
+    options.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    ProgramResult r = RunProgramProcess(CASECONV_PATH, {"u", "sub/b.txt"}, options);
+    EXPECT_EQ(r.Signal == SIGKILL || r.ExitCode == 128 + SIGKILL, true) << r.ExitCode << " " << r.Signal;
+    EXPECT_FALSE(FileExists(work / "b.txt"));
+    EXPECT_EQ(ReadFileBytes(work / "sub/b.txt"), text);
 }
 
 }  // namespace

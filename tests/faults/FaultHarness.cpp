@@ -315,9 +315,6 @@ std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string
 }
 
 std::string NewTextPath(const Scenario& scenario, const std::string& work) {
-    bool replaces = false;
-    for (const PlantedFile& f : scenario.Files) replaces = replaces || f.Path == scenario.Output;
-    if (!replaces) return work + "/" + scenario.Output;
     size_t slash = scenario.Output.rfind('/');
     return work + "/" + (slash == std::string::npos ? "" : scenario.Output.substr(0, slash + 1)) + Scratch;
 }

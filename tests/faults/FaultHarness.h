@@ -131,7 +131,7 @@ void Plant(const Scenario& scenario, const std::string& work);
 std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string& work);
 
 // Where the scenario's new text is written before it has the output's
-// name: the scratch file beside an output that exists, else the output.
+// name: the scratch file beside the output, whether the output exists or not.
 std::string NewTextPath(const Scenario& scenario, const std::string& work);
 
 // The scenario's run in the work directory; under strace with the prefix
