@@ -225,13 +225,7 @@ Started StartInBackground(const FaultRun& run, const std::string& logDirectory) 
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        for (std::string& e : environment) putenv(e.data());
-        signal(SIGPIPE, SIG_DFL);
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        ExecWords(words, environment);
     }
     return s;
 }

@@ -15,6 +15,16 @@
 #include <fstream>
 #include <sstream>
 
+void ExecWords(std::vector<std::string>& words, std::vector<std::string>& environment) {
+    for (std::string& e : environment) putenv(e.data());
+    signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 ProgramResult RunProgramProcess(const std::string& program, const std::vector<std::string>& args,
                                 const ProgramOptions& options) {
     int in[2], out[2], err[2];
@@ -30,13 +40,8 @@ ProgramResult RunProgramProcess(const std::string& program, const std::vector<st
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        for (const std::string& e : options.Environment) putenv(const_cast<char*>(e.c_str()));
-        signal(SIGPIPE, SIG_DFL);
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        std::vector<std::string> environment = options.Environment;
+        ExecWords(words, environment);
     }
     close(in[0]);
     close(out[1]);

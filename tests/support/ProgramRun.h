@@ -20,6 +20,10 @@ struct ProgramOptions {
     std::vector<std::string> Environment;  // extra NAME=VALUE pairs
 };
 
+// In a child after fork: sets the extra environment and becomes the
+// program named by words[0] with the rest as its arguments.
+[[noreturn]] void ExecWords(std::vector<std::string>& words, std::vector<std::string>& environment);
+
 ProgramResult RunProgramProcess(const std::string& program, const std::vector<std::string>& args,
                                 const ProgramOptions& options);
 
