@@ -19,7 +19,10 @@ struct DriverState {
     int MickeysX, MickeysY;
 };
 
-DriverState Driver = {320, 100, 0, DefaultRight, 0, DefaultBottom, 0, 0, 0, 0, -1, 8, 16};
+// The driver as a reset leaves it: centred, hidden, the whole screen.
+constexpr DriverState ResetState = {320, 100, 0, DefaultRight, 0, DefaultBottom, 0, 0, 0, 0, -1, 8, 16};
+
+DriverState Driver = ResetState;
 
 int Clamp(int v, int low, int high) { return v < low ? low : (v > high ? high : v); }
 
@@ -43,7 +46,8 @@ void Reset(MouseCallBlock& block) {
     TerminalMouseReporting(true);
     // The buttons stay as they are held; everything set by calls goes back.
     int held = Driver.Held;
-    Driver = {320, 100, 0, DefaultRight, 0, DefaultBottom, held, 0, 0, 0, -1, 8, 16};
+    Driver = ResetState;
+    Driver.Held = held;
     block.AX = 0xFFFF;
     block.BX = 3;
 }
