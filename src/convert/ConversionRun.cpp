@@ -6,8 +6,8 @@
 #include "fileio/HandleFiles.h"
 #include "mouse/MouseServices.h"
 #include "platform/CommandLine.h"
-#include "platform/Console.h"
-#include "platform/HostFiles.h"
+#include "platform/terminal/Console.h"
+#include "platform/files/HostFiles.h"
 #include "platform/Signals.h"
 
 RunState Run;

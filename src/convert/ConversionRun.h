@@ -3,7 +3,7 @@
 #pragma once
 
 #include "convert/CaseTransforms.h"
-#include "platform/NamedFile.h"
+#include "platform/files/NamedFile.h"
 #include "platform/ShortString.h"
 
 #include <cstdint>

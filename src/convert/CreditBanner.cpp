@@ -1,9 +1,9 @@
 #include "convert/CreditBanner.h"
 
 #include "convert/ConversionRun.h"
-#include "platform/Console.h"
-#include "platform/Keyboard.h"
-#include "platform/TerminalSession.h"
+#include "platform/terminal/Console.h"
+#include "platform/terminal/Keyboard.h"
+#include "platform/terminal/TerminalSession.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "convert/ConversionRun.h"
 #include "convert/CreditBanner.h"
 #include "picker/PickFile.h"
-#include "platform/Console.h"
-#include "platform/Keyboard.h"
+#include "platform/terminal/Console.h"
+#include "platform/terminal/Keyboard.h"
 
 void ModePrompt() {
     EndLine();

@@ -2,8 +2,8 @@
 
 #include "convert/ConversionRun.h"
 #include "platform/CommandLine.h"
-#include "platform/NamedFile.h"
-#include "platform/PathServices.h"
+#include "platform/files/NamedFile.h"
+#include "platform/files/PathServices.h"
 
 void ResolveTarget(int targetIndex, PathString& outputDir, PathString& fileName, bool& directMode) {
     static PathString Target;

@@ -1,7 +1,7 @@
 #include "fileio/HandleFiles.h"
 
-#include "platform/DosErrors.h"
-#include "platform/HostFiles.h"
+#include "platform/files/DosErrors.h"
+#include "platform/files/HostFiles.h"
 
 namespace {
 

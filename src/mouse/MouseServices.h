@@ -1,7 +1,7 @@
 // The mouse in text-cell terms, over the driver's register-block call.
 #pragma once
 
-#include "platform/MouseDriver.h"
+#include "platform/terminal/MouseDriver.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 #include "picker/Catalogue.h"
 
-#include "platform/DirectorySearch.h"
-#include "platform/DosErrors.h"
-#include "platform/PathServices.h"
+#include "platform/files/DirectorySearch.h"
+#include "platform/files/DosErrors.h"
+#include "platform/files/PathServices.h"
 
 CatalogueRecord Catalogue;
 

@@ -1,8 +1,8 @@
 #include "picker/GridCursor.h"
 
 #include "picker/KeyCodes.h"
-#include "platform/Console.h"
-#include "platform/Keyboard.h"
+#include "platform/terminal/Console.h"
+#include "platform/terminal/Keyboard.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "picker/Catalogue.h"
 #include "picker/GridCursor.h"
 #include "picker/KeyCodes.h"
-#include "platform/Console.h"
-#include "platform/Keyboard.h"
+#include "platform/terminal/Console.h"
+#include "platform/terminal/Keyboard.h"
 #include "platform/ParseInteger.h"
-#include "platform/TextGlyphs.h"
+#include "platform/terminal/TextGlyphs.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "platform/Signals.h"
 
-#include "platform/TerminalSession.h"
+#include "platform/terminal/TerminalSession.h"
 
 #include <cerrno>
 #include <climits>

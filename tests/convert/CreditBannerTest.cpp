@@ -1,5 +1,5 @@
 #include "convert/CreditBanner.h"
-#include "platform/Console.h"
+#include "platform/terminal/Console.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "convert/ConversionRun.h"
 #include "convert/TargetResolution.h"
 #include "platform/CommandLine.h"
-#include "platform/Console.h"
+#include "platform/terminal/Console.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 // The terminal input decoder on arbitrary bytes: any split of the bytes
 // over calls gives the same keys and mouse reports, the queue never holds
 // more than it can, and the end of input settles every sequence.
-#include "platform/KeyDecoder.h"
+#include "platform/terminal/KeyDecoder.h"
 
 #include <cstdio>
 #include <cstdlib>

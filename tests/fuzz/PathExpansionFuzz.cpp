@@ -3,7 +3,7 @@
 // and folded, its split gives it back whole, and whenever the path names a
 // file the expansion names the same one. A path that cannot be expanded is
 // marked, never guessed.
-#include "platform/PathServices.h"
+#include "platform/files/PathServices.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

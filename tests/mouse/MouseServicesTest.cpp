@@ -2,7 +2,7 @@
 // conversions, the words each call hands the driver, and the driver's
 // answers to the terminal's reports.
 #include "mouse/MouseServices.h"
-#include "platform/TerminalSession.h"
+#include "platform/terminal/TerminalSession.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The grid cursor on the in-memory screen, with its keys typed through the
 // real keyboard decoder: standard input is a pipe that the test writes.
 #include "picker/GridCursor.h"
-#include "platform/Console.h"
+#include "platform/terminal/Console.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/TerminalSession.h"
+#include "platform/terminal/TerminalSession.h"
 
 #include <cerrno>
 #include <csignal>

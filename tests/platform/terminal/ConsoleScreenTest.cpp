@@ -1,5 +1,5 @@
-#include "platform/Console.h"
-#include "platform/ScreenRenderer.h"
+#include "platform/terminal/Console.h"
+#include "platform/terminal/ScreenRenderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Terminal bytes to PC keystrokes: every sequence of the terminals we meet,
 // fed whole, split at every point and byte by byte.
-#include "platform/KeyDecoder.h"
+#include "platform/terminal/KeyDecoder.h"
 
 #include <gtest/gtest.h>
 

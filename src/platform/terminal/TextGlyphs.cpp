@@ -1,4 +1,4 @@
-#include "platform/TextGlyphs.h"
+#include "platform/terminal/TextGlyphs.h"
 
 namespace {
 

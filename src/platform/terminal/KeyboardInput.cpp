@@ -1,13 +1,13 @@
 // The keyboard over the terminal (or whatever standard input is): bytes are
 // decoded into PC keystrokes as they come, and every wait sleeps in the
 // kernel, never in a spin, with the screen refreshed before each round.
-#include "platform/Keyboard.h"
+#include "platform/terminal/Keyboard.h"
 
-#include "platform/Console.h"
-#include "platform/KeyDecoder.h"
-#include "platform/MouseDriver.h"
-#include "platform/TerminalSession.h"
-#include "platform/TextGlyphs.h"
+#include "platform/terminal/Console.h"
+#include "platform/terminal/KeyDecoder.h"
+#include "platform/terminal/MouseDriver.h"
+#include "platform/terminal/TerminalSession.h"
+#include "platform/terminal/TextGlyphs.h"
 
 namespace {
 

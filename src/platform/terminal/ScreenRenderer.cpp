@@ -1,9 +1,9 @@
-#include "platform/ScreenRenderer.h"
+#include "platform/terminal/ScreenRenderer.h"
 
-#include "platform/Console.h"
+#include "platform/terminal/Console.h"
 #include "platform/Signals.h"
-#include "platform/TerminalSession.h"
-#include "platform/TextGlyphs.h"
+#include "platform/terminal/TerminalSession.h"
+#include "platform/terminal/TextGlyphs.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/DosErrors.h"
+#include "platform/files/DosErrors.h"
 
 #include <cerrno>
 

@@ -1,7 +1,7 @@
-#include "platform/NamedFile.h"
+#include "platform/files/NamedFile.h"
 
-#include "platform/Console.h"
-#include "platform/DosErrors.h"
+#include "platform/terminal/Console.h"
+#include "platform/files/DosErrors.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -12,7 +12,7 @@
 // EscapeTimeoutMs by the decoder's clock, which tests replace.
 #pragma once
 
-#include "platform/Keyboard.h"
+#include "platform/terminal/Keyboard.h"
 
 #include <cstdint>
 

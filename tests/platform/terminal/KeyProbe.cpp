@@ -9,9 +9,9 @@
 //
 // 'q' (or the line "quit") ends with status 0; Ctrl-C, the end of input and
 // the signals end it as they end the programs.
-#include "platform/Console.h"
-#include "platform/Keyboard.h"
-#include "platform/MouseDriver.h"
+#include "platform/terminal/Console.h"
+#include "platform/terminal/Keyboard.h"
+#include "platform/terminal/MouseDriver.h"
 #include "platform/Signals.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "platform/MouseDriver.h"
+#include "platform/terminal/MouseDriver.h"
 
-#include "platform/TerminalSession.h"
+#include "platform/terminal/TerminalSession.h"
 
 namespace {
 

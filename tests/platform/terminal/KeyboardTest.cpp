@@ -1,10 +1,10 @@
 // The keyboard as the programs use it, fed through a pipe on standard
 // input, so the bytes go through the real reads and the real decoder; the
 // echo is read back from the in-memory screen.
-#include "platform/Console.h"
-#include "platform/Keyboard.h"
-#include "platform/KeyDecoder.h"
-#include "platform/TextGlyphs.h"
+#include "platform/terminal/Console.h"
+#include "platform/terminal/Keyboard.h"
+#include "platform/terminal/KeyDecoder.h"
+#include "platform/terminal/TextGlyphs.h"
 
 #include <gtest/gtest.h>
 

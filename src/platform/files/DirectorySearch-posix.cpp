@@ -1,6 +1,6 @@
-#include "platform/DirectorySearch.h"
+#include "platform/files/DirectorySearch.h"
 
-#include "platform/DosErrors.h"
+#include "platform/files/DosErrors.h"
 
 #include <cerrno>
 #include <climits>

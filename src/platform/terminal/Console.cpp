@@ -1,10 +1,10 @@
-#include "platform/Console.h"
+#include "platform/terminal/Console.h"
 
-#include "platform/DosErrors.h"
-#include "platform/ScreenRenderer.h"
+#include "platform/files/DosErrors.h"
+#include "platform/terminal/ScreenRenderer.h"
 #include "platform/Signals.h"
-#include "platform/TerminalSession.h"
-#include "platform/TextGlyphs.h"
+#include "platform/terminal/TerminalSession.h"
+#include "platform/terminal/TextGlyphs.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/PathServices.h"
+#include "platform/files/PathServices.h"
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "platform/HostFiles.h"
+#include "platform/files/HostFiles.h"
 
-#include "platform/DosErrors.h"
+#include "platform/files/DosErrors.h"
 
 #include <cerrno>
 #include <climits>
