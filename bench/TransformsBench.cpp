@@ -18,7 +18,7 @@ ConvBuffer Buffer;
 
 void Fill() {
     TextRandom rng;
-    FillMixedText(rng, UpDownBytes(Buffer), ChunkSize);
+    FillMixedText(rng, UpDownView(Buffer), ChunkSize);
     Buffer.Length = ChunkSize;
 }
 

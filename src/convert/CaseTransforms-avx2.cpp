@@ -119,9 +119,9 @@ CC_AVX2 uint8_t MixCase(uint8_t* p, size_t n, uint8_t start) {
     return IsWordByte(end[-1]) ? 0 : 1;
 }
 
-CC_AVX2 void Avx2Upcase(ConvBuffer& b) { FlipCase<'a'>(UpDownBytes(b), b.Length); }
-CC_AVX2 void Avx2Downcase(ConvBuffer& b) { FlipCase<'A'>(UpDownBytes(b), b.Length); }
-CC_AVX2 uint8_t Avx2Mixedcase(ConvBuffer& b) { return MixCase(MixedBytes(b), b.Length, b.StartFlag); }
+CC_AVX2 void Avx2Upcase(ConvBuffer& b) { FlipCase<'a'>(UpDownView(b), b.Length); }
+CC_AVX2 void Avx2Downcase(ConvBuffer& b) { FlipCase<'A'>(UpDownView(b), b.Length); }
+CC_AVX2 uint8_t Avx2Mixedcase(ConvBuffer& b) { return MixCase(MixedView(b), b.Length, b.StartFlag); }
 
 }  // namespace
 

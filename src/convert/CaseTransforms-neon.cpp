@@ -97,9 +97,9 @@ uint8_t MixCase(uint8_t* p, size_t n, uint8_t start) {
     return IsWordByte(end[-1]) ? 0 : 1;
 }
 
-void NeonUpcase(ConvBuffer& b) { FlipCase<'a'>(UpDownBytes(b), b.Length); }
-void NeonDowncase(ConvBuffer& b) { FlipCase<'A'>(UpDownBytes(b), b.Length); }
-uint8_t NeonMixedcase(ConvBuffer& b) { return MixCase(MixedBytes(b), b.Length, b.StartFlag); }
+void NeonUpcase(ConvBuffer& b) { FlipCase<'a'>(UpDownView(b), b.Length); }
+void NeonDowncase(ConvBuffer& b) { FlipCase<'A'>(UpDownView(b), b.Length); }
+uint8_t NeonMixedcase(ConvBuffer& b) { return MixCase(MixedView(b), b.Length, b.StartFlag); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The chunk buffer and the three case transforms.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int ChunkSize = 32767;
@@ -15,8 +16,15 @@ struct ConvBuffer {
 static_assert(sizeof(ConvBuffer) == 2 + 1 + ChunkSize + 1 || sizeof(ConvBuffer) == 2 + 1 + ChunkSize,
               "the record holds its fields in order");
 
-inline uint8_t* UpDownView(ConvBuffer& b) { return &b.StartFlag; }
-inline uint8_t* MixedView(ConvBuffer& b) { return b.Data; }
+// Each view is reached from the record's own bytes, not from a member's
+// address, so a pointer that runs from StartFlag on into Data never leaves
+// the object it was taken from.
+inline uint8_t* UpDownView(ConvBuffer& b) {
+    return reinterpret_cast<uint8_t*>(&b) + offsetof(ConvBuffer, StartFlag);
+}
+inline uint8_t* MixedView(ConvBuffer& b) {
+    return reinterpret_cast<uint8_t*>(&b) + offsetof(ConvBuffer, Data);
+}
 
 void UpcaseChunk(ConvBuffer& b);
 void DowncaseChunk(ConvBuffer& b);

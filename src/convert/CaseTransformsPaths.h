@@ -4,7 +4,6 @@
 
 #include "convert/CaseTransforms.h"
 
-#include <cstddef>
 #include <cstdint>
 
 enum class TransformPath : uint8_t { Portable, Sse2, Avx2, Neon };
@@ -22,15 +21,6 @@ const TransformSet* TransformsFor(TransformPath path);
 // The path that UpcaseChunk and the others take on this processor.
 TransformPath ChosenTransformPath();
 const char* TransformPathName(TransformPath path);
-
-// The chunk bytes of each view, reached from the record's own address so the
-// compiler sees the whole record behind the pointer, not the one flag byte.
-inline uint8_t* UpDownBytes(ConvBuffer& b) {
-    return reinterpret_cast<uint8_t*>(&b) + offsetof(ConvBuffer, StartFlag);
-}
-inline uint8_t* MixedBytes(ConvBuffer& b) {
-    return reinterpret_cast<uint8_t*>(&b) + offsetof(ConvBuffer, Data);
-}
 
 // A byte that belongs to a word; every other byte separates words.
 constexpr bool IsWordByte(uint8_t c) {

@@ -7,7 +7,6 @@
 #include "mouse/MouseServices.h"
 #include "platform/CommandLine.h"
 #include "platform/terminal/Console.h"
-#include "platform/files/HostFiles.h"
 #include "platform/Signals.h"
 
 RunState Run;
@@ -54,8 +53,7 @@ void ChunkLoop() {
         // Read to the end of the file, whatever size was known before.
         count = HandleReadFull(Run.InHandle, ChunkSize, place);
         if (count < 0) FailPass("Input file read error");
-        Run.ChunkCount = static_cast<uint16_t>(count);
-        Buffer.Length = Run.ChunkCount;
+        Buffer.Length = static_cast<uint16_t>(count);
         if (Run.CaseMode == 'M') {
             Buffer.StartFlag = Run.WordStart;
             Run.WordStart = MixedcaseChunk(Buffer);
@@ -65,7 +63,6 @@ void ChunkLoop() {
             DowncaseChunk(Buffer);
         }
         if (count > 0 && HandleWriteFull(Run.OutHandle, count, place) != count) FailPass("Output file write error");
-        Run.Remaining -= ChunkSize;
     } while (count == ChunkSize);
 }
 
@@ -92,7 +89,10 @@ void FinishOutput() {
     if (error == 0) ForgetCleanupPath();
     else RemoveCleanupPath();
     ReleaseSignals();
-    if (error == 0 && Run.UsedScratch) HostSyncDirectoryOf(Run.SavedName.Text);
+    // The file is whole under its name once the rename is done; a failed
+    // flush of the directory only leaves that rename less durable, so it
+    // fails nothing.
+    if (error == 0 && Run.UsedScratch) SyncNamedDirectory(Run.Named);
     if (error != 0) PendingIoError = error;  // reported at the next console check
 }
 
@@ -121,7 +121,6 @@ void ConvertPass() {
     Join(InputPath, Run.InputDir, Run.FileName);
     Run.InHandle = OpenForRead(InputPath);
     if (Run.InHandle < 1) FailRun("file not found- ", View(InputPath));
-    if (Run.DirectMode) Run.Remaining = HandleFileSize(Run.InHandle);
     if (Run.ArgTotal == OutputParameter()) {
         ArgText(OutputParameter(), Run.FileName);
         Clear(Run.OutputDir);
@@ -135,9 +134,8 @@ void ConvertPass() {
     if (TakeIoError() == 0) {
         Run.UsedScratch = true;
         Assign(Run.SavedName, Run.OutputPath);
-        Assign(Run.FileName, ScratchName);
         CloseNamed(Run.Named);
-    } else if (HostNameTaken(Run.OutputPath.Text)) {
+    } else if (NameTaken(Run.Named)) {
         // Something that cannot be replaced has the name: a read-only file,
         // a directory, a device, a symlink to nowhere.
         HandleClose(Run.InHandle);

@@ -25,8 +25,6 @@ struct RunState {
     bool UsedScratch;
     int InHandle;
     int OutHandle;
-    int64_t Remaining;
-    uint16_t ChunkCount;
     uint8_t WordStart;
     bool Listed;
     NamedFile Named;

@@ -26,9 +26,14 @@ void ModePrompt() {
 
 void InteractiveRun() {
     static NameString Picked;
+    // The picker hands over the size that the directory search saw. The
+    // pass reads to the end of the file as it is when opened, so this is
+    // only the picker's report, kept with its interface; nothing converts
+    // by it.
+    static int64_t PickedSize;
     Run.Listed = false;
     for (;;) {
-        PickFile(Picked, Run.InputDir, "*.*", Run.Remaining, Run.Listed);
+        PickFile(Picked, Run.InputDir, "*.*", PickedSize, Run.Listed);
         if (IsEmpty(Picked)) ShowCreditsAndExit();
         Assign(Run.FileName, Picked);
         ConvertPass();

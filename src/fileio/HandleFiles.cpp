@@ -6,7 +6,6 @@
 namespace {
 
 constexpr int RefusedCount = -1;  // invalid function
-constexpr int DiskFull = 39;
 constexpr uint32_t NewFilePermissions = 0666;  // less the user's umask
 constexpr uint32_t PrivatePermissions = 0600;
 
@@ -15,15 +14,13 @@ bool Refused(const PathString& path) { return path.Overflow || path.Length == 0;
 
 }  // namespace
 
-int HandleCreate(PathString& path, uint16_t attribute) {
+int HandleCreate(const PathString& path, uint16_t attribute) {
     if (Refused(path)) return -DosPathNotFound;
-    path.Text[path.Length] = '\0';
     return HostCreateExclusive(path.Text, attribute == 0 ? NewFilePermissions : PrivatePermissions);
 }
 
-int HandleOpen(PathString& path, uint16_t mode) {
+int HandleOpen(const PathString& path, uint16_t mode) {
     if (Refused(path)) return -DosPathNotFound;
-    path.Text[path.Length] = '\0';
     return HostOpen(path.Text, mode & 0xFF);
 }
 
@@ -43,14 +40,14 @@ bool HandleSeek(int handle, int method, int64_t distance, int64_t& position) {
     return HostSeek(handle, method & 0xFF, distance, position);
 }
 
-int OpenForRead(PathString path) { return HandleOpen(path, HostReadOnly); }
+int OpenForRead(const PathString& path) { return HandleOpen(path, HostReadOnly); }
 
 // The output is made new and exclusively, opened for writing: an existing
 // entry of its name is never emptied, opened or followed. The pass only
 // creates a name it has found free, or the scratch file.
-int CreateForWrite(PathString path) { return HandleCreate(path, 0); }
+int CreateForWrite(const PathString& path) { return HandleCreate(path, 0); }
 
-int CreatePrivateForWrite(PathString path) { return HandleCreate(path, 1); }
+int CreatePrivateForWrite(const PathString& path) { return HandleCreate(path, 1); }
 
 int64_t HandleFileSize(int handle) {
     int64_t size = 0, start = 0;
@@ -77,7 +74,7 @@ int HandleWriteFull(int handle, int count, const void* buffer) {
     while (total < count) {
         int n = HandleWrite(handle, count - total, p + total);
         if (n < 0) return n;
-        if (n == 0) return -DiskFull;
+        if (n == 0) return -DosDiskFull;
         total += n;
     }
     return total;

@@ -1,6 +1,9 @@
 // The handle file layer: the only path by which the programs read their
 // input and write their output. Failures are values: a handle of 1 and up,
-// or a negated DOS error code.
+// or a negated DOS error code. What the programs do with names (the
+// existence test, the rename, the directory's flush) goes through the
+// named-file services of platform/files/NamedFile.h; the program bodies
+// call nothing below these two.
 #pragma once
 
 #include "platform/ShortString.h"
@@ -9,18 +12,20 @@
 
 constexpr int HandleCountMax = 32767;
 
-int HandleCreate(PathString& path, uint16_t attribute);
-int HandleOpen(PathString& path, uint16_t mode);
+// Paths are NUL-terminated by every string operation, so they go to the
+// host as they are.
+int HandleCreate(const PathString& path, uint16_t attribute);
+int HandleOpen(const PathString& path, uint16_t mode);
 bool HandleClose(int handle);
 int HandleRead(int handle, int count, void* buffer);
 int HandleWrite(int handle, int count, const void* buffer);
 bool HandleSeek(int handle, int method, int64_t distance, int64_t& position);
 
-int OpenForRead(PathString path);
-int CreateForWrite(PathString path);
+int OpenForRead(const PathString& path);
+int CreateForWrite(const PathString& path);
 // The same for the scratch file: readable by its owner alone until it
 // takes the replaced file's mode.
-int CreatePrivateForWrite(PathString path);
+int CreatePrivateForWrite(const PathString& path);
 int64_t HandleFileSize(int handle);
 
 // Reads until count bytes or the end of the file; the count read, or a

@@ -12,9 +12,6 @@ namespace {
 // upper case, so "game.exe" is listed.
 constexpr std::string_view ExcludedExtensions[] = {".GIF", ".EXE", ".COM", ".ZIP", ".ARC", ".ARJ", ".LZH"};
 
-// Files, hidden and system ones among them; no directories, no label.
-constexpr int SearchAttributes = 0x27;
-
 bool Excluded(std::string_view name) {
     if (name == "." || name == "..") return true;
     if (name.size() < 5) return false;
@@ -44,7 +41,7 @@ ScanOutcome ScanDirectory(PathString& directory, std::string_view mask) {
     // A path too long for the host cannot name a directory; a cut one could
     // name another.
     if (directory.Overflow || Catalogue.SearchPath.Overflow) return ScanOutcome::PathNotFound;
-    FindFirstFile(View(Catalogue.SearchPath), SearchAttributes, Search);
+    FindFirstFile(View(Catalogue.SearchPath), Search);
     if (SearchError() == DosPathNotFound) return ScanOutcome::PathNotFound;
     Catalogue.Count = 0;
     while (SearchError() == 0 && Catalogue.Count < CatalogueLimit) {

@@ -4,12 +4,6 @@
 #include "platform/terminal/Console.h"
 #include "platform/terminal/Keyboard.h"
 
-namespace {
-
-constexpr int CellWidth = 20;
-
-}  // namespace
-
 void ToggleHighlight(int column, int row, uint8_t mask) {
     if (row < 0 || row >= ScreenRows) return;
     for (int k = 0; k < CellWidth; ++k) {
@@ -33,15 +27,15 @@ void GridSelect(int16_t& column, int16_t& row, int16_t entries) {
     column = 0;
     row = 1;
     ToggleHighlight(column, row, HighlightMask);
-    int rows = (entries - 1) / 4 + 1;
+    int rows = (entries - 1) / GridColumns + 1;
     for (;;) {
         uint8_t code = ReadRawKey();
         ToggleHighlight(column, row, HighlightMask);
         switch (code) {
             case KeyUp: row = static_cast<int16_t>((row + rows - 2) % rows + 1); break;
             case KeyDown: row = static_cast<int16_t>(row % rows + 1); break;
-            case KeyRight: column = static_cast<int16_t>((column + CellWidth) % 80); break;
-            case KeyLeft: column = static_cast<int16_t>((column + 60) % 80); break;
+            case KeyRight: column = static_cast<int16_t>((column + CellWidth) % ScreenColumns); break;
+            case KeyLeft: column = static_cast<int16_t>((column + ScreenColumns - CellWidth) % ScreenColumns); break;
             case KeyEsc:
                 ToggleHighlight(column, row, HighlightMask);
                 row = GridCancelled;

@@ -2,7 +2,13 @@
 // page, made by flipping the colours of a cell in the screen memory.
 #pragma once
 
+#include "platform/terminal/Console.h"
+
 #include <cstdint>
+
+// The page's grid: four cells of 20 columns across the 80-column screen.
+constexpr int CellWidth = 20;
+constexpr int GridColumns = ScreenColumns / CellWidth;
 
 // The row that GridSelect gives back when the user pressed Esc.
 constexpr int16_t GridCancelled = 30000;

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int PageSize = 60;
-constexpr int CellWidth = 20;
 // Text in a cell stops one column short of the next cell, so a click on
 // any shown character lands in its own entry.
 constexpr int CellTextWidth = CellWidth - 1;
@@ -79,7 +78,7 @@ void DrawEntries(int pageBase, int pageEntries) {
     CheckIo();
     for (int k = 1; k <= pageEntries; ++k) {
         int entry = pageBase + k;
-        GotoCell((k - 1) % 4 * CellWidth + 1, (k - 1) / 4 + 2);
+        GotoCell((k - 1) % GridColumns * CellWidth + 1, (k - 1) / GridColumns + 2);
         WriteNumber(entry);
         WriteChar(' ');
         WriteClipped(View(Catalogue.Names[entry]), CellTextWidth - DigitCount(entry) - 1);
@@ -119,116 +118,145 @@ void WaitKeyOrClick(int16_t& column, int16_t& row, uint16_t& click) {
     }
 }
 
+// What one call of the picker keeps from page to page.
+struct PickerPage {
+    int Number = 0;
+    int Base = 0;       // the entries of the pages before this one
+    int Entries = 0;    // the entries shown on this one
+    int Last = 0;
+    bool HavePrevious = false;  // a directory was typed in this call
+    int16_t Column = 10;        // the pointer's cell for a click
+    int16_t Row = 1;
+};
+
+enum class Step { Again, Chosen, Leave };
+
+MaskString Mask;
+PathString PrevSearchPath;
+PathString SavedDir;
+TextString Line;
+
+// Scans the directory unless its catalogue is still valid. False when the
+// picker must give up: the first directory of the call was not found.
+bool ListDirectory(PathString& directory, bool& listed, const PickerPage& page) {
+    if (!listed) {
+        if (ScanDirectory(directory, View(Mask)) == ScanOutcome::PathNotFound) {
+            WriteText("Path Not Found ");
+            EndLine();
+            CheckIo();
+            DelayMs(1500);
+            if (!page.HavePrevious) return false;
+            // The entries of the listing before are still there.
+            Assign(Catalogue.SearchPath, PrevSearchPath);
+            Assign(directory, SavedDir);
+        }
+        SortCatalogue();
+    }
+    listed = true;
+    return true;
+}
+
+void DrawPage(PickerPage& page) {
+    MouseHide();
+    ClearScreen();
+    int count = Catalogue.Count;
+    page.Last = count >= 1 ? (count - 1) / PageSize : 0;
+    page.Base = page.Number * PageSize;
+    page.Entries = page.Number == page.Last ? count - page.Base : PageSize;
+    if (count > 0) {
+        DrawEntries(page.Base, page.Entries);
+    } else {
+        WriteText(NoFilesTitle);
+        WriteClippedTail(View(Catalogue.SearchPath), HeaderWidth - NoFilesTitle.size());
+        EndLine();
+        CheckIo();
+    }
+    MouseShow();
+    EndLine();
+    WriteText("<CURSOR UP> TO ENTER FILES LIST");
+    EndLine();
+    CheckIo();
+    SetTextColor(4);
+    if (page.Number < page.Last) {
+        WriteText("                                                ");
+        WriteText("{pg down} FOR MORE");
+        EndLine();
+        CheckIo();
+    }
+    WriteText("FILENUMBER (OR NEW DIRECTORY) ?");
+    CheckIo();
+}
+
+// Only a click on a cell of this page's entries chooses; the header, the
+// prompt and empty cells choose nothing (0).
+int64_t EntryAtClick(const PickerPage& page) {
+    int place = page.Column / CellWidth + 1 + GridColumns * (page.Row - 2);
+    if (page.Column / CellWidth < GridColumns && place >= 1 && place <= page.Entries) return page.Base + place;
+    return 0;
+}
+
+// A number picks its entry; anything else names another directory.
+Step TakeTypedLine(PickerPage& page, PathString& directory, bool& listed, int64_t& chosen) {
+    ReadLine(Line, TextMax);
+    if (IsEmpty(Line)) return Step::Again;
+    ParsedInteger number = ParseInteger(View(Line));
+    if (number.ErrorPosition == 0 && number.Value != 0) {
+        chosen = number.Value;
+        return Step::Chosen;
+    }
+    listed = false;
+    page.Number = 0;
+    Assign(SavedDir, directory);
+    Assign(PrevSearchPath, Catalogue.SearchPath);
+    page.HavePrevious = true;
+    Assign(directory, Line);
+    return Step::Again;
+}
+
+Step ActOnKey(PickerPage& page, PathString& directory, bool& listed, int64_t& chosen) {
+    uint8_t code = PeekKey();
+    if (code == KeyEsc) return Step::Leave;
+    if (code == KeyPgDn) {
+        if (page.Number < page.Last) ++page.Number;
+        return Step::Again;
+    }
+    if (code == KeyPgUp) {
+        if (page.Number > 0) --page.Number;
+        return Step::Again;
+    }
+    if (code == KeyUp || code == KeyDown || code == KeyLeft || code == KeyRight) {
+        GridSelect(page.Column, page.Row, static_cast<int16_t>(page.Entries));
+        if (page.Row == GridCancelled) return Step::Again;
+        chosen = page.Base + page.Column / CellWidth + 1 + GridColumns * (page.Row - 1);
+        return Step::Chosen;
+    }
+    return TakeTypedLine(page, directory, listed, chosen);
+}
+
 }  // namespace
 
 void PickFile(NameString& name, PathString& directory, std::string_view mask, int64_t& size, bool& listed) {
-    static MaskString Mask;
-    static PathString PrevSearchPath;
-    static PathString SavedDir;
-    static TextString Line;
     Assign(Mask, mask);
-    bool havePrevious = false;  // no directory typed yet in this call
-    int page = 0;
-    int16_t column = 10, row = 1;
+    PickerPage page;
     for (;;) {
         SetTextBackground(1);
         SetTextColor(3);
         ClearScreen();
         while (KeyWaiting()) ReadKey();
-        if (!listed) {
-            if (ScanDirectory(directory, View(Mask)) == ScanOutcome::PathNotFound) {
-                WriteText("Path Not Found ");
-                EndLine();
-                CheckIo();
-                DelayMs(1500);
-                if (!havePrevious) {
-                    Clear(name);
-                    return;
-                }
-                // The entries of the listing before are still there.
-                Assign(Catalogue.SearchPath, PrevSearchPath);
-                Assign(directory, SavedDir);
-            }
-            SortCatalogue();
-        }
-        listed = true;
-        MouseHide();
-        ClearScreen();
-        int count = Catalogue.Count;
-        int lastPage = count >= 1 ? (count - 1) / PageSize : 0;
-        int pageBase = page * PageSize;
-        int pageEntries = page == lastPage ? count - pageBase : PageSize;
-        if (count > 0) {
-            DrawEntries(pageBase, pageEntries);
-        } else {
-            WriteText(NoFilesTitle);
-            WriteClippedTail(View(Catalogue.SearchPath), HeaderWidth - NoFilesTitle.size());
-            EndLine();
-            CheckIo();
-        }
-        MouseShow();
-        EndLine();
-        WriteText("<CURSOR UP> TO ENTER FILES LIST");
-        EndLine();
-        CheckIo();
-        SetTextColor(4);
-        if (page < lastPage) {
-            WriteText("                                                ");
-            WriteText("{pg down} FOR MORE");
-            EndLine();
-            CheckIo();
-        }
-        WriteText("FILENUMBER (OR NEW DIRECTORY) ?");
-        CheckIo();
+        if (!ListDirectory(directory, listed, page)) break;
+        DrawPage(page);
 
         uint16_t click = 0;
-        WaitKeyOrClick(column, row, click);
-        int64_t chosen = 0;  // no entry
-        if (click != 0) {
-            // Only a click on a cell of this page's entries chooses; the
-            // header, the prompt and empty cells choose nothing.
-            int place = column / CellWidth + 1 + 4 * (row - 2);
-            if (column / CellWidth < 4 && place >= 1 && place <= pageEntries) chosen = pageBase + place;
-        } else {
-            uint8_t code = PeekKey();
-            if (code == KeyEsc) {
-                Clear(name);
-                return;
-            }
-            if (code == KeyPgDn) {
-                if (page < lastPage) ++page;
-                continue;
-            }
-            if (code == KeyPgUp) {
-                if (page > 0) --page;
-                continue;
-            }
-            if (code == KeyUp || code == KeyDown || code == KeyLeft || code == KeyRight) {
-                GridSelect(column, row, static_cast<int16_t>(pageEntries));
-                if (row == GridCancelled) continue;
-                chosen = pageBase + column / CellWidth + 1 + 4 * (row - 1);
-            } else {
-                ReadLine(Line, TextMax);
-                if (IsEmpty(Line)) continue;
-                ParsedInteger number = ParseInteger(View(Line));
-                if (number.ErrorPosition == 0 && number.Value != 0) {
-                    chosen = number.Value;
-                } else {
-                    // Anything that is not a number names another directory.
-                    listed = false;
-                    page = 0;
-                    Assign(SavedDir, directory);
-                    Assign(PrevSearchPath, Catalogue.SearchPath);
-                    havePrevious = true;
-                    Assign(directory, Line);
-                    continue;
-                }
-            }
-        }
-        if (chosen >= 1 && chosen <= count) {
+        WaitKeyOrClick(page.Column, page.Row, click);
+        int64_t chosen = 0;
+        Step step = click != 0 ? Step::Chosen : ActOnKey(page, directory, listed, chosen);
+        if (click != 0) chosen = EntryAtClick(page);
+        if (step == Step::Leave) break;
+        if (step == Step::Chosen && chosen >= 1 && chosen <= Catalogue.Count) {
             Assign(name, Catalogue.Names[chosen]);
             size = Catalogue.Sizes[chosen];
             return;
         }
     }
+    Clear(name);
 }

@@ -67,10 +67,10 @@ Outcome RunOnce(Mode mode, const TransformSet* set, size_t offset, const std::ve
     uint8_t result = 0;
     if (mode == Mode::Mixed) {
         b->StartFlag = start;
-        if (!text.empty()) std::memcpy(MixedBytes(*b), text.data(), text.size());
+        if (!text.empty()) std::memcpy(MixedView(*b), text.data(), text.size());
         result = set ? set->Mixedcase(*b) : ReferenceMixedcase(*b);
     } else {
-        if (!text.empty()) std::memcpy(UpDownBytes(*b), text.data(), text.size());
+        if (!text.empty()) std::memcpy(UpDownView(*b), text.data(), text.size());
         if (mode == Mode::Up) set ? set->Upcase(*b) : ReferenceUpcase(*b);
         else set ? set->Downcase(*b) : ReferenceDowncase(*b);
     }
@@ -178,7 +178,7 @@ TEST_P(Differential, FullChunkStaysInsideTheRecord) {
             ConvBuffer& b = records[1];
             b.Length = ChunkSize;
             b.StartFlag = 1;
-            std::memcpy(mode == Mode::Mixed ? MixedBytes(b) : UpDownBytes(b), text.data(), ChunkSize);
+            std::memcpy(mode == Mode::Mixed ? MixedView(b) : UpDownView(b), text.data(), ChunkSize);
         }
         if (mode == Mode::Up) {
             ReferenceUpcase(want[1]);

@@ -24,7 +24,7 @@ ConvBuffer& Prepare(uint8_t* arena, size_t offset, char mode, const uint8_t* tex
     std::memset(arena, Guard, sizeof Want);
     b->Length = static_cast<uint16_t>(n);
     b->StartFlag = start;
-    if (n) std::memcpy(mode == 'M' ? MixedBytes(*b) : UpDownBytes(*b), text, n);
+    if (n) std::memcpy(mode == 'M' ? MixedView(*b) : UpDownView(*b), text, n);
     return *b;
 }
 

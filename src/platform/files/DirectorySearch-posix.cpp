@@ -62,9 +62,6 @@ bool TakeEntry(SearchRecord& rec, unsigned char type, const char* name) {
     if (fstatat(rec.Descriptor, name, &st, follow) != 0 || !S_ISREG(st.st_mode)) return false;
     Assign(rec.Name, std::string_view(name, length));
     rec.Size = st.st_size;
-    rec.Attribute = 0x20;
-    if ((st.st_mode & 0222) == 0) rec.Attribute |= 0x01;
-    if (name[0] == '.') rec.Attribute |= 0x02;
     return true;
 }
 
@@ -100,7 +97,7 @@ void Advance(SearchRecord& rec) {
 
 }  // namespace
 
-void FindFirstFile(std::string_view pattern, int, SearchRecord& rec) {
+void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
     EndSearch(rec, DosNoMoreFiles);
     size_t slash = pattern.rfind('/');
     std::string_view directory = slash == std::string_view::npos ? std::string_view(".") : pattern.substr(0, slash + 1);

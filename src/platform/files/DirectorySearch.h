@@ -10,12 +10,12 @@ struct SearchRecord {
     int BufferUsed = 0;     // bytes of directory entries waiting
     int BufferNext = 0;     // the next entry among them
     int64_t Size = 0;
-    uint8_t Attribute = 0;
     NameString Name;
 };
 
 // First match of pattern (a directory followed by the mask "*.*") into rec.
-void FindFirstFile(std::string_view pattern, int attributes, SearchRecord& rec);
+// Every regular file matches, hidden ones among them; directories never.
+void FindFirstFile(std::string_view pattern, SearchRecord& rec);
 void FindNextFile(SearchRecord& rec);
 // Ends a search before its last match, giving the directory back.
 void FindClose(SearchRecord& rec);

@@ -21,20 +21,20 @@ constexpr ErrorMapping ErrorTable[] = {
     {EPERM, DosAccessDenied},
     {EROFS, DosAccessDenied},
     {EISDIR, DosAccessDenied},
-    {EEXIST, 80},   // file exists
+    {EEXIST, DosFileExists},
     {EBADF, DosInvalidHandle},
-    {ENOMEM, 8},    // insufficient memory
-    {EINVAL, 1},    // invalid function
+    {ENOMEM, DosNotEnoughMemory},
+    {EINVAL, DosInvalidFunction},
     {EXDEV, DosNotSameDevice},
-    {EBUSY, 32},    // sharing violation
-    {ETXTBSY, 32},
-    {ENOSPC, 39},   // disk full
-    {EDQUOT, 39},
-    {EFBIG, 39},
-    {EIO, 30},      // read fault
-    {ENXIO, 21},    // drive not ready
-    {ENODEV, 21},
-    {EAGAIN, 33},   // lock violation
+    {EBUSY, DosSharingViolation},
+    {ETXTBSY, DosSharingViolation},
+    {ENOSPC, DosDiskFull},
+    {EDQUOT, DosDiskFull},
+    {EFBIG, DosDiskFull},
+    {EIO, DosReadFault},
+    {ENXIO, DosDeviceNotReady},
+    {ENODEV, DosDeviceNotReady},
+    {EAGAIN, DosLockViolation},
 };
 
 }  // namespace
@@ -42,5 +42,5 @@ constexpr ErrorMapping ErrorTable[] = {
 int DosErrorFromErrno(int error) {
     for (const ErrorMapping& m : ErrorTable)
         if (m.Errno == error) return m.Dos;
-    return 31;  // general failure
+    return DosGeneralFailure;
 }

@@ -91,8 +91,6 @@ bool HostNameTaken(const char* path) {
     return lstat(path, &st) == 0 || errno != ENOENT;
 }
 
-bool HostRemove(const char* path) { return unlink(path) == 0; }
-
 void HostSyncDirectoryOf(const char* path) {
     static char Directory[PATH_MAX + 1];
     const char* slash = std::strrchr(path, '/');

@@ -28,7 +28,5 @@ bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group)
 // True when anything at all has the name: a file, a directory, a device, a
 // symlink (even a dangling one). Unsure (no permission to look) counts as taken.
 bool HostNameTaken(const char* path);
-// Removes a file by name; false on failure.
-bool HostRemove(const char* path);
 // Flushes the directory that holds path, so a rename in it is durable.
 void HostSyncDirectoryOf(const char* path);

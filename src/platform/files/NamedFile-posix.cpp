@@ -2,6 +2,7 @@
 
 #include "platform/terminal/Console.h"
 #include "platform/files/DosErrors.h"
+#include "platform/files/HostFiles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,12 +61,10 @@ void CloseNamed(NamedFile& f) {
     f.Open = false;
 }
 
-void EraseNamed(NamedFile& f) {
-    if (!Usable(f.Name)) {
-        Fail(DosFileNotFound);
-        return;
-    }
-    if (unlink(f.Name.Text) != 0) Fail(DosErrorFromErrno(errno));
+bool NameTaken(NamedFile& f) { return !Usable(f.Name) || HostNameTaken(f.Name.Text); }
+
+void SyncNamedDirectory(NamedFile& f) {
+    if (Usable(f.Name)) HostSyncDirectoryOf(f.Name.Text);
 }
 
 namespace {
@@ -78,8 +77,13 @@ int RenameWithoutReplacing(const char* from, const char* to) {
     if (errno != EINVAL && errno != ENOSYS) return -1;
 #endif
     if (link(from, to) != 0) return -1;
-    unlink(from);
-    return 0;
+    if (unlink(from) == 0) return 0;
+    // Both names would hold the file: take the new one back, so the pass
+    // fails with nothing moved and its own clean-up removes the old name.
+    int error = errno;
+    unlink(to);
+    errno = error;
+    return -1;
 }
 
 void RenameTo(NamedFile& f, std::string_view newName, bool replace) {

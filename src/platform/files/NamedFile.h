@@ -25,7 +25,11 @@ void AssignName(NamedFile& f, std::string_view name);
 // without blocking; anything not a regular file fails with access denied.
 void OpenNamed(NamedFile& f, int mode);
 void CloseNamed(NamedFile& f);
-void EraseNamed(NamedFile& f);
+// True when anything at all has f's name (a file, a directory, a device, a
+// dangling symlink), or when it cannot be told.
+bool NameTaken(NamedFile& f);
+// Flushes the directory that holds f's name, so a rename in it is durable.
+void SyncNamedDirectory(NamedFile& f);
 // Gives the closed file the new name in one step, replacing any file of
 // that name; f takes the new name.
 void RenameNamed(NamedFile& f, std::string_view newName);

@@ -80,8 +80,6 @@ void ConsoleStart() {
     Kind = OutputIsTerminal() ? ConsoleKind::Terminal : ConsoleKind::Plain;
 }
 
-ConsoleKind CurrentConsoleKind() { return Kind; }
-
 void SetTextColor(int colour) {
     ColoursSet = true;
     uint8_t fg = static_cast<uint8_t>(colour & 15);
@@ -169,11 +167,6 @@ void ConsoleRefresh() {
     // The renderer compares every cell, so a change made in the screen
     // memory itself (the grid cursor's highlight) shows as well.
     RenderScreen(Column, Row);
-}
-
-void ConsoleRedraw() {
-    RendererInvalidate();
-    ConsoleRefresh();
 }
 
 // Output that did not reach standard output is the console's I/O error.

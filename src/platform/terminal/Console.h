@@ -33,7 +33,6 @@ enum class ConsoleKind { Memory, Plain, Terminal };
 void ConsoleStart();
 // Starts the console with no terminal at all: tests read ScreenMemory.
 void ConsoleStartInMemory();
-ConsoleKind CurrentConsoleKind();
 
 void SetTextColor(int colour);
 void SetTextBackground(int colour);
@@ -52,8 +51,6 @@ void CheckIo();
 
 // Sends what changed on the in-memory screen to the terminal.
 void ConsoleRefresh();
-// Draws the whole screen again (after a resize or a resume).
-void ConsoleRedraw();
 
 // Shows the runtime error report and ends with the error's code.
 [[noreturn]] void RuntimeErrorExit(int code, uintptr_t location);
