@@ -6,6 +6,7 @@
 #include "fileio/HandleFiles.h"
 #include "mouse/MouseServices.h"
 #include "platform/CommandLine.h"
+#include "platform/files/OutputName.h"
 #include "platform/terminal/Console.h"
 #include "platform/Signals.h"
 
@@ -36,6 +37,7 @@ void CloseBoth() {
     if (Run.InHandle >= 1) HandleClose(Run.InHandle);
     if (Run.OutHandle >= 1) HandleClose(Run.OutHandle);
     Run.InHandle = Run.OutHandle = 0;
+    CloseNamed(Run.Replaced);
 }
 
 // A pass that fails after its output exists takes that output away again,
@@ -70,11 +72,16 @@ void FinishOutput() {
     HandleClose(Run.InHandle);
     Run.InHandle = 0;
     if (Run.UsedScratch) {
-        // The new text is on the disk, with the old file's owner and mode,
-        // before it takes the old file's place.
-        if (!HandleSync(Run.OutHandle) ||
-            !HandleAdoptOwnership(Run.OutHandle, Run.Named.Mode, Run.Named.Owner, Run.Named.Group))
-            FailPass("Output file write error");
+        // The new text takes the old file's owner, mode and extended
+        // attributes, in that order (a change of owner clears capabilities,
+        // a change of mode an ACL's mask), and is on the disk with all of
+        // them before it takes the old file's place. An attribute that
+        // cannot be kept fails the pass: an ACL is never dropped unsaid.
+        const NamedFile& old = Run.Replaced;
+        bool adopted = HandleAdoptOwnership(Run.OutHandle, old.Mode, old.Owner, old.Group) &&
+                       CopyNamedAttributes(Run.Replaced, Run.OutHandle);
+        CloseNamed(Run.Replaced);
+        if (!adopted || !HandleSync(Run.OutHandle)) FailPass("Output file write error");
     }
     bool closed = HandleClose(Run.OutHandle);
     Run.OutHandle = 0;
@@ -125,19 +132,28 @@ void ConvertPass() {
         ArgText(OutputParameter(), Run.FileName);
         Clear(Run.OutputDir);
     }
-    Join(Run.OutputPath, Run.OutputDir, Run.FileName);
+    static PathString Given;
+    Join(Given, Run.OutputDir, Run.FileName);
+    // A symbolic link at the output's name is followed once, here: the file
+    // it ends in is the one tested, replaced and given the scratch file
+    // beside it, and the link stays as it is.
+    if (ResolveOutputName(Given, Run.OutputPath) != 0) {
+        HandleClose(Run.InHandle);
+        FailRun("Output file open error");
+    }
 
     // Does a file of the output's name exist? Then the text goes to the
     // scratch file first, which takes that name at the end.
-    AssignName(Run.Named, View(Run.OutputPath));
-    OpenNamed(Run.Named, 1);
+    AssignName(Run.Replaced, View(Run.OutputPath));
+    if (Run.OutputPath.Overflow) Run.Replaced.Name.Overflow = true;
+    OpenNamed(Run.Replaced, 1);
     if (TakeIoError() == 0) {
+        // It stays open: its attributes go onto the scratch file at the end.
         Run.UsedScratch = true;
         Assign(Run.SavedName, Run.OutputPath);
-        CloseNamed(Run.Named);
-    } else if (NameTaken(Run.Named)) {
+    } else if (NameTaken(Run.Replaced)) {
         // Something that cannot be replaced has the name: a read-only file,
-        // a directory, a device, a symlink to nowhere.
+        // a directory, a device.
         HandleClose(Run.InHandle);
         FailRun("Output file open error");
     }
@@ -149,7 +165,7 @@ void ConvertPass() {
     if (Run.OutHandle >= 1) RegisterCleanupPath(Run.ScratchPath.Text);
     ReleaseSignals();
     if (Run.OutHandle < 1) {
-        HandleClose(Run.InHandle);
+        CloseBoth();
         FailRun("Output file open error");
     }
 

@@ -19,7 +19,7 @@ struct RunState {
     PathString OutputDir;
     PathString FileName;     // a name, or the output path of the command line
     PathString SavedName;
-    PathString OutputPath;   // where this pass's result lies at its end
+    PathString OutputPath;   // where this pass's result lies at its end, links followed
     PathString ScratchPath;  // the scratch file, in the output's own directory
     bool DirectMode;
     bool UsedScratch;
@@ -28,6 +28,7 @@ struct RunState {
     uint8_t WordStart;
     bool Listed;
     NamedFile Named;
+    NamedFile Replaced;      // the file the output replaces, open until its attributes are copied
 };
 
 extern RunState Run;

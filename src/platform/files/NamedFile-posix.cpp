@@ -2,6 +2,7 @@
 
 #include "platform/terminal/Console.h"
 #include "platform/files/DosErrors.h"
+#include "platform/files/ExtendedAttributes.h"
 #include "platform/files/HostFiles.h"
 
 #include <cerrno>
@@ -32,7 +33,7 @@ void OpenNamed(NamedFile& f, int mode) {
         Fail(f.Name.Overflow ? DosPathNotFound : DosFileNotFound);
         return;
     }
-    int flags = (mode == 0 ? O_RDONLY : O_RDWR) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int flags = (mode == 0 ? O_RDONLY : O_RDWR | O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = open(f.Name.Text, flags);
     if (fd < 0) {
         Fail(DosErrorFromErrno(errno));
@@ -106,6 +107,11 @@ void RenameTo(NamedFile& f, std::string_view newName, bool replace) {
 void RenameNamed(NamedFile& f, std::string_view newName) { RenameTo(f, newName, true); }
 
 void RenameNamedNoReplace(NamedFile& f, std::string_view newName) { RenameTo(f, newName, false); }
+
+bool CopyNamedAttributes(NamedFile& f, int handle) {
+    // A handle is its descriptor plus one (platform/files/HostFiles.h).
+    return f.Open && handle >= 1 && CopyExtendedAttributes(f.Descriptor, handle - 1) == 0;
+}
 
 int TakeIoError() {
     int code = PendingIoError;

@@ -23,6 +23,8 @@ struct NamedFile {
 void AssignName(NamedFile& f, std::string_view name);
 // Opens a regular file for reading (mode 0) or reading and writing (1),
 // without blocking; anything not a regular file fails with access denied.
+// Mode 1 tests a resolved output: a symlink at the name itself is not
+// followed, so the file tested is the one the name holds.
 void OpenNamed(NamedFile& f, int mode);
 void CloseNamed(NamedFile& f);
 // True when anything at all has f's name (a file, a directory, a device, a
@@ -36,4 +38,8 @@ void RenameNamed(NamedFile& f, std::string_view newName);
 // The same, but only to a name that is free: an entry that took the name
 // meanwhile stays, and the rename fails with "file exists".
 void RenameNamedNoReplace(NamedFile& f, std::string_view newName);
+// Copies every extended attribute of the open file f that can be read
+// (its ACLs among them) onto the file of handle; false when one of them
+// could not be read or set. Leaves PendingIoError as it was.
+bool CopyNamedAttributes(NamedFile& f, int handle);
 int TakeIoError();

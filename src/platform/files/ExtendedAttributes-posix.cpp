@@ -1,0 +1,54 @@
+#include "platform/files/ExtendedAttributes.h"
+
+#include "platform/files/DosErrors.h"
+
+#include <cerrno>
+#include <cstring>
+
+#ifdef __linux__
+#include <linux/limits.h>
+#include <sys/xattr.h>
+
+namespace {
+
+// The host's own limits of a list of names and of one value.
+char NameList[XATTR_LIST_MAX];
+char Value[XATTR_SIZE_MAX];
+char Present[XATTR_SIZE_MAX];
+
+bool Unsupported(int error) { return error == ENOTSUP || error == ENOSYS; }
+
+// A value the new file already holds (a label its directory gave it) is
+// not set again, so no permission to set it is needed.
+bool AlreadyHolds(int fd, const char* name, const char* value, ssize_t size) {
+    ssize_t n = fgetxattr(fd, name, Present, sizeof Present);
+    return n == size && std::memcmp(Present, value, static_cast<size_t>(size)) == 0;
+}
+
+}  // namespace
+
+int CopyExtendedAttributes(int fromDescriptor, int toDescriptor) {
+    ssize_t listed = flistxattr(fromDescriptor, NameList, sizeof NameList);
+    if (listed < 0) return Unsupported(errno) ? 0 : DosErrorFromErrno(errno);
+    for (ssize_t at = 0; at < listed;) {
+        const char* name = NameList + at;
+        size_t length = strnlen(name, static_cast<size_t>(listed - at));
+        at += static_cast<ssize_t>(length) + 1;
+        ssize_t size = fgetxattr(fromDescriptor, name, Value, sizeof Value);
+        if (size < 0) {
+            // Gone since the list, or not this process's to read: nothing of
+            // it can be kept.
+            if (errno == ENODATA || errno == EACCES || errno == EPERM) continue;
+            return DosErrorFromErrno(errno);
+        }
+        if (AlreadyHolds(toDescriptor, name, Value, size)) continue;
+        if (fsetxattr(toDescriptor, name, Value, static_cast<size_t>(size), 0) != 0) return DosErrorFromErrno(errno);
+    }
+    return 0;
+}
+
+#else
+
+int CopyExtendedAttributes(int, int) { return 0; }
+
+#endif
