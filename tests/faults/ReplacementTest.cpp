@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -87,6 +90,19 @@ TEST_F(StickyDirectory, PlantedSymlinkAtANewOutputNameIsNotFollowed) {
     EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Dir.Path())), "");
 }
 
+// An output name is followed through a link, but not through one that
+// another user planted in a shared sticky directory (the host's own rule):
+// the file it points at, the converting user's own, stays as it was.
+TEST_F(StickyDirectory, PlantedSymlinkToAFileIsNotFollowed) {
+    if (!IsRoot()) GTEST_SKIP() << "a link of another user can only be planted as root";
+    PlantAs("ln -s " + Victim + " " + Shared + "/out.txt");
+    Snapshot before = TakeSnapshot(Dir.Path());
+    Outcome o = Convert({"u", "a.txt", "out.txt"});
+    EXPECT_EQ(o.Result.Out, "Output file open error\n");
+    EXPECT_EQ(o.Result.ExitCode, 1);
+    EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Dir.Path())), "");
+}
+
 // Two runs at once in one directory: each either converts its file whole
 // or finds the scratch name taken and leaves its file as it was.
 TEST(TwoRunsAtOnce, NeverMixTheirTexts) {
@@ -136,7 +152,8 @@ TEST(TwoRunsAtOnce, NeverMixTheirTexts) {
 }
 
 // The output named by the third parameter on another file system than the
-// start-up directory and the source: its scratch file lies beside it.
+// start-up directory and the source, or reached there through a link: its
+// scratch file lies beside it.
 TEST(OtherFileSystem, OutputIsReplacedWhereItLies) {
     struct stat shm, tmp;
     TempDir work;
@@ -151,10 +168,12 @@ TEST(OtherFileSystem, OutputIsReplacedWhereItLies) {
         std::string Source;
         std::string Output;
         bool Exists;
+        std::string Link;  // the output named through a link here; a rename across would fail
     } cases[] = {
-        {"new output there", work / "a.txt", other + "/new.txt", false},
-        {"existing output there", work / "a.txt", other + "/old.txt", true},
-        {"source there, output here", other + "/src.txt", work / "here.txt", true},
+        {"new output there", work / "a.txt", other + "/new.txt", false, ""},
+        {"existing output there", work / "a.txt", other + "/old.txt", true, ""},
+        {"source there, output here", other + "/src.txt", work / "here.txt", true, ""},
+        {"a link here to a file there", work / "a.txt", other + "/linked.txt", true, work / "link.txt"},
     };
     WriteFileBytes(work / "a.txt", text);
     WriteFileBytes(other + "/src.txt", text);
@@ -163,8 +182,11 @@ TEST(OtherFileSystem, OutputIsReplacedWhereItLies) {
             WriteFileBytes(c.Output, "old");
             chmod(c.Output.c_str(), 0620);
         }
+        if (!c.Link.empty()) {
+            ASSERT_EQ(symlink(c.Output.c_str(), c.Link.c_str()), 0);
+        }
         FaultRun run;
-        run.Args = {"m", c.Source, c.Output};
+        run.Args = {"m", c.Source, c.Link.empty() ? c.Output : c.Link};
         run.Directory = work.Path();
         Outcome o = RunFault(run);
         EXPECT_EQ(o.Result.ExitCode, 0) << c.What << ": " << o.Result.Out;
@@ -174,6 +196,9 @@ TEST(OtherFileSystem, OutputIsReplacedWhereItLies) {
         ASSERT_EQ(stat(c.Output.c_str(), &st), 0);
         if (c.Exists) {
             EXPECT_EQ(st.st_mode & 07777, 0620u) << c.What;
+        }
+        if (!c.Link.empty()) {
+            EXPECT_EQ(fs::read_symlink(c.Link).string(), c.Output) << c.What;
         }
         EXPECT_FALSE(FileExists(other + "/" + Scratch)) << c.What;
         EXPECT_FALSE(FileExists(work / Scratch)) << c.What;

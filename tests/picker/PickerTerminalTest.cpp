@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -431,6 +433,40 @@ TEST_F(PickerTerminal, PickByNumberArrowsAndClickThenLeave) {
     EXPECT_EQ(Contents("ALPHA.TXT"), "alpha one\n");
     EXPECT_FALSE(fs::exists(fs::path(Work) / "!0!1!2!3"));
     EXPECT_EQ(T.SttyBefore(), T.SttyAfter());
+}
+
+// A link to a file is listed and picked like the file; the file it ends
+// in is converted, in place or as the copy of a file of another directory,
+// and the link stays as it was.
+TEST_F(PickerTerminal, APickedLinkConvertsTheFileItEndsIn) {
+    MakeFile("ALONE.TXT", "alone\n");
+    MakeFile("DATA/REAL.TXT", "real text\n");
+    MakeFile("SRC/LINK.TXT", "from src\n");
+    fs::create_symlink("DATA/REAL.TXT", fs::path(Work) / "LINK.TXT");
+    fs::create_directory_symlink("DATA", fs::path(Work) / "DIRLINK");
+    fs::create_symlink("MISSING.TXT", fs::path(Work) / "GONE.TXT");
+    struct stat link;
+    ASSERT_EQ(lstat((Work + "/LINK.TXT").c_str(), &link), 0);
+    ASSERT_TRUE(Start({CASECONV_PATH, "u"}));
+    ASSERT_TRUE(WaitPage());
+    EXPECT_EQ(T.Row(2), "1 ALONE.TXT         2 LINK.TXT") << "links to anything but a file are not listed";
+    TypeLine("2");
+    ASSERT_TRUE(WaitPage());
+    EXPECT_EQ(Contents("DATA/REAL.TXT"), "REAL TEXT\n");
+    TypeLine("SRC");
+    ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1).find("/SRC/*.*") != std::string::npos; }));
+    TypeLine("1");
+    ASSERT_TRUE(WaitPage());
+    EXPECT_EQ(Contents("DATA/REAL.TXT"), "FROM SRC\n");
+    LeaveThroughBanner();
+    EXPECT_EQ(Contents("SRC/LINK.TXT"), "from src\n");
+    struct stat after;
+    ASSERT_EQ(lstat((Work + "/LINK.TXT").c_str(), &after), 0);
+    EXPECT_TRUE(S_ISLNK(after.st_mode));
+    EXPECT_EQ(after.st_ino, link.st_ino);
+    EXPECT_EQ(fs::read_symlink(fs::path(Work) / "LINK.TXT"), "DATA/REAL.TXT");
+    EXPECT_FALSE(fs::exists(fs::path(Work) / "!0!1!2!3"));
+    EXPECT_FALSE(fs::exists(fs::path(Work) / "DATA/!0!1!2!3"));
 }
 
 TEST_F(PickerTerminal, LongAndUnusualNamesAreShownClippedAndPickedWhole) {
