@@ -1,0 +1,211 @@
+// The replaced file's extended attributes: user.* attributes and a POSIX
+// ACL set with setfacl are on the new file after every form of the
+// replacement; one that cannot be read or set fails the pass and leaves
+// the old file as it was, attributes and all.
+#include "faults/FaultHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Attributes = std::map<std::string, std::string>;
+
+Attributes ReadAttributes(const std::string& path) {
+    Attributes found;
+    std::vector<char> names(65536), value(65536);
+    ssize_t listed = llistxattr(path.c_str(), names.data(), names.size());
+    for (ssize_t at = 0; at < listed;) {
+        std::string name(names.data() + at);
+        at += static_cast<ssize_t>(name.size()) + 1;
+        ssize_t size = lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (size >= 0) found[name] = std::string(value.data(), static_cast<size_t>(size));
+    }
+    return found;
+}
+
+bool SetAttribute(const std::string& path, const std::string& name, const std::string& value) {
+    return setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+// A directory of the test's own that takes user attributes and ACLs: one
+// under the system's temporary directory, or, where that file system takes
+// none (tmpfs before Linux 6.6), one under the build directory on the disk.
+class AttributeDirectory {
+public:
+    AttributeDirectory() {
+        for (const std::string& base : {Temp.Path(), std::string(TEST_BINARY_DIR)}) {
+            std::string pattern = base + "/attributes-XXXXXX";
+            std::vector<char> buffer(pattern.begin(), pattern.end());
+            buffer.push_back('\0');
+            if (mkdtemp(buffer.data()) == nullptr) continue;
+            std::string made = buffer.data();
+            std::string probe = made + "/probe";
+            WriteFileBytes(probe, "");
+            std::string acl = "setfacl -m u:65534:r '" + probe + "' 2>/dev/null";
+            bool takes = SetAttribute(probe, "user.probe", "1") && std::system(acl.c_str()) == 0;
+            unlink(probe.c_str());
+            if (takes) {
+                Path_ = made;
+                return;
+            }
+            fs::remove_all(made);
+        }
+    }
+    ~AttributeDirectory() {
+        // The one made under the build directory; the other goes with Temp.
+        if (!Path_.empty() && Path_.rfind(Temp.Path(), 0) != 0) fs::remove_all(Path_);
+    }
+    const std::string& Path() const { return Path_; }
+
+private:
+    TempDir Temp;
+    std::string Path_;
+};
+
+const std::string Sample = "hello WORLD, don't stop\n";
+
+struct Replacement {
+    const char* What;
+    std::string Program;
+    std::vector<std::string> Args;
+};
+
+const Replacement Forms[] = {
+    {"in place", CASECONV_PATH, {"u", "a.txt"}},
+    {"third parameter", CASECONV_PATH, {"u", "src.txt", "a.txt"}},
+    {"through a link", CASECONV_PATH, {"u", "src.txt", "link.txt"}},
+    {"mixcase", MIXCASE_PATH, {"a.txt"}},
+};
+
+// a.txt with user attributes (a binary value, an empty one, a long one),
+// an ACL of named entries, and, as root, trusted.* and security.* ones;
+// src.txt and link.txt beside it. The attributes it holds.
+Attributes PlantAttributedFile(const std::string& work) {
+    WriteFileBytes(work + "/a.txt", Sample);
+    WriteFileBytes(work + "/src.txt", Sample);
+    symlink("a.txt", (work + "/link.txt").c_str());
+    chmod((work + "/a.txt").c_str(), 0640);
+    SetAttribute(work + "/a.txt", "user.note", std::string("kept\0value\xff", 11));
+    SetAttribute(work + "/a.txt", "user.empty", "");
+    SetAttribute(work + "/a.txt", "user.long", std::string(2000, 'x'));
+    if (IsRoot()) {
+        SetAttribute(work + "/a.txt", "trusted.note", "root's");
+        SetAttribute(work + "/a.txt", "security.note", "label");  // an LSM may refuse it: then it is not there
+    }
+    std::system(("setfacl -m u:65534:r,g:65534:rw '" + work + "/a.txt'").c_str());
+    return ReadAttributes(work + "/a.txt");
+}
+
+unsigned ModeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(ReplacedFile, KeepsItsAttributesAndAcl) {
+    AttributeDirectory dir;
+    if (dir.Path().empty()) GTEST_SKIP() << "no file system here takes user attributes and ACLs (or setfacl is missing)";
+    for (const Replacement& form : Forms) {
+        SCOPED_TRACE(form.What);
+        std::string work = dir.Path() + "/w";
+        fs::create_directory(work);
+        Attributes before = PlantAttributedFile(work);
+        ASSERT_TRUE(before.count("user.note") && before.count("system.posix_acl_access")) << "the plants took";
+        unsigned mode = ModeOf(work + "/a.txt");
+        FaultRun run;
+        run.Program = form.Program;
+        run.Args = form.Args;
+        run.Directory = work;
+        Outcome o = RunFault(run);
+        EXPECT_TRUE(o.Succeeded()) << o.Result.Out;
+        EXPECT_EQ(ReadFileBytes(work + "/a.txt"), Converted(Sample, form.Program == MIXCASE_PATH ? 'M' : 'U'));
+        EXPECT_EQ(ReadAttributes(work + "/a.txt"), before);
+        EXPECT_EQ(ModeOf(work + "/a.txt"), mode);
+        EXPECT_EQ(ListDirectory(work), (std::vector<std::string>{"a.txt", "link.txt", "src.txt"}));
+        EXPECT_EQ(o.Sanitizer, "");
+        fs::remove_all(work);
+    }
+}
+
+// Every fsetxattr of the pass failing in turn, then a read of the old
+// file's attributes failing: each time the pass fails and the old file is
+// the same file as before, with its bytes, mode and attributes. A file
+// system without attributes (EOPNOTSUPP, that is ENOTSUP, on the list) has none to copy.
+TEST(ReplacedFile, AnAttributeThatCannotBeKeptFailsThePass) {
+    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    AttributeDirectory dir;
+    if (dir.Path().empty()) GTEST_SKIP() << "no file system here takes user attributes and ACLs (or setfacl is missing)";
+    struct Fault {
+        std::string Inject;
+        bool Fails;
+    };
+    std::vector<Fault> faults;
+    for (int n = 1; n <= 8; ++n) faults.push_back({"inject=fsetxattr:error=EACCES:when=" + std::to_string(n), true});
+    faults.push_back({"inject=flistxattr:error=EIO", true});
+    faults.push_back({"inject=fgetxattr:error=EIO:when=1", true});
+    faults.push_back({"inject=flistxattr:error=EOPNOTSUPP", false});
+    for (const char* form : {"in place", "through a link"}) {
+        int setsRefused = 0;
+        for (const Fault& fault : faults) {
+            std::string context = std::string(form) + ", " + fault.Inject;
+            std::string work = RealPath(dir.Path()) + "/w";  // as strace names the descriptors
+            fs::create_directory(work);
+            Attributes before = PlantAttributedFile(work);
+            if (!fault.Fails) {
+                for (const auto& [name, value] : before) removexattr((work + "/a.txt").c_str(), name.c_str());
+                before = ReadAttributes(work + "/a.txt");
+            }
+            struct stat old;
+            ASSERT_EQ(stat((work + "/a.txt").c_str(), &old), 0);
+            std::string trace = dir.Path() + "/trace";
+            FaultRun run;
+            run.Args = std::string(form) == "in place" ? std::vector<std::string>{"u", "a.txt"}
+                                                       : std::vector<std::string>{"u", "src.txt", "link.txt"};
+            run.Directory = work;
+            run.Prefix = StracePrefix(trace, {work + "/a.txt", work + "/" + Scratch}, {fault.Inject});
+            run.UnderStrace = true;
+            Outcome o = RunFault(run);
+            int injected = InjectedCount(ReadFileBytes(trace));
+            unlink(trace.c_str());
+            struct stat now;
+            ASSERT_EQ(stat((work + "/a.txt").c_str(), &now), 0) << context;
+            EXPECT_EQ(o.Sanitizer, "") << context;
+            EXPECT_EQ(ListDirectory(work), (std::vector<std::string>{"a.txt", "link.txt", "src.txt"})) << context;
+            EXPECT_EQ(ReadAttributes(work + "/a.txt"), before) << context;
+            EXPECT_EQ(now.st_mode, old.st_mode) << context;
+            std::string bytes = ReadFileBytes(work + "/a.txt");
+            fs::remove_all(work);
+            if (injected == 0) {
+                // Fewer attributes than this round's count: the sweep is over.
+                EXPECT_TRUE(o.Succeeded()) << context << "\n" << o.Result.Out;
+                EXPECT_EQ(bytes, Converted(Sample, 'U')) << context;
+                EXPECT_EQ(fault.Inject.rfind("inject=fsetxattr", 0), 0u) << context << ": nothing was injected";
+                continue;
+            }
+            if (fault.Fails) {
+                EXPECT_EQ(o.Result.Out, "Output file write error\n") << context;
+                EXPECT_EQ(o.Result.ExitCode, 1) << context;
+                EXPECT_EQ(now.st_ino, old.st_ino) << context << ": the old file stays in its place";
+                EXPECT_EQ(bytes, Sample) << context;
+                if (fault.Inject.rfind("inject=fsetxattr", 0) == 0) ++setsRefused;
+            } else {
+                EXPECT_TRUE(o.Succeeded()) << context << "\n" << o.Result.Out;
+                EXPECT_EQ(bytes, Converted(Sample, 'U')) << context;
+            }
+        }
+        EXPECT_GE(setsRefused, 4) << form << ": each attribute and the ACL set, refused in turn";
+    }
+}
+
+}  // namespace
