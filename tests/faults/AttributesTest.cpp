@@ -138,6 +138,29 @@ TEST(ReplacedFile, KeepsItsAttributesAndAcl) {
     }
 }
 
+// A directory's default ACL gives a new file named entries; the new text
+// of a file that had none must not let those users in.
+TEST(ReplacedFile, TakesNoAclFromItsDirectory) {
+    AttributeDirectory dir;
+    if (dir.Path().empty()) GTEST_SKIP() << "no file system here takes user attributes and ACLs (or setfacl is missing)";
+    std::string work = dir.Path() + "/w";
+    fs::create_directory(work);
+    WriteFileBytes(work + "/a.txt", Sample);
+    chmod((work + "/a.txt").c_str(), 0640);
+    SetAttribute(work + "/a.txt", "user.note", "kept");
+    ASSERT_EQ(std::system(("setfacl -d -m u:65534:rw '" + work + "'").c_str()), 0);
+    Attributes before = ReadAttributes(work + "/a.txt");
+    ASSERT_FALSE(before.count("system.posix_acl_access"));
+    FaultRun run;
+    run.Args = {"u", "a.txt"};
+    run.Directory = work;
+    Outcome o = RunFault(run);
+    EXPECT_TRUE(o.Succeeded()) << o.Result.Out;
+    EXPECT_EQ(ReadFileBytes(work + "/a.txt"), Converted(Sample, 'U'));
+    EXPECT_EQ(ReadAttributes(work + "/a.txt"), before);
+    EXPECT_EQ(ModeOf(work + "/a.txt"), 0640u);
+}
+
 // Every fsetxattr of the pass failing in turn, then a read of the old
 // file's attributes failing: each time the pass fails and the old file is
 // the same file as before, with its bytes, mode and attributes. A file

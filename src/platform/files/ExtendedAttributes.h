@@ -4,6 +4,9 @@
 // Copies every extended attribute of the file open on fromDescriptor that
 // this process can read onto the file open on toDescriptor: user.*, the
 // ACLs in system.*, security.*, and trusted.* where they are listed (to a
-// privileged user). A file system without extended attributes has none to
-// copy. 0, or the DOS code of the first one that could not be read or set.
+// privileged user). An access ACL that the old file lacks is taken from the
+// new one (it came from the directory's default ACL), so the new file lets
+// in no one the old one kept out. A file system without extended
+// attributes has none to copy. 0, or the DOS code of the first attribute
+// that could not be read, set or taken away.
 int CopyExtendedAttributes(int fromDescriptor, int toDescriptor);
