@@ -28,6 +28,8 @@ const CallFaults Calls[] = {
     {"close", {"EIO"}},
     {"rename", {"EIO", "EXDEV"}},
     {"fchmod", {"EPERM"}},
+    {"flistxattr", {"EIO"}},
+    {"fremovexattr", {"EIO"}},
 };
 
 // The line of strace's log for the call it tampered with.
@@ -94,7 +96,8 @@ TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
             // pass for success.
             std::string written = NewTextPath(s, work.Path);
             bool existenceTest = line.find("O_RDWR") != std::string::npos && line.find("O_CREAT") == std::string::npos;
-            bool mustFail = std::string(call.Call) == "rename" ||
+            bool attributes = std::string(call.Call).find("xattr") != std::string::npos;
+            bool mustFail = std::string(call.Call) == "rename" || attributes ||
                             (std::string(call.Call) == "read" && Names(line, work.Path + "/" + s.Source)) ||
                             (Names(line, written) && !existenceTest);
             if (mustFail) {
