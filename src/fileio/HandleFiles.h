@@ -1,9 +1,10 @@
 // The handle file layer: the only path by which the programs read their
 // input and write their output. Failures are values: a handle of 1 and up,
 // or a negated DOS error code. What the programs do with names (the
-// existence test, the rename, the directory's flush) goes through the
-// named-file services of platform/files/NamedFile.h; the program bodies
-// call nothing below these two.
+// existence test, the replaced file's attributes, the rename, the
+// directory's flush) goes through the named-file services of
+// platform/files/NamedFile.h, the output's links through
+// platform/files/OutputName.h; the program bodies call nothing below these.
 #pragma once
 
 #include "platform/ShortString.h"
