@@ -75,6 +75,7 @@ private:
 };
 
 const std::string Sample = "hello WORLD, don't stop\n";
+const char* const NoAttributes = "no file system here takes user attributes and ACLs (or setfacl is missing)";
 
 struct Replacement {
     const char* What;
@@ -115,7 +116,7 @@ unsigned ModeOf(const std::string& path) {
 
 TEST(ReplacedFile, KeepsItsAttributesAndAcl) {
     AttributeDirectory dir;
-    if (dir.Path().empty()) GTEST_SKIP() << "no file system here takes user attributes and ACLs (or setfacl is missing)";
+    if (dir.Path().empty()) GTEST_SKIP() << NoAttributes;
     for (const Replacement& form : Forms) {
         SCOPED_TRACE(form.What);
         std::string work = dir.Path() + "/w";
@@ -142,7 +143,7 @@ TEST(ReplacedFile, KeepsItsAttributesAndAcl) {
 // of a file that had none must not let those users in.
 TEST(ReplacedFile, TakesNoAclFromItsDirectory) {
     AttributeDirectory dir;
-    if (dir.Path().empty()) GTEST_SKIP() << "no file system here takes user attributes and ACLs (or setfacl is missing)";
+    if (dir.Path().empty()) GTEST_SKIP() << NoAttributes;
     std::string work = dir.Path() + "/w";
     fs::create_directory(work);
     WriteFileBytes(work + "/a.txt", Sample);
@@ -161,6 +162,34 @@ TEST(ReplacedFile, TakesNoAclFromItsDirectory) {
     EXPECT_EQ(ModeOf(work + "/a.txt"), 0640u);
 }
 
+// ramfs keeps no extended attributes at all: there is nothing to copy and
+// no ACL to take away, and the file converts as anywhere else.
+TEST(ReplacedFile, ConvertsOnAFileSystemWithoutAttributes) {
+    if (!HaveTool("unshare")) GTEST_SKIP() << "unshare is not installed";
+    TempDir dir;
+    std::string mount = dir / "mnt";
+    mkdir(mount.c_str(), 0755);
+    using Args = std::vector<std::string>;
+    for (const Args& args : {Args{"u", "a.txt"}, Args{"u", "src.txt", "l.txt"}}) {
+        FaultRun run;
+        run.Args = args;
+        run.Prefix = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+                      "mount -t ramfs ramfs \"$CC_MOUNT\" || exit 120\n"
+                      "cd \"$CC_MOUNT\" && printf 'hello there\\n' > a.txt || exit 121\n"
+                      "cp a.txt src.txt && ln -s a.txt l.txt || exit 121\n"
+                      "\"$@\"; status=$?\n"
+                      "cat a.txt > \"$CC_RESULT\"; ls -A > \"$CC_RESULT.list\"\n"
+                      "exit $status",
+                      "sh"};
+        run.Environment = {"CC_MOUNT=" + mount, "CC_RESULT=" + dir / "result"};
+        Outcome o = RunFault(run);
+        if (o.Result.ExitCode == 120) GTEST_SKIP() << "no ramfs in a private mount namespace here: " << o.Result.Err;
+        EXPECT_TRUE(o.Succeeded()) << args.back() << ": " << o.Result.Out;
+        EXPECT_EQ(ReadFileBytes(dir / "result"), "HELLO THERE\n") << args.back();
+        EXPECT_EQ(ReadFileBytes(dir / "result.list"), "a.txt\nl.txt\nsrc.txt\n") << args.back();
+    }
+}
+
 // Every fsetxattr of the pass failing in turn, then a read of the old
 // file's attributes failing: each time the pass fails and the old file is
 // the same file as before, with its bytes, mode and attributes. A file
@@ -168,7 +197,7 @@ TEST(ReplacedFile, TakesNoAclFromItsDirectory) {
 TEST(ReplacedFile, AnAttributeThatCannotBeKeptFailsThePass) {
     if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
     AttributeDirectory dir;
-    if (dir.Path().empty()) GTEST_SKIP() << "no file system here takes user attributes and ACLs (or setfacl is missing)";
+    if (dir.Path().empty()) GTEST_SKIP() << NoAttributes;
     struct Fault {
         std::string Inject;
         bool Fails;
