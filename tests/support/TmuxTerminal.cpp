@@ -150,11 +150,9 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
     std::string program;
     if (!options.WorkingDirectory.empty()) program += "cd " + ShellQuote(options.WorkingDirectory) + " || exit 126\n";
     program += "echo $$ > " + d + "/pid.tmp && mv " + d + "/pid.tmp " + d + "/pid\n";
-    program += "exec";
-    if (!options.Environment.empty()) {
-        program += " env";
-        for (const std::string& e : options.Environment) program += " " + ShellQuote(e);
-    }
+    program += "exec env -u NO_COLOR";
+    for (const std::string& name : options.Unset) program += " -u " + ShellQuote(name);
+    for (const std::string& e : options.Environment) program += " " + ShellQuote(e);
     for (const std::string& a : argv) program += " " + ShellQuote(a);
     if (options.PipedInput) {
         if (mkfifo(Path("stdin").c_str(), 0600) != 0) return false;

@@ -23,7 +23,10 @@ struct TmuxOptions {
     // Standard input is a pipe fed by WriteInput and closed by CloseInput;
     // standard output stays the pane's terminal.
     bool PipedInput = false;
-    std::vector<std::string> Environment;  // NAME=value, added for the program
+    // NAME=value, added for the program. It never inherits NO_COLOR: a
+    // test that wants it sets it here.
+    std::vector<std::string> Environment;
+    std::vector<std::string> Unset;        // names taken out of the program's environment
     std::string WorkingDirectory;          // empty: the test's own
 };
 
