@@ -1,5 +1,7 @@
 #include "platform/terminal/ConsoleKind.h"
 
+#include "platform/terminal/TerminalSession.h"
+
 #include <cstring>
 
 ConsoleSetup ChooseConsole(const TerminalHost& host) {

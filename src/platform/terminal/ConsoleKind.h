@@ -3,7 +3,7 @@
 // full terminal, a run that keeps standard output for itself) asks here.
 #pragma once
 
-#include "platform/terminal/TerminalSession.h"
+struct TerminalHost;  // what the host offers, from TerminalSession.h
 
 enum class ConsoleKind {
     Memory,    // no host at all: tests read the screen memory

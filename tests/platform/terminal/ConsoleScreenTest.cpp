@@ -1,5 +1,6 @@
 #include "platform/terminal/Console.h"
 #include "platform/terminal/ScreenRenderer.h"
+#include "platform/terminal/TerminalSession.h"
 
 #include <gtest/gtest.h>
 
