@@ -3,7 +3,6 @@
 #include "convert/ConversionRun.h"
 #include "platform/terminal/Console.h"
 #include "platform/terminal/Keyboard.h"
-#include "platform/terminal/TerminalSession.h"
 
 namespace {
 
@@ -35,8 +34,9 @@ void DrawCredits() {
 void ShowCreditsAndExit() {
     // Keys typed ahead on a terminal, during a long conversion say, are
     // thrown away. Input that is no terminal is a script's: reading it here
-    // would take the lines meant for the commands after this one.
-    if (InputIsTerminal())
+    // would take the lines meant for the commands after this one. So are
+    // lines typed ahead on a terminal in line mode: they are for the shell.
+    if (ConsoleInUse().RawKeys)
         while (KeyWaiting()) ReadKey();
     DrawCredits();
     ConsoleExit(ExitDone);

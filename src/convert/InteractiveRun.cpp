@@ -15,7 +15,7 @@ void ModePrompt() {
         EndLine();
         // The end of keyboard input ends the run as Ctrl-C does, and the
         // pass's new file goes with it.
-        char c = static_cast<char>(ReadKey());
+        char c = static_cast<char>(ReadAnswerKey());
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         if (c == 'M' || c == 'U' || c == 'D') {
             Run.CaseMode = c;

@@ -5,12 +5,7 @@
 #include "platform/terminal/Keyboard.h"
 
 void ToggleHighlight(int column, int row, uint8_t mask) {
-    if (row < 0 || row >= ScreenRows) return;
-    for (int k = 0; k < CellWidth; ++k) {
-        int c = column + k;
-        if (c < 0 || c >= ScreenColumns) continue;
-        ScreenMemory[row][c].Attribute ^= mask;
-    }
+    for (int k = 0; k < CellWidth; ++k) ToggleCellHighlight(column + k, row, mask);
     // The next refresh compares every cell, so the terminal shows the change.
 }
 

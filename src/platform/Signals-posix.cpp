@@ -61,7 +61,7 @@ void OnEndingSignal(int signal) {
     RemoveCleanupPath();
     if (signal == SIGINT) {
         // Ctrl-C is the Ctrl-Break end: "^C" and the status 255.
-        if (OutputIsTerminal()) TerminalWrite("^C\r\n", 4);
+        if (OutputIsDrawn()) TerminalWrite("^C\r\n", 4);
         else TerminalWrite("^C\n", 3);
         TerminalRestore();
         _exit(255);

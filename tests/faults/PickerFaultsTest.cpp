@@ -217,9 +217,13 @@ TEST_F(PickerFaults, TypedLineAtItsLengthLimit) {
     WriteFileBytes(Work + "/A.TXT", "alpha\n");
     ASSERT_TRUE(T.Start({CASECONV_PATH, "u"}, Options()));
     ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
+    // Only the line after the prompt counts: the directory's random name
+    // in the header may hold an x too.
     auto xs = [](const std::string& screen) {
         size_t n = 0;
-        for (char c : screen) n += c == 'x';
+        size_t at = screen.find(Prompt);
+        if (at == std::string::npos) return n;
+        for (char c : screen.substr(at)) n += c == 'x';
         return n;
     };
     T.SendBytes(std::string(300, 'x'));

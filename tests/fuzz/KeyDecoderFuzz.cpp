@@ -1,6 +1,7 @@
 // The terminal input decoder on arbitrary bytes: any split of the bytes
 // over calls gives the same keys and mouse reports, the queue never holds
-// more than it can, and the end of input settles every sequence.
+// more than it can, and the end of input settles every sequence; so too
+// for bytes that come a line at a time.
 #include "platform/terminal/KeyDecoder.h"
 
 #include <cstdio>
@@ -45,14 +46,17 @@ KeyDecoder Whole, Split;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    // The first byte chooses the pieces' sizes: 1 to 8 bytes, turn about.
+    // The first byte chooses the pieces' sizes: 1 to 8 bytes, turn about;
+    // its top bit, bytes that come a line at a time.
     unsigned pattern = data[0];
+    bool lines = (pattern & 0x80) != 0;
     ++data;
     --size;
     Events whole, split;
     Now = 0;
     Sink = &whole;
     DecoderStart(Whole, Clock, Mouse);
+    DecoderLineInput(Whole, lines);
     // Fed at once in pieces of at most the room left, as the keyboard does.
     for (size_t at = 0; at < size;) {
         int room = DecoderRoom(Whole) - 2;
@@ -67,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Sink = &split;
     DecoderStart(Split, Clock, Mouse);
+    DecoderLineInput(Split, lines);
     for (size_t at = 0, turn = 0; at < size; ++turn) {
         size_t n = 1 + ((pattern >> (turn % 8)) & 7);
         if (n > size - at) n = size - at;

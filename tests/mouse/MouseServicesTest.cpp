@@ -2,6 +2,7 @@
 // conversions, the words each call hands the driver, and the driver's
 // answers to the terminal's reports.
 #include "mouse/MouseServices.h"
+#include "platform/terminal/Console.h"
 #include "platform/terminal/TerminalSession.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ std::string ResetInTerminal(const char* term, int& answer) {
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
         setenv("TERM", term, 1);
-        TerminalStart();
+        ConsoleStart();
         int16_t r = MouseReset();
         int16_t column, row;
         MouseState(column, row);

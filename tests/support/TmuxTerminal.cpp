@@ -150,11 +150,9 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
     std::string program;
     if (!options.WorkingDirectory.empty()) program += "cd " + ShellQuote(options.WorkingDirectory) + " || exit 126\n";
     program += "echo $$ > " + d + "/pid.tmp && mv " + d + "/pid.tmp " + d + "/pid\n";
-    program += "exec";
-    if (!options.Environment.empty()) {
-        program += " env";
-        for (const std::string& e : options.Environment) program += " " + ShellQuote(e);
-    }
+    program += "exec env -u NO_COLOR";
+    for (const std::string& name : options.Unset) program += " -u " + ShellQuote(name);
+    for (const std::string& e : options.Environment) program += " " + ShellQuote(e);
     for (const std::string& a : argv) program += " " + ShellQuote(a);
     if (options.PipedInput) {
         if (mkfifo(Path("stdin").c_str(), 0600) != 0) return false;
@@ -167,11 +165,14 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
     // and stays: a pane that ends scrolls its screen up for tmux's notice.
     // Ctrl-C and Ctrl-\ end the program alone.
     std::string job = "trap : INT QUIT\n";
+    // The recording starts before anything is written.
+    if (options.RecordOutput) job += "while [ ! -e " + d + "/go ]; do sleep 0.01; done\n";
     job += "stty -g > " + d + "/before.tmp 2>/dev/null; mv " + d + "/before.tmp " + d + "/before\n";
     job += "sh " + d + "/program.sh\n";
     job += "echo $? > " + d + "/status.tmp\n";
     job += "stty -g > " + d + "/after.tmp 2>/dev/null; mv " + d + "/after.tmp " + d + "/after\n";
     job += "mv " + d + "/status.tmp " + d + "/status\n";
+    if (options.ReadLineAfterwards) job += "IFS= read -r line; printf '%s' \"$line\" > " + d + "/next.tmp; mv " + d + "/next.tmp " + d + "/next\n";
     job += "exec sleep 86400\n";
     WriteWhole(Path("job.sh"), job);
 
@@ -182,6 +183,11 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
          &status);
     if (status != 0) return false;
     Started = true;
+    if (options.RecordOutput) {
+        Tmux({"pipe-pane", "-t", "main", "cat >> " + d + "/output"}, &status);
+        if (status != 0) return false;
+        WriteWhole(Path("go"), "");
+    }
     if (JobShell) {
         if (!WaitForText("$")) return false;
         SendLiteral("sh " + d + "/job.sh");
@@ -328,6 +334,18 @@ bool TmuxTerminal::OpenInput() {
     int flags = fcntl(InputFd, F_GETFL);
     fcntl(InputFd, F_SETFL, flags & ~O_NONBLOCK);
     return true;
+}
+
+std::string TmuxTerminal::Output() {
+    std::string text;
+    ReadWhole(Path("output"), text);
+    return text;
+}
+
+std::string TmuxTerminal::LineAfterwards(int timeoutMs) {
+    std::string text;
+    if (WaitForFile(Path("next"), timeoutMs)) ReadWhole(Path("next"), text);
+    return text;
 }
 
 void TmuxTerminal::WriteInput(const std::string& bytes) {

@@ -23,7 +23,15 @@ struct TmuxOptions {
     // Standard input is a pipe fed by WriteInput and closed by CloseInput;
     // standard output stays the pane's terminal.
     bool PipedInput = false;
-    std::vector<std::string> Environment;  // NAME=value, added for the program
+    // NAME=value, added for the program. It never inherits NO_COLOR: a
+    // test that wants it sets it here.
+    std::vector<std::string> Environment;
+    std::vector<std::string> Unset;        // names taken out of the program's environment
+    // Every byte the pane receives from its start is kept for Output().
+    bool RecordOutput = false;
+    // After the program, one line is read from the terminal for
+    // LineAfterwards(), as the shell would take what the program left.
+    bool ReadLineAfterwards = false;
     std::string WorkingDirectory;          // empty: the test's own
 };
 
@@ -76,6 +84,13 @@ public:
     // Ends the session as a closed terminal window does: the program gets
     // SIGHUP and its terminal goes away. True once the program is gone.
     bool KillSession(int timeoutMs = 5000);
+
+    // The bytes the pane received so far (RecordOutput): the program's
+    // output as it was sent, with the terminal's own echo among it.
+    std::string Output();
+    // The line read after the program (ReadLineAfterwards), once it is
+    // there; empty when none came in time.
+    std::string LineAfterwards(int timeoutMs = 5000);
 
     void WriteInput(const std::string& bytes);
     void CloseInput();

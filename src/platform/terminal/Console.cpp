@@ -15,7 +15,9 @@ int PendingIoError = 0;
 
 namespace {
 
-ConsoleKind Kind = ConsoleKind::Memory;
+constexpr ConsoleSetup MemorySetup = {ConsoleKind::Memory, false, false, true};
+
+ConsoleSetup Setup = MemorySetup;
 bool ColoursSet = false;   // until a colour is set, text shows in the terminal's own
 bool FullScreen = false;   // on a terminal: from the first clear or cursor placement
 int Column = 1;
@@ -45,16 +47,17 @@ void PutGlyph(char32_t glyph) {
 // Text written on a terminal before the screen is taken over goes out as
 // it comes, like any command-line tool's.
 void WriteInline(const char* bytes, size_t n) {
-    if (ColoursSet) {
+    bool coloured = ColoursSet && Setup.Colours;
+    if (coloured) {
         char seq[24];
-        TerminalWrite(seq, static_cast<size_t>(AttributeSequence(TextAttribute, false, seq)));
+        TerminalWrite(seq, static_cast<size_t>(AttributeSequence(TextAttribute, 0, true, seq)));
     }
     TerminalWrite(bytes, n);
-    if (ColoursSet) TerminalWrite("\x1b[0m", 4);
+    if (coloured) TerminalWrite("\x1b[0m", 4);
 }
 
 void TakeOverScreen() {
-    if (Kind == ConsoleKind::Terminal && !FullScreen) {
+    if (Setup.Kind == ConsoleKind::Terminal && !FullScreen) {
         FullScreen = true;
         RendererInvalidate();
     }
@@ -63,7 +66,7 @@ void TakeOverScreen() {
 }  // namespace
 
 void ConsoleStartInMemory() {
-    Kind = ConsoleKind::Memory;
+    Setup = MemorySetup;
     for (auto& row : ScreenMemory)
         for (auto& cell : row) cell = {U' ', 7, CellUntouched};
     TextAttribute = 7;
@@ -76,9 +79,11 @@ void ConsoleStartInMemory() {
 
 void ConsoleStart() {
     ConsoleStartInMemory();
-    TerminalStart();
-    Kind = OutputIsTerminal() ? ConsoleKind::Terminal : ConsoleKind::Plain;
+    Setup = ChooseConsole(TerminalOpen());
+    TerminalStart(Setup.RawKeys, Setup.Kind == ConsoleKind::Terminal);
 }
+
+const ConsoleSetup& ConsoleInUse() { return Setup; }
 
 void SetTextColor(int colour) {
     ColoursSet = true;
@@ -96,7 +101,7 @@ void ClearScreen() {
     for (auto& row : ScreenMemory)
         for (auto& cell : row) cell = {U' ', TextAttribute, CellFlags()};
     Column = Row = 1;
-    if (Kind == ConsoleKind::Plain && PlainLineLength > 0) {
+    if (Setup.Kind == ConsoleKind::Plain && PlainLineLength > 0) {
         TerminalWrite("\n", 1);
         PlainLineLength = 0;
     }
@@ -105,7 +110,7 @@ void ClearScreen() {
 
 void GotoCell(int column, int row) {
     if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
-    if (Kind == ConsoleKind::Plain) {
+    if (Setup.Kind == ConsoleKind::Plain) {
         if (row != Row && PlainLineLength > 0) {
             TerminalWrite("\n", 1);
             PlainLineLength = 0;
@@ -117,6 +122,13 @@ void GotoCell(int column, int row) {
     TakeOverScreen();
 }
 
+void ToggleCellHighlight(int column, int row, uint8_t mask) {
+    if (column < 0 || column >= ScreenColumns || row < 0 || row >= ScreenRows) return;
+    ScreenCell& cell = ScreenMemory[row][column];
+    cell.Attribute ^= mask;
+    cell.Flags ^= CellHighlighted;
+}
+
 int CursorColumn() { return Column; }
 int CursorRow() { return Row; }
 
@@ -126,7 +138,7 @@ void WriteText(std::string_view text) {
     size_t n = text.size();
     char out[512];
     size_t outLength = 0;
-    bool direct = Kind == ConsoleKind::Plain || (Kind == ConsoleKind::Terminal && !FullScreen);
+    bool direct = Setup.Kind == ConsoleKind::Plain || (Setup.Kind == ConsoleKind::Terminal && !FullScreen);
     while (n > 0) {
         char32_t glyph;
         int used = DecodeGlyph(p, n, glyph);
@@ -135,14 +147,14 @@ void WriteText(std::string_view text) {
         PutGlyph(glyph);
         if (direct) {
             if (outLength + 4 > sizeof out) {
-                Kind == ConsoleKind::Plain ? TerminalWrite(out, outLength) : WriteInline(out, outLength);
+                Setup.Kind == ConsoleKind::Plain ? TerminalWrite(out, outLength) : WriteInline(out, outLength);
                 outLength = 0;
             }
             outLength += static_cast<size_t>(EncodeUtf8(glyph, out + outLength));
             ++PlainLineLength;
         }
     }
-    if (direct && outLength > 0) Kind == ConsoleKind::Plain ? TerminalWrite(out, outLength) : WriteInline(out, outLength);
+    if (direct && outLength > 0) Setup.Kind == ConsoleKind::Plain ? TerminalWrite(out, outLength) : WriteInline(out, outLength);
 }
 
 void WriteNumber(long long value) {
@@ -156,14 +168,14 @@ void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
 void EndLine() {
     if (PendingIoError != 0) return;
     NextRow();
-    if (Kind == ConsoleKind::Plain) TerminalWrite("\n", 1);
-    else if (Kind == ConsoleKind::Terminal && !FullScreen) TerminalWrite("\r\n", 2);
+    if (Setup.Kind == ConsoleKind::Plain) TerminalWrite("\n", 1);
+    else if (Setup.Kind == ConsoleKind::Terminal && !FullScreen) TerminalWrite("\r\n", 2);
     PlainLineLength = 0;
 }
 
 void ConsoleRefresh() {
     if (TakeRedrawRequest()) RendererInvalidate();
-    if (Kind != ConsoleKind::Terminal || !FullScreen) return;
+    if (Setup.Kind != ConsoleKind::Terminal || !FullScreen) return;
     // The renderer compares every cell, so a change made in the screen
     // memory itself (the grid cursor's highlight) shows as well.
     RenderScreen(Column, Row);

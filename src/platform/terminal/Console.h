@@ -6,6 +6,8 @@
 // cells that changed.
 #pragma once
 
+#include "platform/terminal/ConsoleKind.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -15,6 +17,7 @@ constexpr int ScreenRows = 25;
 // Cell flags beside the PC attribute byte.
 constexpr uint8_t CellDefaultColours = 1;  // written before any colour was set
 constexpr uint8_t CellUntouched = 2;       // never written: the terminal's own
+constexpr uint8_t CellHighlighted = 4;     // under the grid's highlight
 
 struct ScreenCell {
     char32_t Char;     // one character, one cell
@@ -27,12 +30,12 @@ extern ScreenCell ScreenMemory[ScreenRows][ScreenColumns];
 extern uint8_t TextAttribute;
 extern int PendingIoError;
 
-enum class ConsoleKind { Memory, Plain, Terminal };
-
 // Starts the console over the process's standard input and output.
 void ConsoleStart();
 // Starts the console with no terminal at all: tests read ScreenMemory.
 void ConsoleStartInMemory();
+// What the console was started as.
+const ConsoleSetup& ConsoleInUse();
 
 void SetTextColor(int colour);
 void SetTextBackground(int colour);
@@ -44,6 +47,11 @@ void WriteText(std::string_view text);
 void WriteNumber(long long value);
 void WriteChar(char c);
 void EndLine();
+
+// The grid's highlight on one cell (0-based), put on or taken off: the
+// attribute XORed with mask, and the cell marked as highlighted so that a
+// screen without colours shows it too. Off-screen is ignored.
+void ToggleCellHighlight(int column, int row, uint8_t mask);
 
 // Ends the program with the runtime error report when an error is pending.
 // The location is the caller's, so the report names the failing statement.

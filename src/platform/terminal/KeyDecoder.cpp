@@ -426,16 +426,22 @@ void DecoderStart(KeyDecoder& decoder, DecoderClock clock, MouseSink mouse) {
     decoder.Count = 0;
     ResetSequence(decoder, DecodeState::Ground, false);
     decoder.AfterCr = false;
+    decoder.LineInput = false;
     decoder.Buttons = 0;
     decoder.Clock = clock;
     decoder.Mouse = mouse;
     decoder.LastByteMs = clock ? clock() : 0;
 }
 
+void DecoderLineInput(KeyDecoder& decoder, bool on) { decoder.LineInput = on; }
+
 void DecoderFeed(KeyDecoder& decoder, const uint8_t* bytes, int count) {
     if (count <= 0) return;
     DecoderExpire(decoder);
-    for (int i = 0; i < count; ++i) Step(decoder, bytes[i]);
+    for (int i = 0; i < count; ++i) {
+        if (decoder.LineInput && (bytes[i] == 13 || bytes[i] == 10)) Settle(decoder);
+        Step(decoder, bytes[i]);
+    }
     decoder.LastByteMs = decoder.Clock ? decoder.Clock() : 0;
 }
 

@@ -9,7 +9,9 @@
 //
 // Any split of the bytes over calls gives the same keys. An unfinished
 // sequence (a lone Esc above all) is settled once no byte has come for
-// EscapeTimeoutMs by the decoder's clock, which tests replace.
+// EscapeTimeoutMs by the decoder's clock, which tests replace. A terminal
+// in line mode sends a line only at its end, so there a CR or LF settles
+// the sequence before it: Esc and Enter are Esc, then Enter.
 #pragma once
 
 #include "platform/terminal/Keyboard.h"
@@ -43,6 +45,7 @@ struct KeyDecoder {
     DecodeState State;
     bool AltPrefix;    // the sequence under way followed an extra ESC
     bool AfterCr;      // a LF right after CR belongs to the same Enter
+    bool LineInput;    // the bytes come a line at a time
     bool Unusual;      // the sequence under way can only be swallowed
     int Length;        // bytes after the sequence's introducer
     uint8_t Prefix;    // '<', '=', '>' or '?' before the parameters, else 0
@@ -59,6 +62,8 @@ struct KeyDecoder {
 };
 
 void DecoderStart(KeyDecoder& decoder, DecoderClock clock, MouseSink mouse);
+// The bytes come from a terminal in line mode (off after DecoderStart).
+void DecoderLineInput(KeyDecoder& decoder, bool on);
 // Decodes bytes; keys that find the queue full are lost, as on the PC.
 void DecoderFeed(KeyDecoder& decoder, const uint8_t* bytes, int count);
 // Settles an unfinished sequence once EscapeTimeoutMs have passed with no

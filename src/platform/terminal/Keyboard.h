@@ -24,6 +24,10 @@ bool KeyWaiting();
 uint8_t ReadKey();
 // Looks at the waiting keystroke without taking it; false when none waits.
 bool PeekKeystroke(Keystroke& key);
+// Waits for a key that answers a question. A terminal in line mode gives
+// the answer as a line: its first key counts and the rest of the line goes
+// (an extended key gives 0). Elsewhere the same as ReadKey.
+uint8_t ReadAnswerKey();
 // Waits for one keystroke and takes it whole, without echo (the scan code
 // of a key that ReadKey has begun comes as {0, scan}).
 Keystroke ReadKeystroke();

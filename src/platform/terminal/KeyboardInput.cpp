@@ -32,6 +32,7 @@ uint8_t Half = 0;
 void MakeReady() {
     if (Ready) return;
     DecoderStart(Decoder, MonotonicMs, MouseDriverReport);
+    DecoderLineInput(Decoder, ConsoleInUse().LineKeys);
     Ready = true;
 }
 
@@ -141,6 +142,22 @@ uint8_t ReadKey() {
 }
 
 Keystroke ReadKeystroke() { return TakeKeystroke(); }
+
+uint8_t ReadAnswerKey() {
+    if (!ConsoleInUse().LineKeys) return ReadKey();
+    Keystroke key = TakeKeystroke();
+    if (key.CharCode != 13) {
+        // The rest of the answer's line has come with it; a line ended by
+        // Ctrl-D has no Enter, so only what is already there goes.
+        Keystroke rest;
+        while (PollQueue()) {
+            DecoderTake(Decoder, rest);
+            NoteTaken();
+            if (rest.CharCode == 13) break;
+        }
+    }
+    return Extended(key) ? 0 : key.CharCode;
+}
 
 namespace {
 

@@ -55,10 +55,15 @@ constexpr int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-int AttributeSequence(unsigned char attribute, bool defaultColours, char* out) {
-    if (defaultColours) {
-        std::memcpy(out, "\x1b[0m", 4);
-        return 4;
+int AttributeSequence(unsigned char attribute, unsigned char flags, bool colours, char* out) {
+    const char* fixed = nullptr;
+    if (!colours) fixed = (flags & CellHighlighted) ? "\x1b[0;7m" : "\x1b[0m";
+    else if ((flags & (CellDefaultColours | CellUntouched)) != 0) fixed = "\x1b[0m";
+    else if ((attribute & 0x7F) == 0x07) fixed = (attribute & 0x80) ? "\x1b[0;5m" : "\x1b[0m";
+    if (fixed != nullptr) {
+        size_t n = std::strlen(fixed);
+        std::memcpy(out, fixed, n);
+        return static_cast<int>(n);
     }
     int fg = attribute & 15, bg = (attribute >> 4) & 7;
     int fgCode = fg >= 8 ? 90 + AnsiOfPc[fg - 8] : 30 + AnsiOfPc[fg];
@@ -82,19 +87,21 @@ void RenderScreen(int cursorColumn, int cursorRow) {
     PutText("\x1b[?25l");
     if (!ShownValid) PutText("\x1b[0m\x1b[H\x1b[2J");
     int atColumn = -1, atRow = -1;  // where the terminal's cursor stands, when known
-    int lastAttribute = -1;
+    bool colours = ConsoleInUse().Colours;
+    char last[24];
+    int lastLength = 0;  // the sequence in force; none yet
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const ScreenCell& cell = ScreenMemory[r][c];
             ScreenCell& shown = Shown[r][c];
             if (ShownValid && SameCell(shown, cell)) continue;
             if (atRow != r || atColumn != c) MoveTo(c + 1, r + 1);
-            bool own = (cell.Flags & (CellDefaultColours | CellUntouched)) != 0;
-            int key = own ? 256 : cell.Attribute;
-            if (key != lastAttribute) {
-                char seq[24];
-                Put(seq, static_cast<size_t>(AttributeSequence(cell.Attribute, own, seq)));
-                lastAttribute = key;
+            char seq[24];
+            int length = AttributeSequence(cell.Attribute, cell.Flags, colours, seq);
+            if (length != lastLength || std::memcmp(seq, last, static_cast<size_t>(length)) != 0) {
+                Put(seq, static_cast<size_t>(length));
+                std::memcpy(last, seq, static_cast<size_t>(length));
+                lastLength = length;
             }
             char bytes[4];
             char32_t ch = cell.Char ? cell.Char : U' ';

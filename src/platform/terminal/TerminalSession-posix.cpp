@@ -17,6 +17,8 @@ struct termios SavedModes;
 struct termios ProgramModes;
 bool InputTty = false;
 bool OutputTty = false;
+bool RawInput = false;
+bool Drawn = false;
 volatile sig_atomic_t ModesChanged = 0;   // the terminal is in the program's modes
 volatile sig_atomic_t MouseOn = 0;
 volatile sig_atomic_t RedrawPending = 0;
@@ -58,14 +60,18 @@ static void ReserveStandardDescriptors() {
     }
 }
 
-void TerminalStart() {
+TerminalHost TerminalOpen() {
     ReserveStandardDescriptors();
     InputTty = isatty(STDIN_FILENO) == 1;
     OutputTty = isatty(STDOUT_FILENO) == 1;
-    if (!InputTty || tcgetattr(STDIN_FILENO, &SavedModes) != 0) {
-        InputTty = false;
-        return;
-    }
+    return {InputTty, OutputTty, getenv("TERM"), getenv("NO_COLOR")};
+}
+
+void TerminalStart(bool rawInput, bool drawn) {
+    Drawn = drawn && OutputTty;
+    RawInput = false;
+    if (!rawInput || !InputTty || tcgetattr(STDIN_FILENO, &SavedModes) != 0) return;
+    RawInput = true;
     ProgramModes = SavedModes;
     // Raw input, but Ctrl-C, Ctrl-Z and the rest still raise their signals.
     ProgramModes.c_iflag &= static_cast<tcflag_t>(~(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON));
@@ -79,14 +85,13 @@ void TerminalStart() {
 bool InputIsTerminal() { return InputTty; }
 bool OutputIsTerminal() { return OutputTty; }
 
-bool TerminalCanReportMouse() {
-    if (!InputTty || !OutputTty) return false;
-    const char* term = getenv("TERM");
-    return term != nullptr && term[0] != '\0' && strcmp(term, "dumb") != 0;
-}
+bool InputIsRaw() { return RawInput; }
+bool OutputIsDrawn() { return Drawn; }
+
+bool TerminalCanReportMouse() { return RawInput && Drawn; }
 
 void TerminalReenter() {
-    if (!InputTty) return;
+    if (!RawInput) return;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &ProgramModes);
     ModesChanged = 1;
     if (MouseOn) WriteAll(STDOUT_FILENO, "\x1b[?1000h\x1b[?1006h", 16);
@@ -101,11 +106,11 @@ void TerminalRestore() {
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &ttou, &old);
-    if (OutputTty) {
+    if (Drawn) {
         if (MouseOn) WriteAll(STDOUT_FILENO, "\x1b[?1000l\x1b[?1006l", 16);
         WriteAll(STDOUT_FILENO, "\x1b[0m\x1b[?25h", 10);
     }
-    if (InputTty && ModesChanged) {
+    if (RawInput && ModesChanged) {
         // Keys typed during the run are dropped, so none reaches the shell.
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &SavedModes);
         ModesChanged = 0;

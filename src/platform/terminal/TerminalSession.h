@@ -5,12 +5,29 @@
 #include <cstddef>
 #include <cstdint>
 
-// Saves the modes and, when standard input is a terminal, puts it in raw
-// mode (no echo, no line buffering; Ctrl-C and Ctrl-Z still signal).
-void TerminalStart();
+// What the host offers, as standard input and output and the environment
+// show it at start-up. The strings are the environment's own (null: unset).
+struct TerminalHost {
+    bool InputTerminal;
+    bool OutputTerminal;
+    const char* Term;     // TERM
+    const char* NoColor;  // NO_COLOR
+};
+
+// Makes sure descriptors 0 to 2 are open and notes what they are.
+TerminalHost TerminalOpen();
+// Takes the terminal as the console chose. rawInput: standard input is a
+// terminal put in raw mode (no echo, no line buffering; Ctrl-C and Ctrl-Z
+// still signal); otherwise its modes are never touched. drawn: standard
+// output is a terminal that gets escape sequences (colours reset, the
+// cursor shown and mouse reporting switched off at the end).
+void TerminalStart(bool rawInput, bool drawn);
 bool InputIsTerminal();
 bool OutputIsTerminal();
-// False for TERM=dumb or no terminal: nothing can report a mouse.
+// The choices given to TerminalStart.
+bool InputIsRaw();
+bool OutputIsDrawn();
+// A mouse can report only with raw input and a drawn output.
 bool TerminalCanReportMouse();
 
 // Gives the terminal back as it was: modes, colours, cursor, mouse

@@ -1,5 +1,6 @@
 #include "platform/terminal/Console.h"
 #include "platform/terminal/ScreenRenderer.h"
+#include "platform/terminal/TerminalSession.h"
 
 #include <gtest/gtest.h>
 
@@ -57,21 +58,88 @@ TEST(ConsoleScreen, ControlAndInvalidBytesBecomeVisibleGlyphs) {
     EXPECT_EQ(Row(1), U"a\u241b[31m\u2407\u2421\uFFFD\u00e9\uFFFD\uFFFDz");
 }
 
-TEST(ConsoleScreen, PcColoursMapToAnsiColours) {
-    char seq[32];
-    struct { unsigned char Attribute; const char* Sequence; } cases[] = {
-        {0x13, "\x1b[0;36;44m"},   // cyan on blue
-        {0x0C, "\x1b[0;91;40m"},   // light red on black
-        {0x6C, "\x1b[0;91;43m"},   // light red on brown
-        {0x9E, "\x1b[0;5;93;44m"}, // blinking yellow on blue
-        {0x07, "\x1b[0;37;40m"},
-    };
-    for (auto& c : cases) {
-        int n = AttributeSequence(c.Attribute, false, seq);
-        EXPECT_EQ(std::string(seq, static_cast<size_t>(n)), c.Sequence) << int(c.Attribute);
+struct AttributeCase {
+    unsigned char Attribute, Flags;
+    bool Colours;
+    const char* Sequence;
+};
+
+const AttributeCase AttributeCases[] = {
+    {0x13, 0, true, "\x1b[0;36;44m"},    // cyan on blue
+    {0x0C, 0, true, "\x1b[0;91;40m"},    // light red on black
+    {0x6C, CellHighlighted, true, "\x1b[0;91;43m"},  // with colours the highlight is its colours
+    {0x9E, 0, true, "\x1b[0;5;93;44m"},  // blinking yellow on blue
+    {0x0F, 0, true, "\x1b[0;97;40m"},    // white on black: exact, not the terminal's
+    {0x70, 0, true, "\x1b[0;30;47m"},    // black on light grey
+    {0x08, 0, true, "\x1b[0;90;40m"},    // dark grey on black
+    {0x17, 0, true, "\x1b[0;37;44m"},    // light grey on another background
+    {0x07, 0, true, "\x1b[0m"},          // the PC's default: the terminal's own
+    {0x87, 0, true, "\x1b[0;5m"},        // the same, blinking
+    {0x4F, CellDefaultColours, true, "\x1b[0m"},
+    {0x4F, CellUntouched, true, "\x1b[0m"},
+    {0x9E, 0, false, "\x1b[0m"},         // no colour, no blink
+    {0x6C, CellHighlighted, false, "\x1b[0;7m"},
+    {0x07, CellHighlighted | CellDefaultColours, false, "\x1b[0;7m"},
+};
+
+TEST(ConsoleScreen, AttributesMapToSequences) {
+    for (const AttributeCase& c : AttributeCases) {
+        char seq[24];
+        int n = AttributeSequence(c.Attribute, c.Flags, c.Colours, seq);
+        EXPECT_EQ(std::string(seq, static_cast<size_t>(n)), c.Sequence)
+            << std::hex << int(c.Attribute) << " flags " << int(c.Flags) << (c.Colours ? " colours" : " none");
     }
-    int n = AttributeSequence(0x4F, true, seq);
-    EXPECT_EQ(std::string(seq, static_cast<size_t>(n)), "\x1b[0m") << "the terminal's own colours";
+}
+
+TEST(ConsoleScreen, TheHighlightFlipsTheAttributeAndMarksTheCell) {
+    ConsoleStartInMemory();
+    SetTextBackground(1);
+    SetTextColor(3);
+    ClearScreen();
+    ToggleCellHighlight(79, 24, 0x7F);
+    ToggleCellHighlight(80, 24, 0x7F);
+    ToggleCellHighlight(-1, 0, 0x7F);
+    EXPECT_EQ(ScreenMemory[24][79].Attribute, 0x6C);
+    EXPECT_EQ(ScreenMemory[24][79].Flags, CellHighlighted);
+    EXPECT_EQ(ScreenMemory[0][0].Attribute, 0x13) << "off-screen is ignored";
+    ToggleCellHighlight(79, 24, 0x7F);
+    EXPECT_EQ(ScreenMemory[24][79].Attribute, 0x13);
+    EXPECT_EQ(ScreenMemory[24][79].Flags, 0);
+}
+
+struct HostCase {
+    bool InputTerminal, OutputTerminal;
+    const char* Term;
+    const char* NoColor;
+    ConsoleKind Kind;
+    bool RawKeys, LineKeys, Colours;
+};
+
+const HostCase HostCases[] = {
+    {true, true, "xterm-256color", nullptr, ConsoleKind::Terminal, true, false, true},
+    {true, true, nullptr, nullptr, ConsoleKind::Plain, false, true, true},
+    {true, true, "", nullptr, ConsoleKind::Plain, false, true, true},
+    {true, true, "dumb", nullptr, ConsoleKind::Plain, false, true, true},
+    {true, true, "dumb-ish", nullptr, ConsoleKind::Terminal, true, false, true},
+    {false, true, "dumb", nullptr, ConsoleKind::Plain, false, false, true},  // keys from a pipe
+    {true, false, "xterm", nullptr, ConsoleKind::Plain, true, false, true},  // output to a file
+    {false, false, "xterm", nullptr, ConsoleKind::Plain, false, false, true},
+    {false, true, "screen", nullptr, ConsoleKind::Terminal, false, false, true},
+    {true, true, "xterm", "1", ConsoleKind::Terminal, true, false, false},
+    {true, true, "xterm", "0", ConsoleKind::Terminal, true, false, false},  // anything set counts
+    {true, true, "xterm", "", ConsoleKind::Terminal, true, false, true},    // empty is unset
+};
+
+TEST(ConsoleScreen, TheHostChoosesTheConsole) {
+    for (const HostCase& c : HostCases) {
+        ConsoleSetup setup = ChooseConsole({c.InputTerminal, c.OutputTerminal, c.Term, c.NoColor});
+        std::string what = std::string(c.InputTerminal ? "tty" : "pipe") + (c.OutputTerminal ? " > tty" : " > file") +
+                           " TERM=" + (c.Term ? c.Term : "(unset)") + " NO_COLOR=" + (c.NoColor ? c.NoColor : "(unset)");
+        EXPECT_EQ(setup.Kind, c.Kind) << what;
+        EXPECT_EQ(setup.RawKeys, c.RawKeys) << what;
+        EXPECT_EQ(setup.LineKeys, c.LineKeys) << what;
+        EXPECT_EQ(setup.Colours, c.Colours) << what;
+    }
 }
 
 }  // namespace

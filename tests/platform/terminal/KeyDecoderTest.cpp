@@ -406,6 +406,35 @@ TEST(EscapeTimeout, EndOfInputSettlesAtOnce) {
     EXPECT_EQ(Show(TakeAll()), Show({Char('a', 0x1E), Esc}));
 }
 
+// A terminal in line mode sends nothing until the line's end, so no pause
+// can tell a lone Esc: the line's end settles it, in any split of the line.
+TEST(LineInput, TheLineEndSettlesTheSequenceBeforeIt) {
+    struct Case {
+        std::string Bytes;
+        Keys Expected;
+    } cases[] = {
+        {"\x1b\n", {Esc, Enter}},
+        {"\x1b\r\n", {Esc, Enter}},
+        {"12\x1b\r", {Char('1', 0x02), Char('2', 0x03), Esc, Enter}},
+        {"\x1b\x1b\n", {Esc, Esc, Enter}},
+        {"\x1b[A\n", {{0xE0, 0x48}, Enter}},  // a whole sequence is still its key
+        {"\x1b[1;\n", {Enter}},
+    };
+    for (const Case& c : cases) {
+        for (const std::vector<std::string>& split : Splits(c.Bytes)) {
+            Start();
+            DecoderLineInput(Decoder, true);
+            for (const std::string& piece : split) Feed(piece);
+            EXPECT_EQ(Show(TakeAll()), Show(c.Expected)) << Printable(c.Bytes) << " in " << split.size() << " pieces";
+            EXPECT_EQ(DecoderWaitMs(Decoder), -1);
+        }
+    }
+    // Raw keys keep Alt+Enter.
+    Start();
+    Feed("\x1b\r");
+    EXPECT_EQ(Show(TakeAll()), Show({{0, 0x1C}}));
+}
+
 TEST(KeyQueue, FullQueueDropsKeysAndKeepsOrder) {
     Start();
     std::string many(KeyQueueCapacity + 10, 'a');

@@ -2,7 +2,8 @@
 // screen as the programs do and shows what the keyboard delivers.
 //
 //   keyprobe keys [mouse]  each keystroke: codes and the picker's look at it;
-//                          'h' flips the colours of row 1's first 20 cells;
+//                          'h' highlights row 1's first 20 cells, as the
+//                          grid does, or takes the highlight off again;
 //                          with mouse, the driver's state on row 24
 //   keyprobe readkey       each ReadKey result and KeyWaiting after it
 //   keyprobe line          typed lines
@@ -75,7 +76,7 @@ void LogRow(int n) {
         if (key.CharCode == 'q') ConsoleExit(0);
         if (key.CharCode == 'h') {
             // As the grid cursor does: colours flipped in the screen memory itself.
-            for (int c = 0; c < 20; ++c) ScreenMemory[0][c].Attribute ^= 0x7F;
+            for (int c = 0; c < 20; ++c) ToggleCellHighlight(c, 0, 0x7F);
             continue;
         }
         LogRow(++n);

@@ -72,3 +72,24 @@ TEST(TmuxTerminal, KillSessionEndsTheProgram) {
     ASSERT_TRUE(t.Start({"sleep", "30"}));
     EXPECT_TRUE(t.KillSession());
 }
+
+TEST(TmuxTerminal, RecordsTheRawOutputAndTheLineLeftBehind) {
+    TmuxTerminal t;
+    TmuxOptions options;
+    options.RecordOutput = true;
+    options.ReadLineAfterwards = true;
+    options.Unset = {"TERM"};
+    options.Environment = {"SEEN=yes"};
+    ASSERT_TRUE(t.Start({"sh", "-c", "printf '\\033[1mfirst\\n'; echo \"TERM=${TERM-unset} SEEN=$SEEN\"; read x; echo \"got <$x>\""},
+                        options));
+    ASSERT_TRUE(t.WaitForText("SEEN=yes"));
+    // Two lines at once: the program takes one, the other is left.
+    t.SendLiteral("one");
+    t.SendKeys({"Enter"});
+    t.SendLiteral("two");
+    t.SendKeys({"Enter"});
+    EXPECT_EQ(t.LineAfterwards(), "two");
+    EXPECT_EQ(t.ExitStatus(), 0);
+    ASSERT_TRUE(t.WaitFor([&](const std::string&) { return t.Output().find("got <one>") != std::string::npos; }));
+    EXPECT_EQ(t.Output().rfind("\x1b[1mfirst\r\nTERM=unset SEEN=yes\r\n", 0), 0u) << t.Output();
+}

@@ -1,0 +1,207 @@
+// The real programs on the terminals users have: one that takes no escape
+// sequences (TERM unset, empty or dumb, as in an editor's shell buffer),
+// one whose user asked for no colours (NO_COLOR), and a light theme, whose
+// background must show wherever the screen is in the PC's default colours.
+// The pane's raw bytes are recorded, so not one escape byte goes unseen.
+#include "support/TmuxTerminal.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Prompt = "FILENUMBER (OR NEW DIRECTORY) ?";
+const std::string ModeQuestion = "     (U,D,M)?";
+const std::string BannerEnd = std::string(71, '*');
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+std::vector<std::string> Rows(const std::string& screen) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    std::string line;
+    while (std::getline(in, line)) rows.push_back(line);
+    rows.resize(25);
+    return rows;
+}
+
+// The parameters of every SGR sequence (ESC [ ... m) in the bytes.
+std::vector<std::string> SgrParameters(const std::string& bytes) {
+    std::vector<std::string> found;
+    for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+        size_t end = bytes.find_first_not_of("0123456789;", at + 2);
+        if (end != std::string::npos && bytes[end] == 'm') found.push_back(bytes.substr(at + 2, end - at - 2));
+    }
+    return found;
+}
+
+class UserTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/userterm-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Work = fs::canonical(pattern).string();
+        MakeFile("ALPHA.TXT", "alpha one\n");
+        MakeFile("BETA.TXT", "beta two\n");
+        MakeFile("GAMMA.TXT", "gamma three\n");
+    }
+    void TearDown() override { fs::remove_all(Work); }
+
+    void MakeFile(const std::string& name, const std::string& text) {
+        std::ofstream(fs::path(Work) / name, std::ios::binary) << text;
+    }
+    std::string Contents(const std::string& name) {
+        std::ifstream in(fs::path(Work) / name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    TmuxOptions Options() {
+        TmuxOptions options;
+        options.WorkingDirectory = Work;
+        options.RecordOutput = true;
+        return options;
+    }
+    // The recorded bytes once they hold text (the recording lags the screen).
+    std::string OutputWith(TmuxTerminal& t, const std::string& text) {
+        t.WaitFor([&](const std::string&) { return t.Output().find(text) != std::string::npos; });
+        return t.Output();
+    }
+
+    std::string Work;
+};
+
+struct PlainTerm {
+    const char* Name;
+    std::vector<std::string> Unset;
+    std::vector<std::string> Environment;
+};
+
+const PlainTerm PlainTerms[] = {
+    {"TERM=dumb", {}, {"TERM=dumb"}},
+    {"TERM unset", {"TERM"}, {}},
+    {"TERM empty", {}, {"TERM="}},
+};
+
+// Plain lines out, lines in: the terminal stays in its line mode, a typed
+// line and Enter pick, the mode question takes a line's first key, and
+// Esc and Enter leave, with the next line left for the shell.
+TEST_F(UserTerminal, APlainTerminalGetsPlainLinesAndGivesLines) {
+    for (const PlainTerm& term : PlainTerms) {
+        SCOPED_TRACE(term.Name);
+        fs::remove(fs::path(Work) / "BETA.TXT");
+        MakeFile("BETA.TXT", "beta two\n");
+        TmuxTerminal t;
+        TmuxOptions options = Options();
+        options.Unset = term.Unset;
+        options.Environment = term.Environment;
+        options.ReadLineAfterwards = true;
+        ASSERT_TRUE(t.Start({CASECONV_PATH}, options));
+        ASSERT_TRUE(t.WaitForText(Prompt)) << t.Capture();
+        std::string before = t.SttyBefore();
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(t.SttyNow(), before) << "the terminal's modes are never touched";
+
+        t.SendLiteral("2");
+        t.SendKeys({"Enter"});
+        ASSERT_TRUE(t.WaitForText(ModeQuestion)) << t.Capture();
+        // Not a mode: the rest of the line goes with it, the question comes once more.
+        t.SendLiteral("xu");
+        t.SendKeys({"Enter"});
+        ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Count(s, ModeQuestion) == 2; })) << t.Capture();
+        t.SendLiteral("u");
+        t.SendKeys({"Enter"});
+        ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Count(s, Prompt) == 2; })) << t.Capture();
+        EXPECT_EQ(Count(t.Capture(), ModeQuestion), 2u);
+        EXPECT_EQ(Contents("BETA.TXT"), "BETA TWO\n");
+
+        // Esc and Enter, and in the same write a line typed ahead for the shell.
+        t.SendBytes("\x1b\rfor the shell\r");
+        EXPECT_EQ(t.ExitStatus(), 0) << t.Capture();
+        EXPECT_EQ(t.LineAfterwards(), "for the shell") << "the banner took a line that was not its own";
+        std::string output = OutputWith(t, BannerEnd);
+        EXPECT_NE(output.find("Anselm Q Dorwick"), std::string::npos) << output;
+        EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+        EXPECT_EQ(t.SttyAfter(), before);
+        EXPECT_EQ(Contents("ALPHA.TXT"), "alpha one\n");
+    }
+}
+
+// NO_COLOR: the same screen, no colour and no blink; the highlight shows
+// in reverse video. Set but empty, it counts as unset.
+TEST_F(UserTerminal, NoColorKeepsTheScreenAndShowsTheHighlightInReverse) {
+    std::string coloured;
+    {
+        TmuxTerminal t;
+        TmuxOptions options = Options();
+        options.Environment = {"NO_COLOR="};
+        ASSERT_TRUE(t.Start({CASECONV_PATH, "u"}, options));
+        ASSERT_TRUE(t.WaitForText(Prompt));
+        coloured = t.Capture();
+        EXPECT_NE(Rows(t.Capture(true))[0].find("\x1b[36m"), std::string::npos) << "cyan as ever";
+        t.SendKeys({"Escape"});
+        EXPECT_EQ(t.ExitStatus(), 0);
+    }
+    TmuxTerminal t;
+    TmuxOptions options = Options();
+    options.Environment = {"NO_COLOR=1"};
+    ASSERT_TRUE(t.Start({CASECONV_PATH, "u"}, options));
+    ASSERT_TRUE(t.WaitForText(Prompt));
+    EXPECT_EQ(t.Capture(), coloured) << "the same text in the same places";
+
+    t.SendKeys({"Down"});
+    ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Rows(s)[1].rfind("\x1b[7m1 ALPHA.TXT", 0) == 0; }, 5000, true))
+        << Rows(t.Capture(true))[1];
+    t.SendKeys({"Right"});
+    ASSERT_TRUE(t.WaitFor([](const std::string& s) {
+        std::string row = Rows(s)[1];
+        size_t reverse = row.find("\x1b[7m");
+        return reverse != std::string::npos && reverse > row.find("ALPHA") && reverse < row.find("BETA") &&
+               Count(row, "\x1b[7m") == 1;
+    }, 5000, true)) << Rows(t.Capture(true))[1];
+    t.SendKeys({"Enter"});
+    ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("\x1b[7m") == std::string::npos; }, 5000, true));
+    t.SendKeys({"Escape"});
+    EXPECT_EQ(t.ExitStatus(), 0);
+    EXPECT_EQ(Contents("BETA.TXT"), "BETA TWO\n");
+
+    std::string output = OutputWith(t, BannerEnd);
+    for (const std::string& p : SgrParameters(output)) EXPECT_TRUE(p == "0" || p == "0;7" || p.empty()) << "ESC[" << p << "m";
+    EXPECT_NE(output.find("\x1b[0;7m"), std::string::npos);
+}
+
+// The banner's screen is cleared in light grey on black: those cells are
+// the terminal's own colours, its text keeps its exact colours.
+TEST_F(UserTerminal, LightGreyOnBlackIsTheTerminalsOwnColours) {
+    TmuxTerminal t;
+    ASSERT_TRUE(t.Start({CASECONV_PATH, "u"}, Options()));
+    ASSERT_TRUE(t.WaitForText(Prompt));
+    t.SendKeys({"Escape"});
+    ASSERT_TRUE(t.WaitForText(BannerEnd));
+    EXPECT_EQ(t.ExitStatus(), 0);
+    std::vector<std::string> rows = Rows(t.Capture(true));
+    EXPECT_EQ(rows[0].rfind("\x1b[91m\x1b[40m                         A v\x1b[93mQOZ", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[6].rfind("\x1b[97m\x1b[40m*****", 0), 0u) << rows[6];
+    // Rows left blank by the clear, and the cells after the text, have no
+    // background of their own.
+    for (int r : {1, 2, 5, 7, 8, 20}) EXPECT_EQ(rows[static_cast<size_t>(r)].find("\x1b["), std::string::npos) << r + 1 << ": " << rows[static_cast<size_t>(r)];
+    std::string afterText = rows[3].substr(rows[3].find("Dorwick"));
+    EXPECT_EQ(afterText.find("40m "), std::string::npos) << afterText;
+
+    std::string output = OutputWith(t, BannerEnd);
+    for (const std::string& p : SgrParameters(output)) EXPECT_EQ(p.find("37;40"), std::string::npos) << "ESC[" << p << "m";
+    EXPECT_NE(output.find("\x1b[0;36;44m"), std::string::npos) << "the picker's colours exact";
+}
+
+}  // namespace
