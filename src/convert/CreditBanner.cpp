@@ -3,7 +3,6 @@
 #include "convert/ConversionRun.h"
 #include "platform/terminal/Console.h"
 #include "platform/terminal/Keyboard.h"
-#include "platform/terminal/TerminalSession.h"
 
 namespace {
 
@@ -32,12 +31,10 @@ void DrawCredits() {
     SetTextColor(7);
 }
 
-void ShowCreditsAndExit() {
-    // Keys typed ahead on a terminal, during a long conversion say, are
-    // thrown away. Input that is no terminal is a script's: reading it here
-    // would take the lines meant for the commands after this one.
-    if (InputIsTerminal())
-        while (KeyWaiting()) ReadKey();
+void ShowCreditsAndExit(int status) {
+    // Input that is no terminal is a script's: reading it here would take
+    // the lines meant for the commands after this one.
+    DropTypedAhead();
     DrawCredits();
-    ConsoleExit(ExitDone);
+    ConsoleExit(status);
 }
