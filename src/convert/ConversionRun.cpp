@@ -126,6 +126,12 @@ void ConvertPass() {
         Clear(Run.OutputDir);
     }
     Join(Run.OutputPath, Run.OutputDir, Run.FileName);
+    // An empty output parameter names no file: refused before a scratch
+    // file is made for a rename that cannot succeed.
+    if (IsEmpty(Run.OutputPath)) {
+        HandleClose(Run.InHandle);
+        FailRun("Output file open error");
+    }
 
     // Does a file of the output's name exist? Then the text goes to the
     // scratch file first, which takes that name at the end.
