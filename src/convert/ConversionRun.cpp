@@ -2,6 +2,7 @@
 
 #include "convert/CreditBanner.h"
 #include "convert/InteractiveRun.h"
+#include "convert/ProgramInfo.h"
 #include "convert/TargetResolution.h"
 #include "fileio/HandleFiles.h"
 #include "mouse/MouseServices.h"
@@ -165,6 +166,7 @@ void ConvertPass() {
 }
 
 int RunProgram(ProgramKind program, int argc, char** argv) {
+    AnswerInfoRequest(program, argc, argv);
     SignalsStart();
     ConsoleStart();
     CommandLineStart(argc, argv);
