@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view CaseconvHelp =
     "Usage: caseconv MODE [TARGET [OUTPUT]]\n"
-    "Changes the letter case of a whole file. MODE: u Upcase, d Downcase, m Mixedcase.\n"
+    "Changes a whole file's letter case. MODE: u Upcase, d Downcase, m Mixedcase.\n"
     "  caseconv                        pick files here; the mode is asked for each\n"
     "  caseconv m                      pick files here, each converted to Mixedcase\n"
     "  caseconv u notes.txt            convert notes.txt in place\n"
