@@ -101,20 +101,26 @@ TEST_F(PipedPicker, EscThatIsNotTheEndOfInputOnATerminal) {
 
 // On a terminal the keys that wait when a page starts are thrown away:
 // here "2" and Enter behind a PgDn, sent in one write, which a pipe would
-// take as a pick.
+// take as a pick. The next page shows only after the drop.
 TEST_F(PipedPicker, TypeAheadOnATerminalIsDropped) {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-    const std::string Prompt = "FILENUMBER (OR NEW DIRECTORY) ?";
+    for (int i = 1; i <= 61; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "N%03d.TXT", i);
+        WriteFileBytes(Work / name, "n text\n");
+    }
     TmuxTerminal t;
     TmuxOptions options;
     options.WorkingDirectory = Work.Path();
     ASSERT_TRUE(t.Start({MIXCASE_PATH}, options));
-    ASSERT_TRUE(t.WaitForText(Prompt));
+    ASSERT_TRUE(t.WaitForText("FILENUMBER (OR NEW DIRECTORY) ?"));
     t.SendBytes("\x1b[6~2\r");
+    ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.rfind("\n61 N061.TXT") != std::string::npos; }))
+        << t.Capture();
     t.SendKeys({"Escape"});
     ASSERT_TRUE(t.WaitForText("Anselm Q Dorwick")) << t.Capture();
     EXPECT_EQ(t.ExitStatus(), 0);
-    EXPECT_EQ(ReadFileBytes(Work / "b.txt"), "some b.txt\n");
+    EXPECT_EQ(ReadFileBytes(Work / "N002.TXT"), "n text\n");
 }
 
 }  // namespace
