@@ -2,6 +2,7 @@
 
 #include "convert/CreditBanner.h"
 #include "convert/InteractiveRun.h"
+#include "convert/ProgramInfo.h"
 #include "convert/TargetResolution.h"
 #include "fileio/HandleFiles.h"
 #include "mouse/MouseServices.h"
@@ -134,6 +135,12 @@ void ConvertPass() {
     }
     static PathString Given;
     Join(Given, Run.OutputDir, Run.FileName);
+    // An empty output parameter names no file: refused before a scratch
+    // file is made for a rename that cannot succeed.
+    if (IsEmpty(Given)) {
+        HandleClose(Run.InHandle);
+        FailRun("Output file open error");
+    }
     // A symbolic link at the output's name is followed once, here: the file
     // it ends in is the one tested, replaced and given the scratch file
     // beside it, and the link stays as it is.
@@ -175,6 +182,7 @@ void ConvertPass() {
 }
 
 int RunProgram(ProgramKind program, int argc, char** argv) {
+    AnswerInfoRequest(program, argc, argv);
     SignalsStart();
     ConsoleStart();
     CommandLineStart(argc, argv);

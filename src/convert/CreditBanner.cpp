@@ -31,13 +31,11 @@ void DrawCredits() {
     SetTextColor(7);
 }
 
-void ShowCreditsAndExit() {
+void ShowCreditsAndExit(int status) {
     // Keys typed ahead on a terminal, during a long conversion say, are
-    // thrown away. Input that is no terminal is a script's: reading it here
-    // would take the lines meant for the commands after this one. So are
-    // lines typed ahead on a terminal in line mode: they are for the shell.
-    if (ConsoleInUse().RawKeys)
-        while (KeyWaiting()) ReadKey();
+    // thrown away. Input that is no terminal is a script's, and lines typed
+    // ahead on a terminal in line mode are for the shell: neither is read.
+    DropTypedAhead();
     DrawCredits();
-    ConsoleExit(ExitDone);
+    ConsoleExit(status);
 }

@@ -34,7 +34,10 @@ void InteractiveRun() {
     Run.Listed = false;
     for (;;) {
         PickFile(Picked, Run.InputDir, "*.*", PickedSize, Run.Listed);
-        if (IsEmpty(Picked)) ShowCreditsAndExit();
+        // No name and nothing listed: the picker gave up on the first
+        // directory, a misspelt file name most often. The banner still ends
+        // the run, but a script must see the failure.
+        if (IsEmpty(Picked)) ShowCreditsAndExit(Run.Listed ? ExitDone : ExitFailed);
         Assign(Run.FileName, Picked);
         ConvertPass();
     }

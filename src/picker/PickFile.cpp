@@ -216,6 +216,9 @@ Step TakeTypedLine(PickerPage& page, PathString& directory, bool& listed, int64_
 Step ActOnKey(PickerPage& page, PathString& directory, bool& listed, int64_t& chosen) {
     uint8_t code = PeekKey();
     if (code == KeyEsc) return Step::Leave;
+    // A page key is taken here: keys from a pipe are not dropped at the
+    // next pass, and one left waiting would turn the page for ever.
+    if (code == KeyPgDn || code == KeyPgUp) ReadKeystroke();
     if (code == KeyPgDn) {
         if (page.Number < page.Last) ++page.Number;
         return Step::Again;
@@ -242,7 +245,7 @@ void PickFile(NameString& name, PathString& directory, std::string_view mask, in
         SetTextBackground(1);
         SetTextColor(3);
         ClearScreen();
-        while (KeyWaiting()) ReadKey();
+        DropTypedAhead();
         if (!ListDirectory(directory, listed, page)) break;
         DrawPage(page);
 

@@ -46,6 +46,7 @@ struct Form {
     std::vector<std::string> Arguments;
     std::function<void(TmuxTerminal&)> Drive;      // what the user does; the run then ends by itself
     std::map<std::string, std::string> Expected;  // file: contents, "" for no such file
+    int Status = 0;
 };
 
 TEST(MixcaseCommandLine, EveryForm) {
@@ -103,7 +104,8 @@ TEST(MixcaseCommandLine, EveryForm) {
          {},
          {"U"},
          [](TmuxTerminal& t) { ASSERT_TRUE(t.WaitForText("Path Not Found")); },
-         {{"NOTE.TXT", "hello world\n"}}},
+         {{"NOTE.TXT", "hello world\n"}},
+         1},
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.Name);
@@ -127,7 +129,7 @@ TEST(MixcaseCommandLine, EveryForm) {
         ASSERT_TRUE(t.Start(argv, options));
         if (form.Drive) form.Drive(t);
         ASSERT_TRUE(t.WaitForText(Banner)) << t.Capture();
-        EXPECT_EQ(t.ExitStatus(), 0);
+        EXPECT_EQ(t.ExitStatus(), form.Status);
         EXPECT_EQ(t.Capture().find("(U,D,M)?"), std::string::npos);
         for (const auto& [name, text] : form.Expected) {
             std::ifstream in(work / name, std::ios::binary);

@@ -325,7 +325,7 @@ TEST_F(PickerTerminal, AMissingStartDirectoryGivesUpThroughTheBanner) {
     ASSERT_TRUE(T.WaitForText("Path Not Found"));
     EXPECT_EQ(T.Row(1), "Path Not Found");
     ASSERT_TRUE(T.WaitForText("Anselm Q Dorwick", 5000));
-    EXPECT_EQ(T.ExitStatus(), 0);
+    EXPECT_EQ(T.ExitStatus(), 1) << "a target not found is a failure, for all the banner";
 }
 
 TEST_F(PickerTerminal, ClicksInsideThePageCellsPickAndOutsidePickNothing) {

@@ -1,5 +1,6 @@
 #include "platform/terminal/Console.h"
 
+#include "platform/CodeOffset.h"
 #include "platform/files/DosErrors.h"
 #include "platform/terminal/ScreenRenderer.h"
 #include "platform/Signals.h"
@@ -190,10 +191,13 @@ static void TakeConsoleOutputError() {
 __attribute__((noinline)) void CheckIo() {
     TakeConsoleOutputError();
     if (PendingIoError == 0) return;
-    RuntimeErrorExit(PendingIoError, reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+    // The call itself, not the instruction after it, so the line found for
+    // the offset is the caller's statement.
+    uintptr_t after = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+    RuntimeErrorExit(PendingIoError, ProgramCodeOffset(after - 1));
 }
 
-void RuntimeErrorExit(int code, uintptr_t location) {
+void RuntimeErrorExit(int code, uint32_t location) {
     PendingIoError = 0;
     RemoveCleanupPath();
     char report[64];

@@ -60,8 +60,9 @@ void CheckIo();
 // Sends what changed on the in-memory screen to the terminal.
 void ConsoleRefresh();
 
-// Shows the runtime error report and ends with the error's code.
-[[noreturn]] void RuntimeErrorExit(int code, uintptr_t location);
+// Shows the runtime error report and ends with the error's code. location:
+// an offset in the program's file, shown as its two 16-bit halves.
+[[noreturn]] void RuntimeErrorExit(int code, uint32_t location);
 
 // The Ctrl-Break end: "^C", exit 255, with the terminal restored and any
 // registered scratch or new output removed.

@@ -33,5 +33,9 @@ uint8_t ReadAnswerKey();
 Keystroke ReadKeystroke();
 // Typed line with echo and editing, at most max bytes.
 void ReadLine(TextString& line, int max);
+// Throws away the keys typed ahead on a terminal (during a long conversion,
+// say). Input that is no terminal is a script's, every byte meant, and
+// stays.
+void DropTypedAhead();
 // Waits n milliseconds; keys typed meanwhile stay queued.
 void DelayMs(int ms);

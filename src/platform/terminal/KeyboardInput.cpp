@@ -266,6 +266,13 @@ void ReadLine(TextString& line, int max) {
     }
 }
 
+void DropTypedAhead() {
+    // Only keys read raw are typed ahead; a pipe's bytes and a line-mode
+    // terminal's lines are a script's or the shell's.
+    if (!ConsoleInUse().RawKeys) return;
+    while (KeyWaiting()) ReadKey();
+}
+
 void DelayMs(int ms) {
     // The clock counts whole milliseconds: one more makes sure that at
     // least ms have passed, however far into its first millisecond it began.

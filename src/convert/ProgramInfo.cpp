@@ -1,0 +1,64 @@
+#include "convert/ProgramInfo.h"
+
+#include "platform/terminal/Console.h"
+#include "platform/terminal/TerminalSession.h"
+
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view CaseconvHelp =
+    "Usage: caseconv MODE [TARGET [OUTPUT]]\n"
+    "Changes a whole file's letter case. MODE: u Upcase, d Downcase, m Mixedcase.\n"
+    "  caseconv                        pick files here; the mode is asked for each\n"
+    "  caseconv m                      pick files here, each converted to Mixedcase\n"
+    "  caseconv u notes.txt            convert notes.txt in place\n"
+    "  caseconv d ../old/notes.txt     write the converted copy as notes.txt here\n"
+    "  caseconv m docs                 pick files in docs; the copies come here\n"
+    "  caseconv u notes.txt NOTES.TXT  write the converted text to NOTES.TXT\n";
+
+constexpr std::string_view MixcaseHelp =
+    "Usage: mixcase [TARGET [OUTPUT]]\n"
+    "Converts a whole file to Mixedcase: each word's first letter upper case.\n"
+    "  mixcase                         pick files here\n"
+    "  mixcase notes.txt               convert notes.txt in place\n"
+    "  mixcase ../old/notes.txt        write the converted copy as notes.txt here\n"
+    "  mixcase docs                    pick files in docs; the copies come here\n"
+    "  mixcase notes.txt out.txt       write the converted text to out.txt\n"
+    "  mixcase ./--help                convert a file named --help\n";
+
+constexpr std::string_view CommonHelp =
+    "Picker keys:\n"
+    "  12 Enter     pick entry 12\n"
+    "  arrow keys   move the highlight; Enter picks, Esc puts it away\n"
+    "  click        pick the entry clicked\n"
+    "  PgDn, PgUp   next, previous page\n"
+    "  docs Enter   list the directory docs\n"
+    "  Esc          leave\n"
+    "Exit status:\n"
+    "  0    done: the file converted, or Esc in the picker\n"
+    "  1    refused or failed: a bad mode, a file that did not open, read or\n"
+    "       write, a target not found\n"
+    "  255  Ctrl-C, or the end of keyboard input\n"
+    "  NNN  \"Runtime error NNN at XXXX:YYYY.\": a host error's code\n";
+
+void Say(std::string_view text) { TerminalWrite(text.data(), text.size()); }
+
+}  // namespace
+
+void AnswerInfoRequest(ProgramKind program, int argc, char** argv) {
+    if (argc != 2) return;
+    bool caseconv = program == ProgramKind::Caseconv;
+    if (std::strcmp(argv[1], "--help") == 0) {
+        Say(caseconv ? CaseconvHelp : MixcaseHelp);
+        Say(CommonHelp);
+    } else if (std::strcmp(argv[1], "--version") == 0) {
+        Say(caseconv ? "caseconv " : "mixcase ");
+        Say(CC_VERSION "\n");
+    } else {
+        return;
+    }
+    // The console never started: the terminal is as the shell left it.
+    ConsoleExit(ExitDone);
+}

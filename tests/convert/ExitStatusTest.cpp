@@ -1,0 +1,189 @@
+// The statuses a script relies on, from the real programs in a pipe and in a
+// real terminal: a target that was not found fails although the banner ends
+// the run, Esc does not, an empty output is refused before anything is made,
+// and a runtime error names the same place in every run.
+#include "faults/FaultHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string Banner =
+    "                         A vQOZomatic release\n\n\n"
+    "Anselm Q Dorwick\nQuorvel,ZX\n\n"
+    "***********************************************************************\n\n";
+const std::string NotFound = "Path Not Found \n";
+const std::string OpenError = "Output file open error\n";
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+struct StatusCase {
+    const char* What;
+    const char* Program;
+    std::vector<std::string> Args;
+    std::string Keys;         // standard input, for the picker
+    std::string Says;         // a line the run shows
+    bool EndsInBanner;
+    int Status;
+    bool Unprivileged = false;
+    std::vector<std::string> Strace = {};  // -e expressions, on a.txt alone
+};
+
+// A path too long for the host, made of directories that need not exist.
+std::string TooLongPath() {
+    std::string path;
+    while (path.size() < 4200) path += "dir/";
+    return path + "a.txt";
+}
+
+const std::vector<StatusCase>& StatusCases() {
+    static const std::vector<StatusCase> All = {
+        {"a misspelt file name", CASECONV_PATH, {"u", "misspelt.txt"}, "", NotFound, true, 1},
+        {"mixcase, a misspelt file name", MIXCASE_PATH, {"misspelt.txt"}, "", NotFound, true, 1},
+        {"a file without read permission", CASECONV_PATH, {"u", "locked.txt"}, "", NotFound, true, 1, true},
+        {"a file whose open fails with an I/O error", CASECONV_PATH, {"d", "a.txt"}, "", NotFound, true, 1, false,
+         {"inject=openat:error=EIO:when=1"}},
+        {"a path too long", CASECONV_PATH, {"u", TooLongPath()}, "", NotFound, true, 1},
+        {"Esc after a typed directory was not found", CASECONV_PATH, {"u"}, "NOSUCH\r\x1b", NotFound, true, 0},
+        {"Esc at once", MIXCASE_PATH, {"DOCS"}, "\x1b", "", true, 0},
+        {"an empty output parameter", CASECONV_PATH, {"u", "a.txt", ""}, "", OpenError, false, 1},
+        {"mixcase, an empty output parameter", MIXCASE_PATH, {"a.txt", ""}, "", OpenError, false, 1},
+        {"an empty output for the files picked", CASECONV_PATH, {"u", "DOCS", ""}, "1\r", OpenError, false, 1},
+    };
+    return All;
+}
+
+struct ExitStatus : ::testing::Test {
+    TempDir Dir;
+    std::string Work = RealPath(Dir.Path());
+    TempDir Traces;
+    Snapshot Before;
+
+    void SetUp() override {
+        if (IsRoot() && !HaveTool("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+        chmod(Work.c_str(), 0755);  // a run as nobody, under root, works here too
+        WriteFileBytes(Work + "/a.txt", "some text\n");
+        WriteFileBytes(Work + "/locked.txt", "locked text\n");
+        chmod((Work + "/locked.txt").c_str(), 0);
+        mkdir((Work + "/DOCS").c_str(), 0755);
+        WriteFileBytes(Work + "/DOCS/b.txt", "other text\n");
+        Before = TakeSnapshot(Work);
+    }
+    std::vector<std::string> Prefix(const StatusCase& c, const std::string& trace) {
+        if (c.Unprivileged) return UnprivilegedPrefix();
+        if (!c.Strace.empty()) return StracePrefix(trace, {"a.txt"}, c.Strace);
+        return {};
+    }
+};
+
+TEST_F(ExitStatus, InAPipe) {
+    for (const StatusCase& c : StatusCases()) {
+        SCOPED_TRACE(c.What);
+        if (!c.Strace.empty() && !HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+        FaultRun run;
+        run.Program = c.Program;
+        run.Args = c.Args;
+        run.Directory = Work;
+        run.Input = c.Keys;
+        run.Prefix = Prefix(c, Traces / "trace");
+        run.UnderStrace = !c.Strace.empty();
+        Outcome o = RunFault(run);
+        EXPECT_EQ(o.Result.ExitCode, c.Status) << o.Result.Out;
+        if (c.EndsInBanner) {
+            EXPECT_TRUE(EndsWith(o.Result.Out, Banner)) << o.Result.Out;
+            EXPECT_NE(o.Result.Out.find(c.Says), std::string::npos) << o.Result.Out;
+        } else {
+            EXPECT_TRUE(EndsWith(o.Result.Out, c.Says)) << o.Result.Out;
+        }
+        if (c.Args.size() == 2 && c.Says != OpenError) {
+            EXPECT_EQ(o.Result.Out, c.Says + Banner) << "the message, then the banner";
+        }
+        EXPECT_EQ(DescribeChanges(Before, TakeSnapshot(Work)), "");
+        EXPECT_EQ(o.Sanitizer, "");
+    }
+}
+
+// On a terminal the banner clears the message away: the status is what is
+// left to tell the failure by.
+TEST_F(ExitStatus, InATerminal) {
+    if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    TempDir logs;
+    chmod(logs.Path().c_str(), 0777);
+    for (const StatusCase& c : StatusCases()) {
+        if (!c.Keys.empty() || !c.Strace.empty()) continue;  // keys are typed in the picker's own tests
+        SCOPED_TRACE(c.What);
+        TmuxTerminal t;
+        TmuxOptions options;
+        options.WorkingDirectory = Work;
+        options.Environment = SanitizerSettings(logs.Path(), false);
+        std::vector<std::string> argv = c.Unprivileged ? UnprivilegedPrefix() : std::vector<std::string>{};
+        argv.push_back(c.Program);
+        argv.insert(argv.end(), c.Args.begin(), c.Args.end());
+        ASSERT_TRUE(t.Start(argv, options));
+        std::string says = c.Says.substr(0, c.Says.find_last_not_of(" \n") + 1);
+        ASSERT_TRUE(t.WaitForText(says)) << t.Capture();
+        if (c.EndsInBanner) {
+            ASSERT_TRUE(t.WaitForText("Anselm Q Dorwick")) << t.Capture();
+        }
+        EXPECT_EQ(t.ExitStatus(), c.Status) << t.Capture();
+        EXPECT_EQ(t.SttyAfter(), t.SttyBefore());
+        EXPECT_EQ(DescribeChanges(Before, TakeSnapshot(Work)), "");
+        EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
+    }
+}
+
+// "Runtime error NNN at XXXX:YYYY." for a refused rename: the location is
+// an offset in the program file, so every run, in a pipe or a terminal,
+// shows the same one, and addr2line turns it into a source line.
+TEST(RuntimeErrorLocation, IsTheSameInEveryRunAndFindsItsSourceLine) {
+    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    if (!HaveTool("addr2line")) GTEST_SKIP() << "addr2line (binutils) is not installed";
+    const std::regex Report("Runtime error 005 at ([0-9A-F]{4}):([0-9A-F]{4})\\.");
+    TempDir work;
+    std::vector<std::string> locations;
+    for (int round = 0; round < 2; ++round) {
+        WriteFileBytes(work / "a.txt", "some text\n");
+        FaultRun run;
+        run.Args = {"u", "a.txt"};
+        run.Directory = work.Path();
+        run.Prefix = StracePrefix(work / "trace", {}, {"trace=rename", "inject=rename:error=EACCES"});
+        run.UnderStrace = true;
+        Outcome o = RunFault(run);
+        EXPECT_EQ(o.Result.ExitCode, 5);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(o.Result.Out, m, Report)) << o.Result.Out;
+        locations.push_back(m[1].str() + m[2].str());
+        EXPECT_EQ(ReadFileBytes(work / "a.txt"), "some text\n");
+    }
+    EXPECT_EQ(locations[0], locations[1]);
+
+    if (HaveTool("tmux")) {
+        TmuxTerminal t;
+        TmuxOptions options;
+        options.WorkingDirectory = work.Path();
+        options.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+        ASSERT_TRUE(t.Start({"strace", "-f", "-o", "/dev/null", "-e", "inject=rename:error=EACCES", CASECONV_PATH, "u",
+                             "a.txt"},
+                            options));
+        std::string shown = "Runtime error 005 at " + locations[0].substr(0, 4) + ":" + locations[0].substr(4) + ".";
+        EXPECT_TRUE(t.WaitForText(shown, 10000)) << t.Capture();
+        EXPECT_EQ(t.ExitStatus(), 5);
+    }
+
+    ProgramOptions options;
+    options.Directory = work.Path();
+    ProgramResult line = RunProgramProcess("addr2line", {"-e", CASECONV_PATH, "0x" + locations[0]}, options);
+    EXPECT_EQ(line.ExitCode, 0);
+    EXPECT_TRUE(std::regex_match(line.Out, std::regex(".*/src/[a-z]+/[A-Za-z]+\\.cpp:[0-9]+( \\(discriminator [0-9]+\\))?\n")))
+        << line.Out;
+}
+
+}  // namespace

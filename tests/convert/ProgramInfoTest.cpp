@@ -1,0 +1,132 @@
+// --help and --version of the real programs: plain lines on standard output
+// and status 0, in a pipe and in a terminal, where nothing is cleared, no
+// banner drawn and no mode changed; any other parameter keeps its meaning.
+#include "faults/FaultHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Request {
+    const char* Program;
+    const char* Name;
+    std::string Parameter;
+    std::string FirstLine;
+};
+
+const std::vector<Request>& Requests() {
+    static const std::vector<Request> All = {
+        {CASECONV_PATH, "caseconv", "--help", "Usage: caseconv MODE [TARGET [OUTPUT]]"},
+        {MIXCASE_PATH, "mixcase", "--help", "Usage: mixcase [TARGET [OUTPUT]]"},
+        {CASECONV_PATH, "caseconv", "--version", "caseconv " CC_VERSION},
+        {MIXCASE_PATH, "mixcase", "--version", "mixcase " CC_VERSION},
+    };
+    return All;
+}
+
+// Printable ASCII lines that fit an 80-column terminal.
+std::string PlainLinesProblem(const std::string& out) {
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() > 79) return "too long: " + line;
+        for (char c : line)
+            if (c < 32 || c > 126) return "not plain: " + line;
+    }
+    return out.empty() || out.back() != '\n' ? "no line end at the end" : "";
+}
+
+TEST(ProgramInfo, InAPipe) {
+    TempDir work;
+    for (const Request& r : Requests()) {
+        SCOPED_TRACE(std::string(r.Name) + " " + r.Parameter);
+        FaultRun run;
+        run.Program = r.Program;
+        run.Args = {r.Parameter};
+        run.Directory = work.Path();
+        Outcome o = RunFault(run);
+        EXPECT_EQ(o.Result.ExitCode, 0);
+        EXPECT_EQ(o.Result.Err, "");
+        EXPECT_EQ(o.Result.Out.substr(0, r.FirstLine.size() + 1), r.FirstLine + "\n");
+        EXPECT_EQ(PlainLinesProblem(o.Result.Out), "");
+        EXPECT_EQ(o.Result.Out.find("QOZ"), std::string::npos) << "no banner";
+        if (r.Parameter == "--help") {
+            // The forms, the picker's keys and the statuses.
+            for (std::string part : std::vector<std::string>{" notes.txt ", "PgDn", "Esc", "Exit status:", "255"})
+                EXPECT_NE(o.Result.Out.find(part), std::string::npos) << part;
+        } else {
+            EXPECT_EQ(o.Result.Out, r.FirstLine + "\n");
+        }
+        EXPECT_EQ(o.Sanitizer, "");
+    }
+    EXPECT_EQ(ListDirectory(work.Path()).size(), 0u);
+}
+
+// In a terminal the text follows what the shell printed before, and the
+// program sends the terminal nothing but the text: no sequence at all.
+TEST(ProgramInfo, InATerminal) {
+    if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    TempDir work, logs;
+    chmod(logs.Path().c_str(), 0777);
+    for (const Request& r : Requests()) {
+        SCOPED_TRACE(std::string(r.Name) + " " + r.Parameter);
+        TmuxTerminal t;
+        TmuxOptions options;
+        options.WorkingDirectory = work.Path();
+        options.Environment = SanitizerSettings(logs.Path(), false);
+        std::string raw = logs / "raw";
+        ASSERT_TRUE(StartRecorded(t, {"sh", "-c", "echo shell-said-this; exec \"$@\"", "sh", r.Program, r.Parameter},
+                                  options, raw));
+        EXPECT_EQ(t.ExitStatus(), 0) << t.Capture();
+        EXPECT_EQ(t.SttyAfter(), t.SttyBefore());
+        EXPECT_EQ(t.Row(1), "shell-said-this");
+        EXPECT_EQ(t.Row(2), r.FirstLine);
+        std::string bytes = StopRecording(t, raw);
+        EXPECT_NE(bytes.find(r.FirstLine), std::string::npos);
+        EXPECT_EQ(bytes.find('\x1b'), std::string::npos) << "no clear, colour or mode sequence";
+        unlink(raw.c_str());
+        EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
+    }
+}
+
+TEST(ProgramInfo, EveryOtherParameterKeepsItsMeaning) {
+    TempDir work;
+    WriteFileBytes(work / "--help", "a file named so\n");
+    struct {
+        const char* Program;
+        std::vector<std::string> Args;
+        std::string Out;
+        int Status;
+        std::string HelpFile;  // the file named --help afterwards
+    } cases[] = {
+        {CASECONV_PATH, {"--help", "notes.txt"}, "INVALID PARAMETER --help\n", 1, "a file named so\n"},
+        {CASECONV_PATH, {"--Help"}, "INVALID PARAMETER --Help\n", 1, "a file named so\n"},
+        {CASECONV_PATH, {"-h"}, "INVALID PARAMETER -h\n", 1, "a file named so\n"},
+        {CASECONV_PATH, {"-v", "--help"}, "INVALID PARAMETER -v\n", 1, "a file named so\n"},
+        {MIXCASE_PATH, {"--help"}, "", 0, "a file named so\n"},
+        {MIXCASE_PATH, {"./--help"}, "", 0, "A File Named So\n"},
+        {CASECONV_PATH, {"u", "--help"}, "", 0, "A FILE NAMED SO\n"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Args[0] + (c.Args.size() > 1 ? " " + c.Args[1] : ""));
+        FaultRun run;
+        run.Program = c.Program;
+        run.Args = c.Args;
+        run.Directory = work.Path();
+        Outcome o = RunFault(run);
+        EXPECT_EQ(o.Result.ExitCode, c.Status);
+        if (!c.Out.empty()) {
+            EXPECT_EQ(o.Result.Out, c.Out);
+        }
+        EXPECT_EQ(ReadFileBytes(work / "--help"), c.HelpFile);
+        EXPECT_EQ(ListDirectory(work.Path()), std::vector<std::string>{"--help"});
+    }
+}
+
+}  // namespace
