@@ -101,12 +101,16 @@ protected:
     }
 
     // The page is drawn and waiting: the prompt stands alone on its row,
-    // and no mode question is left from a pass.
+    // with no mode question and no highlight. Each pick leaves one of them
+    // until the page after the pass, so this is never the page before it;
+    // keys that came before that page would be dropped.
     bool WaitPage() {
         return T.WaitFor([](const XtermScreen& s) {
-            return RowWith(s, Prompt) > 0 && s.Text().find(ModeQuestion) == std::string::npos;
+            return RowWith(s, Prompt) > 0 && s.Text().find(ModeQuestion) == std::string::npos && Highlighted(s).empty();
         });
     }
+    // The first page, with the mouse reports on.
+    bool WaitFirstPage() { return WaitPage() && T.WaitMouseReporting(); }
 
     // A pick by a line typed at the prompt; the echo is awaited first.
     void TypeLine(const std::string& text) {
@@ -126,10 +130,12 @@ protected:
     XtermTerminal T;
 };
 
+// caseconv without a mode asks it for each pick: the question shows that
+// the click picked.
 TEST_F(PickerXterm, LeftAndRightClicksOnEntryCellsPickThem) {
     MakeFiles(12);
-    ASSERT_TRUE(Start({CASECONV_PATH, "u"}));
-    ASSERT_TRUE(WaitPage()) << T.Capture();
+    ASSERT_TRUE(Start({CASECONV_PATH}));
+    ASSERT_TRUE(WaitFirstPage()) << T.Capture();
     EXPECT_EQ(T.Screen().Row(1), "           Directory Of " + Here + "/*.*");
     struct Click {
         int Button, Column, Row, Entry;
@@ -140,6 +146,8 @@ TEST_F(PickerXterm, LeftAndRightClicksOnEntryCellsPickThem) {
         SCOPED_TRACE("button " + std::to_string(c.Button) + " at " + std::to_string(c.Column) + "," +
                      std::to_string(c.Row));
         T.Click(c.Column, c.Row, c.Button);
+        ASSERT_TRUE(T.WaitForText(ModeQuestion)) << T.Capture();
+        T.Type("u");
         ASSERT_TRUE(WaitContents(c.Entry, Converted(c.Entry))) << T.Capture();
         ASSERT_TRUE(WaitPage()) << T.Capture();
     }
@@ -153,7 +161,7 @@ TEST_F(PickerXterm, LeftAndRightClicksOnEntryCellsPickThem) {
 TEST_F(PickerXterm, TheWheelPicksNothing) {
     MakeFiles(12);
     ASSERT_TRUE(Start({CASECONV_PATH, "u"}));
-    ASSERT_TRUE(WaitPage()) << T.Capture();
+    ASSERT_TRUE(WaitFirstPage()) << T.Capture();
     for (int button : {4, 5, 4}) T.Click(24, 3, button);
     TypeLine("2");
     ASSERT_TRUE(WaitContents(2, Converted(2))) << T.Capture();
@@ -233,6 +241,7 @@ TEST_F(PickerXterm, AResizeWhileThePickerIsUpRedrawsTheWholePage) {
     T.Type("2");
     T.Keys({"Return"});
     ASSERT_TRUE(WaitContents(12, Converted(12))) << "the line typed across the resizes picks 12\n" << T.Capture();
+    ASSERT_TRUE(WaitPage()) << T.Capture();
     EXPECT_EQ(ReadFileBytes(Work / Name(1)), Unchanged(1));
     LeaveThroughBanner();
 }
@@ -243,9 +252,11 @@ TEST_F(PickerXterm, AResizeWhileThePickerIsUpRedrawsTheWholePage) {
 TEST_F(PickerXterm, EscLeavesThroughTheBannerWithTheTerminalAsItWas) {
     MakeFiles(3);
     ASSERT_TRUE(Start({CASECONV_PATH, "u"}));
-    ASSERT_TRUE(WaitPage()) << T.Capture();
+    ASSERT_TRUE(WaitFirstPage()) << T.Capture();
     LeaveThroughBanner();
     EXPECT_EQ(T.SttyBefore(), T.SttyAfter());
+    // Once xterm has read the program's last word, it is what xterm does.
+    EXPECT_TRUE(T.WaitMouseReporting(false)) << "the mouse reports were never turned off";
     T.Click(5, 2);
     T.Type("done");
     T.Keys({"Return"});

@@ -418,7 +418,7 @@ bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptio
     std::string geometry = std::to_string(options.Columns) + "x" + std::to_string(options.Rows) + "+0+0";
     std::vector<std::string> xterm = {
         "xterm", "-geometry", geometry, "-fn", "fixed", "-b", std::to_string(Border), "-sl", "0", "+sb", "-u8", "-ut",
-        "-tn", "xterm",
+        "-tn", "xterm", "-l", "-lf", Dir + "/output.log",
         "-xrm", "XTerm*renderFont: false",
         "-xrm", "XTerm*locale: false",
         "-xrm", "XTerm*cursorBlink: false",
@@ -528,6 +528,24 @@ bool XtermTerminal::WaitFor(const std::function<bool(const XtermScreen&)>& accep
 
 bool XtermTerminal::WaitForText(const std::string& text, int timeoutMs) {
     return WaitFor([&](const XtermScreen& s) { return s.Text().find(text) != std::string::npos; }, timeoutMs);
+}
+
+std::string XtermTerminal::Output() const {
+    std::string text;
+    ReadWhole(Path("output.log"), text);
+    return text;
+}
+
+bool XtermTerminal::WaitMouseReporting(bool on, int timeoutMs) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::string output = Output();
+        size_t set = output.rfind("\x1b[?1000h"), reset = output.rfind("\x1b[?1000l");
+        bool isOn = set != std::string::npos && (reset == std::string::npos || reset < set);
+        if (isOn == on && (on || set != std::string::npos)) return true;
+        if (Clock::now() >= end) return false;
+        Pause(10);
+    }
 }
 
 XtermColour XtermTerminal::Pixel(int column, int row) {

@@ -6,7 +6,8 @@
 // and says which, so tests can run in parallel and never meet a user's
 // display. xterm has no capture command: its print action, bound to the
 // Print key, writes the screen with every cell's colours into a file of the
-// scratch directory. As in TmuxTerminal, the program runs under a small
+// scratch directory; xterm's log of what it receives shows the modes the
+// program set. As in TmuxTerminal, the program runs under a small
 // shell script inside xterm that records the terminal's modes (`stty -g`)
 // before and after the program, its process id and its exit status; once
 // the program has ended the script collects what is typed, so a test can
@@ -81,6 +82,15 @@ public:
     // Reads the screen until the test accepts it or the time runs out.
     bool WaitFor(const std::function<bool(const XtermScreen& screen)>& accept, int timeoutMs = 5000);
     bool WaitForText(const std::string& text, int timeoutMs = 5000);
+
+    // The bytes the program has written to the terminal, as xterm logged
+    // them on their way in.
+    std::string Output() const;
+    // Waits until the program's latest word to xterm on mouse reports
+    // (?1000) turns them on, or off. The program turns them on only once
+    // its first page is up: a click before that is xterm's own (a
+    // selection) and never reaches the program.
+    bool WaitMouseReporting(bool on = true, int timeoutMs = 5000);
 
     // The colour on the display at the middle of a cell (from 1), from a
     // screenshot of the window.
