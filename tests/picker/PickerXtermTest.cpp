@@ -71,16 +71,17 @@ protected:
     }
 
     void MakeFiles(int count) {
-        for (int i = 1; i <= count; ++i) WriteFileBytes(Work / Name(i), "n" + std::to_string(i) + " text\n");
+        for (int i = 1; i <= count; ++i) WriteFileBytes(Work / Name(i), Unchanged(i));
     }
-    static std::string Name(int n) {
-        char name[32];
-        std::snprintf(name, sizeof name, "N%03d.TXT", n);
-        return name;
+    static std::string Formatted(const char* format, int n) {
+        char text[32];
+        std::snprintf(text, sizeof text, format, n);
+        return text;
     }
+    static std::string Name(int n) { return Formatted("N%03d.TXT", n); }
+    static std::string Unchanged(int n) { return Formatted("n%d text\n", n); }
     // Entry n as Upcase leaves it.
-    static std::string Converted(int n) { return "N" + std::to_string(n) + " TEXT\n"; }
-    static std::string Unchanged(int n) { return "n" + std::to_string(n) + " text\n"; }
+    static std::string Converted(int n) { return Formatted("N%d TEXT\n", n); }
 
     // A conversion is done once the file holds its new text.
     bool WaitContents(int n, const std::string& text) {
@@ -197,10 +198,14 @@ TEST_F(PickerXterm, ArrowsMoveTheHighlightAndEnterPicksIt) {
     XtermColour cell = T.Pixel(15, 2);  // the blank end of entry 1's cell
     EXPECT_TRUE(cell.Red >= 128 && cell.Green >= 128 && cell.Blue < 64)
         << "the highlight's pixel is " << cell.Red << "," << cell.Green << "," << cell.Blue;
-    for (auto [key, place] : {std::pair{"Right", 2}, std::pair{"Down", 6}, std::pair{"Left", 5}, std::pair{"Right", 6}}) {
-        T.Keys({key});
-        ASSERT_TRUE(T.WaitFor([&](const XtermScreen& s) { return Highlighted(s) == std::vector<int>{place}; }))
-            << key << " to " << place << "\n" << T.Capture();
+    struct Move {
+        const char* Key;
+        int Place;
+    };
+    for (Move m : {Move{"Right", 2}, Move{"Down", 6}, Move{"Left", 5}, Move{"Right", 6}}) {
+        T.Keys({m.Key});
+        ASSERT_TRUE(T.WaitFor([&](const XtermScreen& s) { return Highlighted(s) == std::vector<int>{m.Place}; }))
+            << m.Key << " to " << m.Place << "\n" << T.Capture();
     }
     T.Keys({"Return"});
     ASSERT_TRUE(WaitContents(6, Converted(6))) << T.Capture();
