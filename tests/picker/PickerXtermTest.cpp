@@ -265,9 +265,6 @@ TEST_F(PickerXterm, EscLeavesThroughTheBannerWithTheTerminalAsItWas) {
     T.Click(5, 2);
     T.Type("done");
     T.Keys({"Return"});
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (T.TypedAfterExit().find('\n') == std::string::npos && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(T.TypedAfterExit(), "done\n") << "a report in front is the mouse left on";
     for (int n = 1; n <= 3; ++n) EXPECT_EQ(ReadFileBytes(Work / Name(n)), Unchanged(n));
 }

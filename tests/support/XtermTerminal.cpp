@@ -576,8 +576,12 @@ int XtermTerminal::ExitStatus(int timeoutMs) {
     return std::atoi(text.c_str());
 }
 
-std::string XtermTerminal::TypedAfterExit() const {
-    std::string text;
-    ReadWhole(Path("typed"), text);
-    return text;
+std::string XtermTerminal::TypedAfterExit(int timeoutMs) const {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::string text;
+        ReadWhole(Path("typed"), text);
+        if (text.find('\n') != std::string::npos || Clock::now() >= end) return text;
+        Pause(10);
+    }
 }

@@ -104,8 +104,9 @@ public:
     // Waits for the program's end; its status as a shell reports it.
     bool WaitExit(int timeoutMs = 5000);
     int ExitStatus(int timeoutMs = 5000);
-    // The lines typed into the shell script after the program ended.
-    std::string TypedAfterExit() const;
+    // What was typed into the shell script after the program ended, once
+    // a whole line is there (or the time ran out).
+    std::string TypedAfterExit(int timeoutMs = 5000) const;
 
     const std::string& Directory() const { return Dir; }
 
