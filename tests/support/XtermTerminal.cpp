@@ -1,0 +1,587 @@
+#include "XtermTerminal.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// xterm's inner border, in pixels, set on its command line.
+constexpr int Border = 2;
+constexpr int StartTimeoutMs = 20000;
+
+void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string Quote(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
+    }
+    return quoted + "'";
+}
+
+bool ReadWhole(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return true;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+void WriteWhole(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+bool WaitForFile(const std::string& path, int timeoutMs) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (access(path.c_str(), F_OK) == 0) return true;
+        if (Clock::now() >= end) return false;
+        Pause(10);
+    }
+}
+
+bool OnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    for (;;) {
+        size_t end = dirs.find(':', start);
+        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
+}
+
+// The test's environment without the names given, and with the pairs added.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& drop, const std::vector<std::string>& add) {
+    std::vector<std::string> result;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        bool keep = true;
+        for (const std::string& name : drop)
+            if (entry.compare(0, name.size() + 1, name + "=") == 0) keep = false;
+        if (keep) result.push_back(entry);
+    }
+    result.insert(result.end(), add.begin(), add.end());
+    return result;
+}
+
+// Starts argv with standard input from /dev/null, standard output to
+// outFd (or /dev/null) and standard error appended to errPath; its pid, or
+// -1. The child ends with the test: a test killed by its timeout leaves no
+// X server or xterm behind.
+pid_t Spawn(const std::vector<std::string>& argv, std::vector<std::string> env, int outFd, const std::string& errPath,
+            int closeFd = -1) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    int in = open("/dev/null", O_RDONLY);
+    int out = outFd >= 0 ? outFd : open("/dev/null", O_WRONLY);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    for (int fd : {in, out, err, closeFd})
+        if (fd > STDERR_FILENO) close(fd);
+    // The test may ignore SIGPIPE; the program must start as from a shell.
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execvpe(args[0], args.data(), envp.data());
+    _exit(127);
+}
+
+int WaitStatus(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Ends a child of ours: SIGTERM, then SIGKILL when it lingers.
+void EndChild(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    auto end = Clock::now() + std::chrono::milliseconds(5000);
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) return;
+        if (Clock::now() >= end) break;
+        Pause(10);
+    }
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Waits until a process that is not our child is gone (or a zombie).
+void WaitGone(int pid, int timeoutMs) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::string stat;
+        if (!ReadWhole("/proc/" + std::to_string(pid) + "/stat", stat)) return;
+        size_t close = stat.rfind(')');
+        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return;
+        if (Clock::now() >= end) return;
+        Pause(10);
+    }
+}
+
+// Applies one SGR sequence's parameters to the colours.
+void ApplySgr(const std::string& parameters, int& foreground, int& background) {
+    std::istringstream in(parameters);
+    std::string item;
+    bool any = false;
+    while (std::getline(in, item, ';')) {
+        any = true;
+        int n = item.empty() ? 0 : std::atoi(item.c_str());
+        if (n == 0) foreground = background = -1;
+        else if (n >= 30 && n <= 37) foreground = n - 30;
+        else if (n == 39) foreground = -1;
+        else if (n >= 40 && n <= 47) background = n - 40;
+        else if (n == 49) background = -1;
+        else if (n >= 90 && n <= 97) foreground = n - 90 + 8;
+        else if (n >= 100 && n <= 107) background = n - 100 + 8;
+    }
+    if (!any) foreground = background = -1;
+}
+
+// xterm's print of the screen with attributes: a line per row, each cell's
+// character after the SGR sequence of its colours.
+XtermScreen ParsePrint(const std::string& text) {
+    XtermScreen screen;
+    std::vector<XtermCell> row;
+    int foreground = -1, background = -1;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            screen.Cells.push_back(row);
+            row.clear();
+            ++i;
+        } else if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+            size_t end = i + 2;
+            while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7e)) ++end;
+            if (end < text.size() && text[end] == 'm') ApplySgr(text.substr(i + 2, end - i - 2), foreground, background);
+            i = end + 1;
+        } else if (c == 0x1b) {
+            i += 3;  // ESC # 5, the line's width
+        } else if (c < 0x20 || c == 0x7f) {
+            ++i;
+        } else {
+            size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            row.push_back({text.substr(i, n), foreground, background});
+            i += n;
+        }
+    }
+    if (!row.empty()) screen.Cells.push_back(row);
+    return screen;
+}
+
+uint32_t Big32(const std::string& data, size_t at) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(data[at])) << 24 |
+           static_cast<uint32_t>(static_cast<unsigned char>(data[at + 1])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(data[at + 2])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(data[at + 3]));
+}
+
+// A mask's field scaled to 0 to 255.
+int Channel(uint32_t pixel, uint32_t mask) {
+    if (mask == 0) return -1;
+    int shift = 0;
+    while (!(mask & 1u)) {
+        mask >>= 1;
+        ++shift;
+    }
+    uint32_t value = (pixel >> shift) & mask;
+    return static_cast<int>(value * 255u / mask);
+}
+
+// One pixel of an XWD dump (a TrueColor ZPixmap, as Xvfb's 24-bit screen
+// gives): the header's fields are big-endian, the pixels in its byte order.
+XtermColour PixelOfDump(const std::string& dump, int x, int y) {
+    XtermColour colour;
+    if (dump.size() < 100 || Big32(dump, 4) != 7 || Big32(dump, 8) != 2) return colour;
+    uint32_t headerSize = Big32(dump, 0);
+    uint32_t width = Big32(dump, 16), height = Big32(dump, 20);
+    uint32_t byteOrder = Big32(dump, 28);
+    uint32_t bitsPerPixel = Big32(dump, 44), bytesPerLine = Big32(dump, 48);
+    uint32_t redMask = Big32(dump, 56), greenMask = Big32(dump, 60), blueMask = Big32(dump, 64);
+    uint32_t colours = Big32(dump, 76);
+    if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= width || static_cast<uint32_t>(y) >= height) return colour;
+    if (bitsPerPixel != 24 && bitsPerPixel != 32) return colour;
+    size_t bytes = bitsPerPixel / 8;
+    size_t at = headerSize + static_cast<size_t>(colours) * 12 + static_cast<size_t>(y) * bytesPerLine +
+                static_cast<size_t>(x) * bytes;
+    if (at + bytes > dump.size()) return colour;
+    uint32_t pixel = 0;
+    for (size_t b = 0; b < bytes; ++b) {
+        uint32_t byte = static_cast<unsigned char>(dump[at + b]);
+        if (byteOrder == 0) pixel |= byte << (8 * b);  // least significant first
+        else pixel = pixel << 8 | byte;
+    }
+    colour.Red = Channel(pixel, redMask);
+    colour.Green = Channel(pixel, greenMask);
+    colour.Blue = Channel(pixel, blueMask);
+    return colour;
+}
+
+}  // namespace
+
+std::string XtermScreen::Row(int row) const {
+    if (row < 1 || row > Rows()) return "";
+    std::string text;
+    for (const XtermCell& cell : Cells[static_cast<size_t>(row - 1)]) text += cell.Text;
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::string XtermScreen::Text() const {
+    std::string text;
+    for (int r = 1; r <= Rows(); ++r) text += Row(r) + "\n";
+    return text;
+}
+
+XtermCell XtermScreen::At(int column, int row) const {
+    if (row < 1 || row > Rows()) return {};
+    const std::vector<XtermCell>& cells = Cells[static_cast<size_t>(row - 1)];
+    if (column < 1 || column > static_cast<int>(cells.size())) return {};
+    return cells[static_cast<size_t>(column - 1)];
+}
+
+std::string XtermTerminal::Missing() {
+    std::string missing;
+    for (const char* program : {"Xvfb", "xterm", "xdotool", "xwd"})
+        if (!OnPath(program)) missing += std::string(missing.empty() ? "" : ", ") + program;
+    if (missing.empty()) return "";
+    return missing + " not found (Debian packages xvfb, xterm, xdotool, x11-apps)";
+}
+
+XtermTerminal::XtermTerminal() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/xterm-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) != nullptr) Dir = buffer.data();
+}
+
+XtermTerminal::~XtermTerminal() {
+    Stop();
+    // Only the directory mkdtemp made, and only when it is one.
+    std::error_code ignored;
+    if (!Dir.empty() && std::filesystem::is_directory(Dir, ignored) &&
+        std::filesystem::path(Dir).filename().string().rfind("xterm-", 0) == 0)
+        std::filesystem::remove_all(Dir, ignored);
+}
+
+void XtermTerminal::Stop() {
+    // xterm hangs up its terminal, which ends the script and the program.
+    EndChild(XtermPid);
+    XtermPid = -1;
+    if (Pid > 0) WaitGone(Pid, 5000);
+    EndChild(ServerPid);
+    ServerPid = -1;
+}
+
+int XtermTerminal::XClient(const std::vector<std::string>& arguments, std::string* output) {
+    std::vector<std::string> env = EnvironmentWith({"DISPLAY"}, {"DISPLAY=" + Display});
+    int pipeFds[2] = {-1, -1};
+    if (output && pipe(pipeFds) != 0) return -1;
+    pid_t pid = Spawn(arguments, env, output ? pipeFds[1] : -1, Path("x-clients.log"), output ? pipeFds[0] : -1);
+    if (output) {
+        close(pipeFds[1]);
+        if (pid > 0) {
+            char buffer[65536];
+            for (;;) {
+                ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                output->append(buffer, static_cast<size_t>(n));
+            }
+        }
+        close(pipeFds[0]);
+    }
+    return pid > 0 ? WaitStatus(pid) : -1;
+}
+
+bool XtermTerminal::StartServer() {
+    // Xvfb takes the first free display number and writes it to this pipe
+    // once it accepts clients.
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return false;
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp", "-noreset"};
+    ServerPid = Spawn(argv, EnvironmentWith({}, {}), -1, Path("xvfb.log"), pipeFds[0]);
+    close(pipeFds[1]);
+    std::string number;
+    auto end = Clock::now() + std::chrono::milliseconds(StartTimeoutMs);
+    while (ServerPid > 0 && number.find('\n') == std::string::npos) {
+        int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+        pollfd p = {pipeFds[0], POLLIN, 0};
+        if (left <= 0 || poll(&p, 1, left) == 0) break;
+        char c;
+        ssize_t n = read(pipeFds[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        number += c;
+    }
+    close(pipeFds[0]);
+    if (number.find('\n') == std::string::npos) {
+        std::string log;
+        ReadWhole(Path("xvfb.log"), log);
+        Why = "Xvfb did not start: " + log;
+        return false;
+    }
+    Display = ":" + Trimmed(number);
+    return true;
+}
+
+bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptions& options) {
+    if (Dir.empty()) {
+        Why = "no scratch directory";
+        return false;
+    }
+    if (XtermPid > 0 || argv.empty()) {
+        Why = "started twice, or nothing to start";
+        return false;
+    }
+    if (!StartServer()) return false;
+    std::string d = Quote(Dir);
+
+    // xterm's home is the scratch directory, so no user's resources reach
+    // it; the program gets the test's own.
+    std::string program = "cd " + Quote(options.WorkingDirectory.empty() ? Dir : options.WorkingDirectory) +
+                          " || exit 126\n";
+    program += "echo $$ > " + d + "/pid.tmp && mv " + d + "/pid.tmp " + d + "/pid\n";
+    program += "exec env -u CC_XTERM_DIR";
+    const char* home = std::getenv("HOME");
+    program += home ? " HOME=" + Quote(home) : std::string(" -u HOME");
+    for (const std::string& e : options.Environment) program += " " + Quote(e);
+    for (const std::string& a : argv) program += " " + Quote(a);
+    program += "\n";
+    WriteWhole(Path("program.sh"), program);
+
+    std::string job = "trap : INT QUIT\n";
+    job += "echo \"$WINDOWID\" > " + d + "/window.tmp && mv " + d + "/window.tmp " + d + "/window\n";
+    job += "tty > " + d + "/tty.tmp; mv " + d + "/tty.tmp " + d + "/tty\n";
+    job += "stty -g > " + d + "/before.tmp 2>/dev/null; mv " + d + "/before.tmp " + d + "/before\n";
+    job += "sh " + d + "/program.sh\n";
+    job += "echo $? > " + d + "/status.tmp\n";
+    job += "stty -g > " + d + "/after.tmp 2>/dev/null; mv " + d + "/after.tmp " + d + "/after\n";
+    job += "mv " + d + "/status.tmp " + d + "/status\n";
+    job += "exec cat > " + d + "/typed\n";
+    WriteWhole(Path("job.sh"), job);
+
+    // A bitmap font (the server's own "fixed" is there without any font
+    // package), no scroll-back, UTF-8 whatever the locale. The print
+    // command finds the directory in the environment, so no path has to
+    // pass through the resource syntax.
+    std::string geometry = std::to_string(options.Columns) + "x" + std::to_string(options.Rows) + "+0+0";
+    std::vector<std::string> xterm = {
+        "xterm", "-geometry", geometry, "-fn", "fixed", "-b", std::to_string(Border), "-sl", "0", "+sb", "-u8", "-ut",
+        "-tn", "xterm", "-l", "-lf", Dir + "/output.log",
+        "-xrm", "XTerm*renderFont: false",
+        "-xrm", "XTerm*locale: false",
+        "-xrm", "XTerm*cursorBlink: false",
+        "-xrm", "XTerm*printAttributes: 2",
+        "-xrm", "XTerm*printerAutoClose: true",
+        "-xrm", "XTerm*printerCommand: cat > \"$CC_XTERM_DIR/screen.tmp\" && mv \"$CC_XTERM_DIR/screen.tmp\" \"$CC_XTERM_DIR/screen\"",
+        "-xrm", "XTerm*VT100.translations: #override <Key>Print: print()",
+        "-e", "sh", Dir + "/job.sh"};
+    std::vector<std::string> env = EnvironmentWith(
+        {"DISPLAY", "HOME", "XENVIRONMENT", "XUSERFILESEARCHPATH", "XAPPLRESDIR", "WINDOWID", "CC_XTERM_DIR"},
+        {"DISPLAY=" + Display, "HOME=" + Dir, "CC_XTERM_DIR=" + Dir});
+    XtermPid = Spawn(xterm, env, -1, Path("xterm.log"));
+    if (XtermPid <= 0) {
+        Why = "xterm did not start";
+        return false;
+    }
+    auto fail = [&](const std::string& why) {
+        std::string log;
+        ReadWhole(Path("xterm.log"), log);
+        Why = why + (log.empty() ? "" : "; xterm says: " + log);
+        return false;
+    };
+    if (!WaitForFile(Path("window"), StartTimeoutMs)) return fail("xterm's window did not appear");
+    std::string window;
+    ReadWhole(Path("window"), window);
+    Window = Trimmed(window);
+    if (Window.empty()) return fail("xterm gave no window id");
+
+    // No window manager gives the focus: the keys go to the window once it
+    // holds it. Until the window is mapped the request fails; try again.
+    auto end = Clock::now() + std::chrono::milliseconds(StartTimeoutMs);
+    for (;;) {
+        std::string focus;
+        XClient({"xdotool", "windowfocus", Window});
+        if (XClient({"xdotool", "getwindowfocus"}, &focus) == 0 && Trimmed(focus) == Window) break;
+        if (Clock::now() >= end) return fail("xterm's window did not take the focus");
+        Pause(20);
+    }
+    std::string geometryText;
+    XClient({"xdotool", "getwindowgeometry", "--shell", Window}, &geometryText);
+    auto field = [&](const std::string& name) {
+        size_t at = geometryText.find(name + "=");
+        return at == std::string::npos ? 0 : std::atoi(geometryText.c_str() + at + name.size() + 1);
+    };
+    CellWidth = (field("WIDTH") - 2 * Border) / options.Columns;
+    CellHeight = (field("HEIGHT") - 2 * Border) / options.Rows;
+    if (CellWidth <= 0 || CellHeight <= 0) return fail("no geometry for xterm's window: " + geometryText);
+
+    if (!WaitForFile(Path("pid"), StartTimeoutMs)) return fail("the program did not start");
+    std::string pidText;
+    ReadWhole(Path("pid"), pidText);
+    Pid = std::atoi(pidText.c_str());
+    return Pid > 0;
+}
+
+void XtermTerminal::Keys(const std::vector<std::string>& keys) {
+    std::vector<std::string> args = {"xdotool", "key"};
+    args.insert(args.end(), keys.begin(), keys.end());
+    XClient(args);
+}
+
+void XtermTerminal::Type(const std::string& text) { XClient({"xdotool", "type", "--", text}); }
+
+void XtermTerminal::Click(int column, int row, int button) {
+    // One xdotool run: the server takes the move before the button.
+    int x = Border + (column - 1) * CellWidth + CellWidth / 2;
+    int y = Border + (row - 1) * CellHeight + CellHeight / 2;
+    XClient({"xdotool", "mousemove", "--window", Window, std::to_string(x), std::to_string(y), "click",
+             std::to_string(button)});
+}
+
+bool XtermTerminal::Resize(int columns, int rows) {
+    XClient({"xdotool", "windowsize", "--usehints", Window, std::to_string(columns), std::to_string(rows)});
+    std::string tty;
+    if (!ReadWhole(Path("tty"), tty)) return false;
+    tty = Trimmed(tty);
+    auto end = Clock::now() + std::chrono::milliseconds(5000);
+    for (;;) {
+        int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        struct winsize size = {};
+        bool got = fd >= 0 && ioctl(fd, TIOCGWINSZ, &size) == 0;
+        if (fd >= 0) close(fd);
+        if (got && size.ws_col == columns && size.ws_row == rows) return true;
+        if (Clock::now() >= end) return false;
+        Pause(10);
+    }
+}
+
+XtermScreen XtermTerminal::Screen() {
+    std::string path = Path("screen");
+    unlink(path.c_str());
+    XClient({"xdotool", "key", "Print"});
+    std::string text;
+    if (!WaitForFile(path, 5000) || !ReadWhole(path, text)) return {};
+    return ParsePrint(text);
+}
+
+bool XtermTerminal::WaitFor(const std::function<bool(const XtermScreen&)>& accept, int timeoutMs) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        XtermScreen screen = Screen();
+        if (screen.Rows() > 0 && accept(screen)) return true;
+        if (Clock::now() >= end) return false;
+        Pause(20);
+    }
+}
+
+bool XtermTerminal::WaitForText(const std::string& text, int timeoutMs) {
+    return WaitFor([&](const XtermScreen& s) { return s.Text().find(text) != std::string::npos; }, timeoutMs);
+}
+
+std::string XtermTerminal::Output() const {
+    std::string text;
+    ReadWhole(Path("output.log"), text);
+    return text;
+}
+
+bool XtermTerminal::WaitMouseReporting(bool on, int timeoutMs) {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::string output = Output();
+        size_t set = output.rfind("\x1b[?1000h"), reset = output.rfind("\x1b[?1000l");
+        bool isOn = set != std::string::npos && (reset == std::string::npos || reset < set);
+        if (isOn == on && (on || set != std::string::npos)) return true;
+        if (Clock::now() >= end) return false;
+        Pause(10);
+    }
+}
+
+XtermColour XtermTerminal::Pixel(int column, int row) {
+    std::string dump;
+    if (XClient({"xwd", "-silent", "-id", Window}, &dump) != 0) return {};
+    return PixelOfDump(dump, Border + (column - 1) * CellWidth + CellWidth / 2,
+                       Border + (row - 1) * CellHeight + CellHeight / 2);
+}
+
+std::string XtermTerminal::SttyBefore() {
+    std::string text;
+    if (WaitForFile(Path("before"), 5000)) ReadWhole(Path("before"), text);
+    return Trimmed(text);
+}
+
+std::string XtermTerminal::SttyAfter(int timeoutMs) {
+    std::string text;
+    if (WaitForFile(Path("status"), timeoutMs)) ReadWhole(Path("after"), text);
+    return Trimmed(text);
+}
+
+bool XtermTerminal::WaitExit(int timeoutMs) { return WaitForFile(Path("status"), timeoutMs); }
+
+int XtermTerminal::ExitStatus(int timeoutMs) {
+    std::string text;
+    if (!WaitExit(timeoutMs) || !ReadWhole(Path("status"), text)) return -1;
+    return std::atoi(text.c_str());
+}
+
+std::string XtermTerminal::TypedAfterExit(int timeoutMs) const {
+    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::string text;
+        ReadWhole(Path("typed"), text);
+        if (text.find('\n') != std::string::npos || Clock::now() >= end) return text;
+        Pause(10);
+    }
+}
