@@ -123,9 +123,16 @@ void RegisterCleanupPath(const char* path) {
 void ForgetCleanupPath() { CleanupSet = 0; }
 
 void RemoveCleanupPath() {
-    if (!CleanupSet) return;
-    CleanupSet = 0;
-    unlink(CleanupPath);
+    // An ending signal between the test and the unlink would find the path
+    // already forgotten and end the program with the file still there.
+    sigset_t set = HeldSet();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &set, &before);
+    if (CleanupSet) {
+        unlink(CleanupPath);
+        CleanupSet = 0;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void HoldSignals() {
