@@ -23,6 +23,10 @@ volatile sig_atomic_t RedrawPending = 0;
 
 volatile sig_atomic_t OutputError = 0;
 
+bool TextIn = false;
+bool TextOut = false;
+int MessageFd = STDOUT_FILENO;
+
 void WriteAll(int fd, const char* data, size_t length) {
     while (length > 0) {
         ssize_t n = write(fd, data, length);
@@ -62,6 +66,13 @@ void TerminalStart() {
     ReserveStandardDescriptors();
     InputTty = isatty(STDIN_FILENO) == 1;
     OutputTty = isatty(STDOUT_FILENO) == 1;
+    if (TextOut) {
+        OutputTty = false;
+        MessageFd = STDERR_FILENO;
+    }
+    // Input of the run's text is read in the terminal's own line mode,
+    // and nothing at all is read from a keyboard beside output text.
+    if (TextIn || TextOut) InputTty = false;
     if (!InputTty || tcgetattr(STDIN_FILENO, &SavedModes) != 0) {
         InputTty = false;
         return;
@@ -74,6 +85,11 @@ void TerminalStart() {
     ProgramModes.c_cc[VMIN] = 1;
     ProgramModes.c_cc[VTIME] = 0;
     TerminalReenter();
+}
+
+void TerminalCarriesText(bool textIn, bool textOut) {
+    TextIn = textIn;
+    TextOut = textOut;
 }
 
 bool InputIsTerminal() { return InputTty; }
@@ -134,7 +150,7 @@ int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs) {
     return static_cast<int>(n);
 }
 
-void TerminalWrite(const char* data, size_t length) { WriteAll(STDOUT_FILENO, data, length); }
+void TerminalWrite(const char* data, size_t length) { WriteAll(MessageFd, data, length); }
 
 int TakeOutputError() {
     int e = OutputError;
