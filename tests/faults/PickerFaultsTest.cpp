@@ -217,9 +217,10 @@ TEST_F(PickerFaults, TypedLineAtItsLengthLimit) {
     WriteFileBytes(Work + "/A.TXT", "alpha\n");
     ASSERT_TRUE(T.Start({CASECONV_PATH, "u"}, Options()));
     ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
+    // The typed line's letters, below row 1 (whose path may hold an x).
     auto xs = [](const std::string& screen) {
         size_t n = 0;
-        for (char c : screen) n += c == 'x';
+        for (size_t i = screen.find('\n'); i != std::string::npos && i < screen.size(); ++i) n += screen[i] == 'x';
         return n;
     };
     T.SendBytes(std::string(300, 'x'));
