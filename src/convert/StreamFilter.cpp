@@ -25,6 +25,8 @@ void FilterChunks() {
 
 void FilterPass() {
     Run.OutHandle = StandardOutputHandle;
+    // Text written into the file being read would be read again, without end.
+    if (HandleSameFile(Run.InHandle, Run.OutHandle)) FailPass("Output file open error");
     FilterChunks();
     HandleClose(Run.InHandle);
     Run.InHandle = 0;

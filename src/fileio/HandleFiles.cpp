@@ -90,6 +90,8 @@ int HandleNextHole(int handle, int64_t from, int64_t& position) { return HostNex
 
 bool HandleSetLength(int handle, int64_t length) { return HostSetLength(handle, length); }
 
+bool HandleSameFile(int first, int second) { return HostSameFile(first, second); }
+
 bool HandleSync(int handle) { return HostSync(handle); }
 
 bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group) {

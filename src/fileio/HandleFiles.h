@@ -46,6 +46,8 @@ int HandleHasHole(int handle);
 int HandleNextData(int handle, int64_t from, int64_t& position);
 int HandleNextHole(int handle, int64_t from, int64_t& position);
 bool HandleSetLength(int handle, int64_t length);
+// True when both handles are one regular file.
+bool HandleSameFile(int first, int second);
 // Flushes the file to disk, then gives it a replaced file's owner and mode.
 bool HandleSync(int handle);
 bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group);

@@ -338,6 +338,19 @@ TEST_F(StreamFilter, AFullStandardOutputFailsTheRun) {
     }
 }
 
+// Standard output appended to the input file would never let the input
+// end: the run is refused and the file left as it was.
+TEST_F(StreamFilter, OutputIntoItsOwnInputIsRefused) {
+    WriteFileBytes(Work / "in.txt", Sample);
+    for (const std::string& script : {std::string("exec \"$0\" u - < in.txt >> in.txt"),
+                                      std::string("exec \"$0\" u in.txt - >> in.txt")}) {
+        ProgramResult r = Shell(CASECONV_PATH, script);
+        EXPECT_EQ(r.ExitCode, 1) << script;
+        EXPECT_EQ(r.Err, "Output file open error\n") << script;
+        EXPECT_EQ(File("in.txt"), Sample) << script;
+    }
+}
+
 // A reader that goes away (head -1) ends the program by SIGPIPE, with no
 // message; an output file of the run, had there been one, is gone.
 TEST_F(StreamFilter, AReaderThatGoesAwayEndsTheRunQuietly) {

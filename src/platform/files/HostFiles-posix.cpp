@@ -119,6 +119,12 @@ int HostNextHole(int handle, int64_t from, int64_t& position) {
     return 1;
 }
 
+bool HostSameFile(int first, int second) {
+    struct stat a, b;
+    if (first < 1 || second < 1 || fstat(Descriptor(first), &a) != 0 || fstat(Descriptor(second), &b) != 0) return false;
+    return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool HostSetLength(int handle, int64_t length) {
     if (handle < 1) return false;
     int r;

@@ -35,6 +35,9 @@ int HostNextData(int handle, int64_t from, int64_t& position);
 // Where the hole after from begins (the end of the file counts as one):
 // 1 and its offset, or a negated DOS code.
 int HostNextHole(int handle, int64_t from, int64_t& position);
+// True when both handles are one regular file (a filter's output appended
+// to its own input would never reach the input's end).
+bool HostSameFile(int first, int second);
 // Sets the file's length: a longer file ends in a hole.
 bool HostSetLength(int handle, int64_t length);
 // Flushes the file's data to the disk; false on failure.
