@@ -48,7 +48,8 @@ struct LiveRun {
     int Err = -1;
     int Status = 0;
 
-    LiveRun(const std::string& directory, std::vector<std::string> words, int outputFd = -1) {
+    // nonBlocking: the streams come as another program may leave them.
+    LiveRun(const std::string& directory, std::vector<std::string> words, int outputFd = -1, bool nonBlocking = false) {
         int in[2], out[2], err[2];
         if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
         Pid = fork();
@@ -58,6 +59,8 @@ struct LiveRun {
             dup2(outputFd >= 0 ? outputFd : out[1], STDOUT_FILENO);
             dup2(err[1], STDERR_FILENO);
             for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+            if (nonBlocking)
+                for (int fd : {STDIN_FILENO, STDOUT_FILENO}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
             std::vector<std::string> environment;
             ExecWords(words, environment);
         }
@@ -336,6 +339,38 @@ TEST_F(StreamFilter, AFullStandardOutputFailsTheRun) {
         EXPECT_EQ(File("in.txt"), Sample);
         EXPECT_EQ(ListDirectory(Work.Path()), std::vector<std::string>{"in.txt"});
     }
+}
+
+// Standard input and output left non-blocking: an empty input and a full
+// output are waited for, not taken for failures.
+TEST_F(StreamFilter, NonBlockingStreamsAreWaitedFor) {
+    {
+        LiveRun live(Work.Path(), {CASECONV_PATH, "u", "-"}, -1, true);
+        ASSERT_TRUE(live.Feed("first "));
+        EXPECT_EQ(LiveRun::ReadUpTo(live.Out, 6), "FIRST ");
+        ASSERT_TRUE(live.Feed("second"));
+        live.CloseInput();
+        EXPECT_EQ(LiveRun::ReadAll(live.Out), "SECOND");
+        ASSERT_TRUE(live.WaitEnd());
+        EXPECT_TRUE(WIFEXITED(live.Status) && WEXITSTATUS(live.Status) == 0);
+        EXPECT_EQ(LiveRun::ReadAll(live.Err), "");
+    }
+    const std::string text = LongText(1 << 20);
+    WriteFileBytes(Work / "big.txt", text);
+    LiveRun live(Work.Path(), {"/bin/sh", "-c", "exec \"$0\" m - < big.txt", CASECONV_PATH}, -1, true);
+    // The output pipe fills up before anything is read from it.
+    int waiting = 0;
+    for (int i = 0; i < 2000 && waiting < 61440; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ioctl(live.Out, FIONREAD, &waiting);
+    }
+    EXPECT_GE(waiting, 61440) << "the output pipe never filled";
+    std::string got = LiveRun::ReadAll(live.Out);
+    ASSERT_TRUE(live.WaitEnd());
+    EXPECT_TRUE(WIFEXITED(live.Status) && WEXITSTATUS(live.Status) == 0);
+    EXPECT_EQ(LiveRun::ReadAll(live.Err), "");
+    ASSERT_EQ(Run(CASECONV_PATH, {"m", "big.txt", "ref.txt"}, "").ExitCode, 0);
+    EXPECT_TRUE(got == File("ref.txt")) << "the output differs from the file path's";
 }
 
 // Standard output appended to the input file would never let the input
