@@ -206,12 +206,17 @@ sparse_median() {
 }
 sp_in="$(sparse_median inplace)"
 sp_cp="$(sparse_median cp)"
+sp_in_best="$(awk '$1 == "inplace" { print $2 }' "$sparse_times" | sort -g | head -1)"
+sp_cp_best="$(awk '$1 == "cp" { print $2 }' "$sparse_times" | sort -g | head -1)"
 src_blocks=$(($(stat -c '%b * %B' "$sparse_src")))
 out_blocks=$(($(stat -c '%b * %B' "$data/sparse-inplace.img")))
 cp_blocks=$(($(stat -c '%b * %B' "$data/sparse-copy.img")))
-printf '%-32s %10s s\n' "caseconv u FILE in place" "$sp_in" "cp FILE COPY && sync COPY" "$sp_cp"
+printf '%-32s %10s %10s\n' "run" "median s" "fastest s"
+printf '%-32s %10.4f %10.4f\n' "caseconv u FILE in place" "$sp_in" "$sp_in_best" \
+  "cp FILE COPY && sync COPY" "$sp_cp" "$sp_cp_best"
 r="$(awk -v a="$sp_in" -v b="$sp_cp" 'BEGIN { printf "%.3f", a / b }')"
-printf '%-32s %7s x   goal <= 3     %s\n' "in place / cp + sync" "$r" "$(verdict "$r" 3)"
+rb="$(awk -v a="$sp_in_best" -v b="$sp_cp_best" 'BEGIN { printf "%.3f", a / b }')"
+printf '%-32s %7s x %7s x   goal <= 3     %s\n' "in place / cp + sync" "$r" "$rb" "$(verdict "$r" 3)"
 printf 'allocated bytes: source %d, converted %d, cp %d (apparent size %d)\n' "$src_blocks" "$out_blocks" \
   "$cp_blocks" "$(stat -c %s "$sparse_src")"
 awk -v a="$src_blocks" -v b="$out_blocks" 'BEGIN { d = a > b ? a - b : b - a; l = a / 100 > 65536 ? a / 100 : 65536
