@@ -2,11 +2,14 @@
 # Whole-run benchmark: times caseconv and mixcase against the tools a user
 # would reach for instead and against the bare 32,767-byte copy loop, all in
 # one run, alternating, over several rounds; prints the medians, the ratios
-# of the goals, the in-place figure beside sed -i, the peak resident memory
-# for a small and a large file, and first the transforms' own speed.
+# of the goals, the in-place figure beside sed -i, the filter forms ("-")
+# beside tr and perl in a pipeline, a sparse file converted in place beside
+# cp, the peak resident memory for a small and a large file, and first the
+# transforms' own speed.
 #
 #   bench/run-whole.sh            (ROUNDS=15 SIZE_MIB=256 by default)
 #   ROUNDS=25 PERL_ROUNDS=5 bench/run-whole.sh
+#   SPARSE_GIB=8 (the sparse file's size; it holds 1 MiB of text)
 #
 # perl takes a hundred times as long as the rest, so it runs only in the
 # first PERL_ROUNDS rounds (3 by default). Every timed command runs pinned to
@@ -23,6 +26,7 @@ cd "$(dirname "$0")/.."
 rounds="${ROUNDS:-15}"
 perl_rounds="${PERL_ROUNDS:-3}"
 size_mib="${SIZE_MIB:-256}"
+sparse_gib="${SPARSE_GIB:-8}"
 data="${BENCH_DATA:-build/bench-data}"
 bin="$PWD/build/bench/src/convert"
 tools="$PWD/build/bench/bench"
@@ -60,7 +64,9 @@ sync
 
 times="$data/times.txt"
 : >"$times"
-cleanup() { rm -f "$data"/out-*.txt "$data/inplace.txt" "$data/text-1024m.txt"; }
+cleanup() {
+  rm -f "$data"/out-*.txt "$data/inplace.txt" "$data/text-1024m.txt" "$data"/sparse-*.img
+}
 trap cleanup EXIT
 
 upper_y='y/abcdefghijklmnopqrstuvwxyz/ABCDEFGHIJKLMNOPQRSTUVWXYZ/'
@@ -78,6 +84,12 @@ run_one() {
     tr) "${pin[@]}" "$tools/measure" --in "$in" --out "$out" -- tr a-z A-Z ;;
     dd) "${pin[@]}" "$tools/measure" -- dd if="$in" of="$out" conv=ucase status=none ;;
     perl) "${pin[@]}" "$tools/measure" --in "$in" --out "$out" -- perl -pe "$mixed_perl" ;;
+    # The filter forms: standard input a file, or a pipe on both sides.
+    filter-u-file) "${pin[@]}" "$tools/measure" --in "$in" -- "$bin/caseconv" u - ;;
+    tr-file) "${pin[@]}" "$tools/measure" --in "$in" -- tr a-z A-Z ;;
+    filter-u-pipe) "${pin[@]}" "$tools/measure" -- sh -c 'cat "$1" | "$2" u - | cat >/dev/null' sh "$in" "$bin/caseconv" ;;
+    tr-pipe) "${pin[@]}" "$tools/measure" -- sh -c 'cat "$1" | tr a-z A-Z | cat >/dev/null' sh "$in" ;;
+    mixcase-filter) "${pin[@]}" "$tools/measure" --in "$in" --out "$out" -- "$bin/mixcase" - ;;
     # In place: the file of the current directory is replaced through the
     # scratch file, which is synced before the rename.
     inplace-caseconv-u) (cd "$data" && "${pin[@]}" "$tools/measure" -- "$bin/caseconv" u inplace.txt) ;;
@@ -93,7 +105,8 @@ prepare() {
   sync
 }
 
-contenders=(caseconv-u caseconv-d caseconv-m mixcase copy-loop tr dd perl inplace-caseconv-u inplace-sed)
+contenders=(caseconv-u caseconv-d caseconv-m mixcase copy-loop tr dd perl inplace-caseconv-u inplace-sed
+  filter-u-file tr-file filter-u-pipe tr-pipe mixcase-filter)
 count=${#contenders[@]}
 echo "== ${size_mib} MiB of mixed-case text, $rounds rounds, order rotated each round${pin:+, on processor $cpu}"
 for ((round = 0; round < rounds; round++)); do
@@ -113,6 +126,7 @@ same() { cmp -s "$data/out-$1.txt" "$data/out-$2.txt" && echo "ok" || echo "DIFF
 echo
 echo "outputs: caseconv u = tr: $(same caseconv-u tr), dd = tr: $(same dd tr)," \
   "caseconv m = perl: $(same caseconv-m perl), mixcase = perl: $(same mixcase perl)," \
+  "mixcase - = perl: $(same mixcase-filter perl)," \
   "copy = input: $(cmp -s "$text" "$data/out-copy-loop.txt" && echo ok || echo DIFFERENT)"
 
 median() {
@@ -156,6 +170,60 @@ goal "mixcase / copy loop" mixcase copy-loop 1.15
 info "dd conv=ucase / caseconv u" dd caseconv-u
 info "perl Mixedcase / caseconv m" perl caseconv-m
 info "in place: caseconv u / sed -i" inplace-caseconv-u inplace-sed "(caseconv syncs before its rename, sed -i does not)"
+goal "caseconv u - <f / tr <f" filter-u-file tr-file 0.6
+goal "cat|caseconv u -|cat / tr" filter-u-pipe tr-pipe 0.6
+info "perl Mixedcase / mixcase -" perl mixcase-filter
+
+echo
+echo "== a sparse file of $sparse_gib GiB holding 1 MiB of text (16 pieces of 64 KiB), $rounds rounds"
+# The source is made once; each round converts a fresh copy in place
+# (scratch file synced, renamed) and times cp of it with sync of the copy.
+sparse_src="$data/sparse-source.img"
+rm -f "$sparse_src"
+truncate -s "${sparse_gib}G" "$sparse_src"
+step=$((sparse_gib * 1024))  # in 64 KiB blocks: the pieces spread over the whole file
+for ((i = 0; i < 16; i++)); do
+  dd if="$text" of="$sparse_src" bs=64K count=1 skip="$i" seek=$((i * step)) conv=notrunc status=none
+done
+sync
+sparse_times="$data/sparse-times.txt"
+: >"$sparse_times"
+for ((round = 0; round < rounds; round++)); do
+  rm -f "$data/sparse-inplace.img" "$data/sparse-copy.img"
+  cp --sparse=always "$sparse_src" "$data/sparse-inplace.img"
+  sync
+  read -r seconds _ status _ < <(cd "$data" && "${pin[@]}" "$tools/measure" -- "$bin/caseconv" u sparse-inplace.img)
+  [ "$status" -eq 0 ] || { echo "sparse in place failed with status $status" >&2; exit 1; }
+  echo "inplace $seconds" >>"$sparse_times"
+  read -r seconds _ status _ < <("${pin[@]}" "$tools/measure" -- sh -c 'cp "$1" "$2" && sync "$2"' sh \
+    "$sparse_src" "$data/sparse-copy.img")
+  [ "$status" -eq 0 ] || { echo "cp failed with status $status" >&2; exit 1; }
+  echo "cp $seconds" >>"$sparse_times"
+done
+sparse_median() {
+  awk -v n="$1" '$1 == n { print $2 }' "$sparse_times" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+sp_in="$(sparse_median inplace)"
+sp_cp="$(sparse_median cp)"
+sp_in_best="$(awk '$1 == "inplace" { print $2 }' "$sparse_times" | sort -g | head -1)"
+sp_cp_best="$(awk '$1 == "cp" { print $2 }' "$sparse_times" | sort -g | head -1)"
+src_blocks=$(($(stat -c '%b * %B' "$sparse_src")))
+out_blocks=$(($(stat -c '%b * %B' "$data/sparse-inplace.img")))
+cp_blocks=$(($(stat -c '%b * %B' "$data/sparse-copy.img")))
+printf '%-32s %10s %10s\n' "run" "median s" "fastest s"
+printf '%-32s %10.4f %10.4f\n' "caseconv u FILE in place" "$sp_in" "$sp_in_best" \
+  "cp FILE COPY && sync COPY" "$sp_cp" "$sp_cp_best"
+r="$(awk -v a="$sp_in" -v b="$sp_cp" 'BEGIN { printf "%.3f", a / b }')"
+rb="$(awk -v a="$sp_in_best" -v b="$sp_cp_best" 'BEGIN { printf "%.3f", a / b }')"
+printf '%-32s %7s x %7s x   goal <= 3     %s\n' "in place / cp + sync" "$r" "$rb" "$(verdict "$r" 3)"
+printf 'allocated bytes: source %d, converted %d, cp %d (apparent size %d)\n' "$src_blocks" "$out_blocks" \
+  "$cp_blocks" "$(stat -c %s "$sparse_src")"
+awk -v a="$src_blocks" -v b="$out_blocks" 'BEGIN { d = a > b ? a - b : b - a; l = a / 100 > 65536 ? a / 100 : 65536
+  printf "%-32s %10d bytes apart   goal <= %d   %s\n", "converted / source blocks", d, l, d <= l ? "met" : "MISSED" }'
+cmp -s <(tr a-z A-Z <"$sparse_src") "$data/sparse-inplace.img" && echo "sparse bytes: caseconv u = tr: ok" ||
+  echo "sparse bytes: caseconv u = tr: DIFFERENT"
+rm -f "$data"/sparse-*.img
 
 echo
 echo "== peak resident memory (KiB, the largest of 3 runs)"

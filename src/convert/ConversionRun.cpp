@@ -3,12 +3,15 @@
 #include "convert/CreditBanner.h"
 #include "convert/InteractiveRun.h"
 #include "convert/ProgramInfo.h"
+#include "convert/SparseWalk.h"
+#include "convert/StreamFilter.h"
 #include "convert/TargetResolution.h"
 #include "fileio/HandleFiles.h"
 #include "mouse/MouseServices.h"
 #include "platform/CommandLine.h"
 #include "platform/files/OutputName.h"
 #include "platform/terminal/Console.h"
+#include "platform/terminal/TerminalSession.h"
 #include "platform/Signals.h"
 
 RunState Run;
@@ -39,14 +42,6 @@ void CloseBoth() {
     if (Run.OutHandle >= 1) HandleClose(Run.OutHandle);
     Run.InHandle = Run.OutHandle = 0;
     CloseNamed(Run.Replaced);
-}
-
-// A pass that fails after its output exists takes that output away again,
-// so every existing file stays exactly as it was.
-[[noreturn]] void FailPass(std::string_view message) {
-    CloseBoth();
-    RemoveCleanupPath();
-    FailRun(message);
 }
 
 void ChunkLoop() {
@@ -114,6 +109,28 @@ void ValidateMode() {
 
 }  // namespace
 
+// A pass that fails after its output exists takes that output away again,
+// so every existing file stays exactly as it was.
+void FailPass(std::string_view message) {
+    CloseBoth();
+    RemoveCleanupPath();
+    FailRun(message);
+}
+
+uint8_t* ChunkPlace() { return Run.CaseMode == 'M' ? MixedView(Buffer) : UpDownView(Buffer); }
+
+void ConvertChunk(int count) {
+    Buffer.Length = static_cast<uint16_t>(count);
+    if (Run.CaseMode == 'M') {
+        Buffer.StartFlag = Run.WordStart;
+        Run.WordStart = MixedcaseChunk(Buffer);
+    } else if (Run.CaseMode == 'U') {
+        UpcaseChunk(Buffer);
+    } else {
+        DowncaseChunk(Buffer);
+    }
+}
+
 void FailRun(std::string_view message, std::string_view detail) {
     WriteText(message);
     if (!detail.empty()) WriteText(detail);
@@ -127,8 +144,15 @@ void ConvertPass() {
     Run.InHandle = Run.OutHandle = 0;
     static PathString InputPath;
     Join(InputPath, Run.InputDir, Run.FileName);
-    Run.InHandle = OpenForRead(InputPath);
+    Run.InHandle = Run.TextIn ? StandardInputHandle : OpenForRead(InputPath);
     if (Run.InHandle < 1) FailRun("file not found- ", View(InputPath));
+    if (Run.TextOut) FilterPass();
+    // One look for a hole: a file without one takes the chunk loop.
+    int sparse = Run.TextIn ? 0 : HandleHasHole(Run.InHandle);
+    if (sparse < 0) {
+        HandleClose(Run.InHandle);
+        FailRun("Input file read error");
+    }
     if (Run.ArgTotal == OutputParameter()) {
         ArgText(OutputParameter(), Run.FileName);
         Clear(Run.OutputDir);
@@ -177,17 +201,25 @@ void ConvertPass() {
     }
 
     if (Run.ArgTotal == 0 && Run.Program == ProgramKind::Caseconv) ModePrompt();
-    ChunkLoop();
+    if (Run.TextIn) FilterChunks();
+    else if (sparse) SparseWalk();
+    else ChunkLoop();
     FinishOutput();
 }
 
 int RunProgram(ProgramKind program, int argc, char** argv) {
     AnswerInfoRequest(program, argc, argv);
-    SignalsStart();
-    ConsoleStart();
-    CommandLineStart(argc, argv);
-    MouseInit();
+    // Which streams carry the text decides how the terminal is started.
     Run.Program = program;
+    CommandLineStart(argc, argv);
+    TextStreams streams = TextStreamsNamed(TargetParameter(), OutputParameter());
+    Run.TextIn = streams.In;
+    Run.TextOut = streams.Out;
+    SignalsStart();
+    if (Run.TextOut) BreakEndsAsSignal();
+    TerminalCarriesText(Run.TextIn, Run.TextOut);
+    ConsoleStart();
+    MouseInit();
     ArgText(1, Run.ModeArg);
     Run.ArgTotal = ArgCount();
     if (program == ProgramKind::Mixcase) Run.CaseMode = 'M';
@@ -195,7 +227,14 @@ int RunProgram(ProgramKind program, int argc, char** argv) {
     Run.WordStart = 1;
     Run.DirectMode = false;
     Run.Listed = false;
-    ResolveTarget(TargetParameter(), Run.OutputDir, Run.FileName, Run.DirectMode);
+    if (Run.TextIn) {
+        Assign(Run.FileName, "-");
+        Run.DirectMode = true;
+    } else {
+        ResolveTarget(TargetParameter(), Run.OutputDir, Run.FileName, Run.DirectMode);
+    }
+    // Standard output cannot carry a picker and the text both.
+    if (Run.TextOut && !Run.DirectMode) FailRun("file not found- ", ArgView(TargetParameter()));
     if (!Run.DirectMode) InteractiveRun();
     if (!IsEmpty(Run.FileName)) ConvertPass();
     ShowCreditsAndExit();

@@ -22,6 +22,8 @@ struct RunState {
     PathString OutputPath;   // where this pass's result lies at its end, links followed
     PathString ScratchPath;  // the scratch file, in the output's own directory
     bool DirectMode;
+    bool TextIn;             // the text comes from standard input
+    bool TextOut;            // the text goes to standard output
     bool UsedScratch;
     int InHandle;
     int OutHandle;
@@ -45,5 +47,12 @@ constexpr int ExitBreak = 255;
 int RunProgram(ProgramKind program, int argc, char** argv);
 // Converts InputDir + FileName; a failure ends the program.
 void ConvertPass();
+// Where the next chunk is read to, for the run's mode.
+uint8_t* ChunkPlace();
+// Converts the count bytes read there; Mixedcase carries the word state on.
+void ConvertChunk(int count);
+// Fails the pass under way: both files closed and its new output removed,
+// so every existing file stays as it was.
+[[noreturn]] void FailPass(std::string_view message);
 // Prints one plain failure line and ends with ExitFailed.
 [[noreturn]] void FailRun(std::string_view message, std::string_view detail = {});

@@ -3,6 +3,8 @@
 #include "platform/files/DosErrors.h"
 #include "platform/files/HostFiles.h"
 
+static_assert(StandardInputHandle == HostStandardInput && StandardOutputHandle == HostStandardOutput);
+
 namespace {
 
 constexpr int RefusedCount = -1;  // invalid function
@@ -79,6 +81,16 @@ int HandleWriteFull(int handle, int count, const void* buffer) {
     }
     return total;
 }
+
+int HandleHasHole(int handle) { return HostHasHole(handle); }
+
+int HandleNextData(int handle, int64_t from, int64_t& position) { return HostNextData(handle, from, position); }
+
+int HandleNextHole(int handle, int64_t from, int64_t& position) { return HostNextHole(handle, from, position); }
+
+bool HandleSetLength(int handle, int64_t length) { return HostSetLength(handle, length); }
+
+bool HandleSameFile(int first, int second) { return HostSameFile(first, second); }
 
 bool HandleSync(int handle) { return HostSync(handle); }
 

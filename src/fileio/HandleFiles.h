@@ -20,6 +20,9 @@ int HandleOpen(const PathString& path, uint16_t mode);
 bool HandleClose(int handle);
 int HandleRead(int handle, int count, void* buffer);
 int HandleWrite(int handle, int count, const void* buffer);
+// Standard input and output, for the runs whose text they carry.
+constexpr int StandardInputHandle = 1;
+constexpr int StandardOutputHandle = 2;
 bool HandleSeek(int handle, int method, int64_t distance, int64_t& position);
 
 int OpenForRead(const PathString& path);
@@ -35,6 +38,17 @@ int HandleReadFull(int handle, int count, void* buffer);
 // Writes all count bytes, over short writes; count, or a negated DOS code
 // (a write that takes nothing is a full disk).
 int HandleWriteFull(int handle, int count, const void* buffer);
+// The holes of a sparse file. HandleHasHole: 1 when there is one before
+// the end (the offset back at the start), 0 when none. HandleNextData: 1
+// and where data begins at or after from, or 0 and the end when only a
+// hole follows. HandleNextHole: 1 and where the hole after from begins
+// (the end counts as one). Failures are negated DOS codes.
+int HandleHasHole(int handle);
+int HandleNextData(int handle, int64_t from, int64_t& position);
+int HandleNextHole(int handle, int64_t from, int64_t& position);
+bool HandleSetLength(int handle, int64_t length);
+// True when both handles are one regular file.
+bool HandleSameFile(int first, int second);
 // Flushes the file to disk, then gives it a replaced file's owner and mode.
 bool HandleSync(int handle);
 bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group);

@@ -13,6 +13,7 @@ namespace {
 char CleanupPath[PATH_MAX + 1];
 volatile sig_atomic_t CleanupSet = 0;
 int HoldDepth = 0;
+volatile sig_atomic_t BreakAsSignal = 0;
 
 // The signals that end the program: each removes the pass's file first.
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
@@ -59,7 +60,7 @@ void RaiseWithDefaultAction(int signal) {
 void OnEndingSignal(int signal) {
     int saved = errno;
     RemoveCleanupPath();
-    if (signal == SIGINT) {
+    if (signal == SIGINT && !BreakAsSignal) {
         // Ctrl-C is the Ctrl-Break end: "^C" and the status 255.
         if (OutputIsDrawn()) TerminalWrite("^C\r\n", 4);
         else TerminalWrite("^C\n", 3);
@@ -111,6 +112,8 @@ void SignalsStart() {
     Install(SIGCONT, OnContinue);
     Install(SIGWINCH, OnResize);
 }
+
+void BreakEndsAsSignal() { BreakAsSignal = 1; }
 
 void RegisterCleanupPath(const char* path) {
     CleanupSet = 0;

@@ -3,6 +3,9 @@
 #pragma once
 
 void SignalsStart();
+// Ctrl-C ends the program as the signal itself does, with no "^C": for a
+// run whose standard output carries the text, where nothing more may go.
+void BreakEndsAsSignal();
 
 // The scratch or new output file of the pass under way: removed by every
 // abnormal end (a signal, Ctrl-C, end of keyboard input).

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,14 @@ namespace {
 
 int Failure() { return -DosErrorFromErrno(errno); }
 int Descriptor(int handle) { return handle - 1; }
+
+// Standard input or output may come non-blocking from another program:
+// the transfer waits for it, it does not fail.
+bool WaitedFor(int fd, short events) {
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    struct pollfd p = {fd, events, 0};
+    return poll(&p, 1, -1) >= 0 || errno == EINTR;
+}
 
 }  // namespace
 
@@ -48,7 +57,7 @@ int HostRead(int handle, void* buffer, int count) {
     ssize_t n;
     do {
         n = read(Descriptor(handle), buffer, static_cast<size_t>(count));
-    } while (n < 0 && errno == EINTR);
+    } while (n < 0 && (errno == EINTR || WaitedFor(Descriptor(handle), POLLIN)));
     return n < 0 ? TransferFailure(handle) : static_cast<int>(n);
 }
 
@@ -57,7 +66,7 @@ int HostWrite(int handle, const void* buffer, int count) {
     ssize_t n;
     do {
         n = write(Descriptor(handle), buffer, static_cast<size_t>(count));
-    } while (n < 0 && errno == EINTR);
+    } while (n < 0 && (errno == EINTR || WaitedFor(Descriptor(handle), POLLOUT)));
     return n < 0 ? TransferFailure(handle) : static_cast<int>(n);
 }
 
@@ -70,6 +79,59 @@ bool HostSeek(int handle, int method, int64_t distance, int64_t& position) {
     }
     position = at;
     return true;
+}
+
+int HostHasHole(int handle) {
+    if (handle < 1) return -DosInvalidHandle;
+    int fd = Descriptor(handle);
+    struct stat st;
+    if (fstat(fd, &st) != 0) return Failure();
+    off_t hole = lseek(fd, 0, SEEK_HOLE);
+    // An empty file has no offset to look from.
+    if (hole < 0 && errno != ENXIO) return Failure();
+    bool has = hole >= 0 && hole < st.st_size;
+    if (lseek(fd, 0, SEEK_SET) != 0) return Failure();
+    return has ? 1 : 0;
+}
+
+int HostNextData(int handle, int64_t from, int64_t& position) {
+    if (handle < 1) return -DosInvalidHandle;
+    int fd = Descriptor(handle);
+    off_t at = lseek(fd, static_cast<off_t>(from), SEEK_DATA);
+    if (at >= 0) {
+        position = at;
+        return 1;
+    }
+    if (errno != ENXIO) return Failure();
+    // Nothing but a hole from here on, or from is at the end already.
+    struct stat st;
+    if (fstat(fd, &st) != 0) return Failure();
+    position = st.st_size > from ? st.st_size : from;
+    return 0;
+}
+
+int HostNextHole(int handle, int64_t from, int64_t& position) {
+    if (handle < 1) return -DosInvalidHandle;
+    off_t at = lseek(Descriptor(handle), static_cast<off_t>(from), SEEK_HOLE);
+    // A file cut short meanwhile ends before from: no data there.
+    if (at < 0 && errno != ENXIO) return Failure();
+    position = at < 0 ? from : at;
+    return 1;
+}
+
+bool HostSameFile(int first, int second) {
+    struct stat a, b;
+    if (first < 1 || second < 1 || fstat(Descriptor(first), &a) != 0 || fstat(Descriptor(second), &b) != 0) return false;
+    return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool HostSetLength(int handle, int64_t length) {
+    if (handle < 1) return false;
+    int r;
+    do {
+        r = ftruncate(Descriptor(handle), static_cast<off_t>(length));
+    } while (r != 0 && errno == EINTR);
+    return r == 0;
 }
 
 bool HostSync(int handle) { return handle >= 1 && fsync(Descriptor(handle)) == 0; }

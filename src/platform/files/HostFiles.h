@@ -10,17 +10,36 @@ constexpr int HostReadOnly = 0;
 constexpr int HostWriteOnly = 1;
 constexpr int HostReadWrite = 2;
 
+// Standard input and output as handles, for the runs whose text they carry.
+constexpr int HostStandardInput = 0 + 1;
+constexpr int HostStandardOutput = 1 + 1;
+
 // Opens an existing regular file; anything else fails with access denied.
 int HostOpen(const char* path, int mode);
 // Creates a new file exclusively: an existing entry of that name, also a
 // symlink, is never opened or followed. mode: the permission bits asked.
 int HostCreateExclusive(const char* path, uint32_t permissions);
 bool HostClose(int handle);
-// One read or write; retried on EINTR. Returns the count moved or a
-// negated DOS code.
+// One read or write; retried on EINTR, and waited for on a descriptor left
+// non-blocking. Returns the count moved or a negated DOS code.
 int HostRead(int handle, void* buffer, int count);
 int HostWrite(int handle, const void* buffer, int count);
 bool HostSeek(int handle, int method, int64_t distance, int64_t& position);
+// 1 when the file has a hole before its end, 0 when it has none; a negated
+// DOS code on failure. The file's offset is back at its start.
+int HostHasHole(int handle);
+// Where the next data at or after from begins: 1 and its offset; 0 and the
+// end of the file when only a hole follows; a negated DOS code on failure.
+// The file's offset is left anywhere.
+int HostNextData(int handle, int64_t from, int64_t& position);
+// Where the hole after from begins (the end of the file counts as one):
+// 1 and its offset, or a negated DOS code.
+int HostNextHole(int handle, int64_t from, int64_t& position);
+// True when both handles are one regular file (a filter's output appended
+// to its own input would never reach the input's end).
+bool HostSameFile(int first, int second);
+// Sets the file's length: a longer file ends in a hole.
+bool HostSetLength(int handle, int64_t length);
 // Flushes the file's data to the disk; false on failure.
 bool HostSync(int handle);
 // Gives the file the owner (where permitted) and permission bits given.

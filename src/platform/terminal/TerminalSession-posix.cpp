@@ -25,6 +25,10 @@ volatile sig_atomic_t RedrawPending = 0;
 
 volatile sig_atomic_t OutputError = 0;
 
+bool TextIn = false;
+bool TextOut = false;
+int MessageFd = STDOUT_FILENO;
+
 void WriteAll(int fd, const char* data, size_t length) {
     while (length > 0) {
         ssize_t n = write(fd, data, length);
@@ -64,6 +68,13 @@ TerminalHost TerminalOpen() {
     ReserveStandardDescriptors();
     InputTty = isatty(STDIN_FILENO) == 1;
     OutputTty = isatty(STDOUT_FILENO) == 1;
+    if (TextOut) {
+        OutputTty = false;
+        MessageFd = STDERR_FILENO;
+    }
+    // Input of the run's text is read in the terminal's own line mode,
+    // and nothing at all is read from a keyboard beside output text.
+    if (TextIn || TextOut) InputTty = false;
     return {InputTty, OutputTty, getenv("TERM"), getenv("NO_COLOR")};
 }
 
@@ -80,6 +91,11 @@ void TerminalStart(bool rawInput, bool drawn) {
     ProgramModes.c_cc[VMIN] = 1;
     ProgramModes.c_cc[VTIME] = 0;
     TerminalReenter();
+}
+
+void TerminalCarriesText(bool textIn, bool textOut) {
+    TextIn = textIn;
+    TextOut = textOut;
 }
 
 bool InputIsTerminal() { return InputTty; }
@@ -139,7 +155,7 @@ int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs) {
     return static_cast<int>(n);
 }
 
-void TerminalWrite(const char* data, size_t length) { WriteAll(STDOUT_FILENO, data, length); }
+void TerminalWrite(const char* data, size_t length) { WriteAll(MessageFd, data, length); }
 
 int TakeOutputError() {
     int e = OutputError;

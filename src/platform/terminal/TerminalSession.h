@@ -22,6 +22,11 @@ TerminalHost TerminalOpen();
 // output is a terminal that gets escape sequences (colours reset, the
 // cursor shown and mouse reporting switched off at the end).
 void TerminalStart(bool rawInput, bool drawn);
+// Before TerminalOpen, for a run whose text is standard input (textIn) or
+// standard output (textOut): the terminal's modes are never touched, and
+// with textOut everything the console writes goes to standard error, so
+// that standard output carries nothing but the text.
+void TerminalCarriesText(bool textIn, bool textOut);
 bool InputIsTerminal();
 bool OutputIsTerminal();
 // The choices given to TerminalStart.
@@ -43,9 +48,10 @@ void TerminalMouseReporting(bool on);
 // read, 0 when the time ran out or a signal came, -1 at the end of input.
 int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs);
 
-// Writes all bytes to standard output, over short writes and EINTR.
+// Writes all bytes to standard output (standard error when standard
+// output carries the text), over short writes and EINTR.
 void TerminalWrite(const char* data, size_t length);
-// The errno of the first write to standard output that failed since the
+// The errno of the first write of TerminalWrite that failed since the
 // last call (a full disk, a closed descriptor); 0 when none did.
 int TakeOutputError();
 

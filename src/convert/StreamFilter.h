@@ -1,0 +1,23 @@
+// The runs whose text is standard input or standard output: the forms
+// with "-" as the target or the output.
+#pragma once
+
+struct TextStreams {
+    bool In;   // the target is "-": the text comes from standard input
+    bool Out;  // the text goes to standard output
+};
+
+// From the parameters alone, before anything is opened: standard output
+// takes the text when the output parameter is "-", or when standard input
+// does and no output is named. Only exactly "-" counts; "./-" is a file.
+TextStreams TextStreamsNamed(int targetIndex, int outputIndex);
+
+// Converts Run.InHandle into Run.OutHandle as the bytes come: a pipe or a
+// terminal gives any number per read, and each is converted and written at
+// once. Only the word state runs on from one read to the next, so the text
+// comes out the same however it was split.
+void FilterChunks();
+
+// The pass whose output is standard output: no scratch file, no banner;
+// the program ends when the input does.
+[[noreturn]] void FilterPass();
