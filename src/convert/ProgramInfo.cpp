@@ -16,7 +16,9 @@ constexpr std::string_view CaseconvHelp =
     "  caseconv u notes.txt            convert notes.txt in place\n"
     "  caseconv d ../old/notes.txt     write the converted copy as notes.txt here\n"
     "  caseconv m docs                 pick files in docs; the copies come here\n"
-    "  caseconv u notes.txt NOTES.TXT  write the converted text to NOTES.TXT\n";
+    "  caseconv u notes.txt NOTES.TXT  write the converted text to NOTES.TXT\n"
+    "  git log | caseconv u -          standard input to standard output; - as\n"
+    "                                  OUTPUT is standard output, ./- a file named -\n";
 
 constexpr std::string_view MixcaseHelp =
     "Usage: mixcase [TARGET [OUTPUT]]\n"
@@ -26,6 +28,8 @@ constexpr std::string_view MixcaseHelp =
     "  mixcase ../old/notes.txt        write the converted copy as notes.txt here\n"
     "  mixcase docs                    pick files in docs; the copies come here\n"
     "  mixcase notes.txt out.txt       write the converted text to out.txt\n"
+    "  git log | mixcase -             standard input to standard output; - as\n"
+    "                                  OUTPUT is standard output, ./- a file named -\n"
     "  mixcase ./--help                convert a file named --help\n";
 
 constexpr std::string_view CommonHelp =
@@ -38,8 +42,7 @@ constexpr std::string_view CommonHelp =
     "  Esc          leave\n"
     "Exit status:\n"
     "  0    done: the file converted, or Esc in the picker\n"
-    "  1    refused or failed: a bad mode, a file that did not open, read or\n"
-    "       write, a target not found\n"
+    "  1    refused or failed: a bad mode, a file that did not open, read or write\n"
     "  255  Ctrl-C, or the end of keyboard input\n"
     "  NNN  \"Runtime error NNN at XXXX:YYYY.\": a host error's code\n";
 
