@@ -153,9 +153,9 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
     program += "exec";
     if (!options.Environment.empty()) {
         program += " env";
-        for (const std::string& e : options.Environment) program += " " + ShellQuote(e);
+        for (const std::string& e : options.Environment) program.append(" ").append(ShellQuote(e));
     }
-    for (const std::string& a : argv) program += " " + ShellQuote(a);
+    for (const std::string& a : argv) program.append(" ").append(ShellQuote(a));
     if (options.PipedInput) {
         if (mkfifo(Path("stdin").c_str(), 0600) != 0) return false;
         program += " < " + d + "/stdin";
