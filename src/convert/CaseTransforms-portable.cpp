@@ -17,22 +17,24 @@ constexpr uint64_t Ones = 0x0101010101010101ull;
 constexpr uint64_t High = 0x8080808080808080ull;
 constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
 
-inline uint64_t SwapBytes(uint64_t w) {
-    uint64_t r = 0;
-    for (size_t i = 0; i < Width; ++i) r |= ((w >> (8 * i)) & 0xFF) << (8 * (Width - 1 - i));
-    return r;
-}
-
+// On a little-endian processor the word is the bytes as they lie; elsewhere
+// it is built byte by byte, which the compiler turns into a load and a swap.
 inline uint64_t Gather(const uint8_t* p) {
-    uint64_t w;
-    std::memcpy(&w, p, Width);
-    if constexpr (std::endian::native == std::endian::big) w = SwapBytes(w);
+    uint64_t w = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&w, p, Width);
+    } else {
+        for (size_t i = 0; i < Width; ++i) w |= uint64_t{p[i]} << (8 * i);
+    }
     return w;
 }
 
 inline void Scatter(uint8_t* p, uint64_t w) {
-    if constexpr (std::endian::native == std::endian::big) w = SwapBytes(w);
-    std::memcpy(p, &w, Width);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &w, Width);
+    } else {
+        for (size_t i = 0; i < Width; ++i) p[i] = static_cast<uint8_t>(w >> (8 * i));
+    }
 }
 
 // Bit 7 set in the bytes holding Lo .. Lo+25.

@@ -196,7 +196,7 @@ struct DeepTree : ::testing::Test {
         if (!HaveTool("perl")) GTEST_SKIP() << "perl is not installed";
     }
     // Removed here: a tree this deep is more than the usual removal walks.
-    void TearDown() override { std::system(("rm -rf " + ShellQuote(Base) + "/*").c_str()); }
+    void TearDown() override { EXPECT_EQ(std::system(("rm -rf " + ShellQuote(Base) + "/*").c_str()), 0); }
 
     // Directories of 200-byte names until Relative is exactly length bytes.
     void Make(size_t length, const std::string& firstName = std::string(200, 'd')) {

@@ -189,10 +189,13 @@ std::vector<std::string> UnprivilegedPrefix() {
 
 uid_t UnprivilegedUid() { return IsRoot() ? Nobody : geteuid(); }
 
-void GiveToUnprivileged(const std::string& path) {
-    if (!IsRoot()) return;
-    lchown(path.c_str(), Nobody, Nobody);
-    for (const auto& [name, e] : TakeSnapshot(path)) lchown((path + "/" + name).c_str(), Nobody, Nobody);
+bool GiveToUnprivileged(const std::string& path) {
+    if (!IsRoot()) return true;
+    bool given = lchown(path.c_str(), Nobody, Nobody) == 0;
+    for (const auto& [name, e] : TakeSnapshot(path)) {
+        if (lchown((path + "/" + name).c_str(), Nobody, Nobody) != 0) given = false;
+    }
+    return given;
 }
 
 std::string RealPath(const std::string& path) {

@@ -76,8 +76,8 @@ bool IsRoot();
 // the suite's own user otherwise.
 std::vector<std::string> UnprivilegedPrefix();
 uid_t UnprivilegedUid();
-// Gives an entry and all below it to that user.
-void GiveToUnprivileged(const std::string& path);
+// Gives an entry and all below it to that user; false if one was not given.
+[[nodiscard]] bool GiveToUnprivileged(const std::string& path);
 
 // The full physical path of a directory.
 std::string RealPath(const std::string& path);

@@ -45,13 +45,13 @@ struct Unprivileged : ::testing::Test {
 TEST_F(Unprivileged, ReadOnlyOutputIsNotReplaced) {
     WriteFileBytes(Work + "/a.txt", SampleText(3000));
     WriteFileBytes(Work + "/ro.txt", "read-only text");
-    GiveToUnprivileged(Work);
+    ASSERT_TRUE(GiveToUnprivileged(Work));
     chmod((Work + "/ro.txt").c_str(), 0444);
     ExpectRefused({"u", "ro.txt"}, Work, "Output file open error\n", 1, "in place");
     ExpectRefused({"u", "a.txt", "ro.txt"}, Work, "Output file open error\n", 1, "third parameter");
     mkdir((Work + "/sub").c_str(), 0755);
     WriteFileBytes(Work + "/sub/ro.txt", "the source");
-    GiveToUnprivileged(Work);
+    ASSERT_TRUE(GiveToUnprivileged(Work));
     ExpectRefused({"u", "sub/ro.txt"}, Work, "Output file open error\n", 1, "copy over it");
 }
 
@@ -59,7 +59,7 @@ TEST_F(Unprivileged, ReadOnlyDirectoryGetsNoFile) {
     mkdir((Work + "/ro").c_str(), 0755);
     WriteFileBytes(Work + "/ro/a.txt", SampleText(3000));
     WriteFileBytes(Work + "/b.txt", SampleText(3000));
-    GiveToUnprivileged(Work);
+    ASSERT_TRUE(GiveToUnprivileged(Work));
     chmod((Work + "/ro").c_str(), 0555);
     ExpectRefused({"d", "a.txt"}, Work + "/ro", "Output file open error\n", 1, "in place");
     ExpectRefused({"d", "../b.txt"}, Work + "/ro", "Output file open error\n", 1, "new copy");

@@ -94,7 +94,7 @@ TEST_F(PickerFaults, HugeDirectoryListsEightHundredEntries) {
     EXPECT_EQ(ListDirectory(Work).size(), 2u) << "entry 800 converted into a copy here";
     T.SendKeys({"Escape"});
     EXPECT_EQ(T.ExitStatus(), 0);
-    std::system(("rm -rf " + ShellQuote(many)).c_str());
+    EXPECT_EQ(std::system(("rm -rf " + ShellQuote(many)).c_str()), 0);
 }
 
 // Names that would drive a terminal, invalid UTF-8 and the longest name a
@@ -183,9 +183,10 @@ TEST_F(PickerFaults, TerminalClosingEndsTheRunAndTakesTheScratchFile) {
 TEST_F(PickerFaults, ResizeInTheMiddleOfAPageKeepsThePageAndTheLine) {
     mkdir((Work + "/docs").c_str(), 0755);
     for (int i = 1; i <= 70; ++i) {
-        char name[32];
+        char name[32], text[32];
         std::snprintf(name, sizeof name, "/docs/N%03d.TXT", i);
-        WriteFileBytes(Work + name, "n" + std::to_string(i) + "\n");
+        std::snprintf(text, sizeof text, "n%d\n", i);
+        WriteFileBytes(Work + name, text);
     }
     ASSERT_TRUE(T.Start({CASECONV_PATH, "u", "docs"}, Options()));
     ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();

@@ -204,7 +204,7 @@ TEST(OtherFileSystem, OutputIsReplacedWhereItLies) {
         EXPECT_FALSE(FileExists(work / Scratch)) << c.What;
         EXPECT_EQ(o.Sanitizer, "") << c.What;
     }
-    std::system(("rm -rf '" + other + "'").c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + other + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST_F(HandleFiles, CreateMakesANewWriteOnlyFileAndNeverTakesAnExistingOne) {
     EXPECT_FALSE(HandleClose(h)) << "a second close fails";
     EXPECT_LT(CreateForWrite(P(Work / "new.txt")), 0);
     EXPECT_EQ(ReadFileBytes(Work / "new.txt"), "abc") << "an existing file is never emptied";
-    symlink((Work / "elsewhere").c_str(), (Work / "planted").c_str());
+    ASSERT_EQ(symlink((Work / "elsewhere").c_str(), (Work / "planted").c_str()), 0);
     EXPECT_LT(CreateForWrite(P(Work / "planted")), 0);
     EXPECT_FALSE(FileExists(Work / "elsewhere")) << "a symlink is never followed";
     EXPECT_LT(CreateForWrite(P(Work / "no/such/dir.txt")), 0);

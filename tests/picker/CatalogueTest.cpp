@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -139,7 +140,11 @@ TEST_F(CatalogueTest, TakesAtMostEightHundredFiles) {
     for (int files : {800, 801, 1000}) {
         fs::remove_all(Root);
         fs::create_directory(Root);
-        for (int i = 0; i < files; ++i) MakeFile("F" + std::to_string(i), 0);
+        for (int i = 0; i < files; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "F%d", i);
+            MakeFile(name, 0);
+        }
         MakeFile("SKIP.EXE", 0);  // excluded files do not count against the limit
         int before = OpenDescriptors();
         ASSERT_EQ(Scan(Root), ScanOutcome::Done);

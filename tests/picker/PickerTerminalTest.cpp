@@ -98,9 +98,10 @@ protected:
     }
     void MakeFiles(const std::string& dir, int count) {
         for (int i = 1; i <= count; ++i) {
-            char name[32];
+            char name[32], text[32];
             std::snprintf(name, sizeof name, "N%03d.TXT", i);
-            MakeFile(dir + "/" + name, "n" + std::to_string(i) + " text\n");
+            std::snprintf(text, sizeof text, "n%d text\n", i);
+            MakeFile(dir + "/" + name, text);
         }
     }
     std::string Contents(const std::string& name) {
@@ -169,7 +170,8 @@ TEST_F(PickerTerminal, PageLayoutForEmptyFullAndLongCatalogues) {
     };
     for (Case c : {Case{0, 3, 0, 4}, Case{60, 17, 0, 18}, Case{61, 17, 18, 19}, Case{800, 17, 18, 19}}) {
         SCOPED_TRACE(std::to_string(c.Count) + " entries");
-        std::string dir = "D" + std::to_string(c.Count);
+        std::string dir = "D";
+        dir += std::to_string(c.Count);
         fs::create_directories(fs::path(Work) / dir);
         MakeFiles(dir, c.Count);
         TmuxTerminal t;

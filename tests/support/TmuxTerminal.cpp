@@ -151,9 +151,9 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
     if (!options.WorkingDirectory.empty()) program += "cd " + ShellQuote(options.WorkingDirectory) + " || exit 126\n";
     program += "echo $$ > " + d + "/pid.tmp && mv " + d + "/pid.tmp " + d + "/pid\n";
     program += "exec env -u NO_COLOR";
-    for (const std::string& name : options.Unset) program += " -u " + ShellQuote(name);
-    for (const std::string& e : options.Environment) program += " " + ShellQuote(e);
-    for (const std::string& a : argv) program += " " + ShellQuote(a);
+    for (const std::string& name : options.Unset) program.append(" -u ").append(ShellQuote(name));
+    for (const std::string& e : options.Environment) program.append(" ").append(ShellQuote(e));
+    for (const std::string& a : argv) program.append(" ").append(ShellQuote(a));
     if (options.PipedInput) {
         if (mkfifo(Path("stdin").c_str(), 0600) != 0) return false;
         program += " < " + d + "/stdin";

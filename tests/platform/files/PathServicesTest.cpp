@@ -20,7 +20,7 @@ struct PathServices : ::testing::Test {
         Saved = getcwd(buf, sizeof buf);
         mkdir((Work / "real").c_str(), 0755);
         mkdir((Work / "real/inner").c_str(), 0755);
-        symlink("real/inner", (Work / "link").c_str());
+        ASSERT_EQ(symlink("real/inner", (Work / "link").c_str()), 0);
         char resolved[PATH_MAX];
         ASSERT_NE(realpath(Work.Path().c_str(), resolved), nullptr);
         Physical = resolved;

@@ -275,7 +275,7 @@ TEST_P(KeyTable, AnySplitGivesTheSameKeys) {
         std::string pieces;
         for (const std::string& piece : split) {
             Feed(piece);
-            pieces += "[" + Printable(piece) + "]";
+            pieces.append("[").append(Printable(piece)).append("]");
         }
         EXPECT_EQ(Show(TakeAll()), Show(row.Expected)) << row.Name << " fed as " << pieces;
         EXPECT_EQ(DecoderWaitMs(Decoder), -1) << row.Name << ": nothing may stay unfinished, fed as " << pieces;

@@ -26,9 +26,16 @@ bool StartProbe(TmuxTerminal& t, const std::vector<std::string>& arguments, cons
     return t.Start(argv, options) && t.WaitForText("KEYPROBE");
 }
 
+// How the probe's log line of the n-th key begins.
+std::string KeyMark(int n) {
+    std::string mark = "#";
+    mark.append(std::to_string(n)).append(" ");
+    return mark;
+}
+
 // The log line of the n-th key, once it is on the screen.
 std::string LogLine(TmuxTerminal& t, int n) {
-    std::string mark = "#" + std::to_string(n) + " ";
+    std::string mark = KeyMark(n);
     if (!t.WaitForText(mark)) return "(no key " + std::to_string(n) + ")";
     std::string screen = t.Capture();
     size_t at = screen.find(mark);
@@ -73,7 +80,7 @@ TEST(TerminalKeys, NamedKeysArriveAsThePickerExpects) {
         // One key at a time: an Esc followed at once by more bytes would be Alt.
         t.SendKeys({row.Key});
         ++n;
-        EXPECT_EQ(LogLine(t, n), "#" + std::to_string(n) + " " + row.Expected) << row.Key;
+        EXPECT_EQ(LogLine(t, n), KeyMark(n) + row.Expected) << row.Key;
     }
     t.SendKeys({"q"});
     EXPECT_EQ(t.ExitStatus(), 0);
@@ -115,17 +122,17 @@ TEST(TerminalKeys, RawBytesOfEveryTerminal) {
         t.SendBytes(row.Bytes);
         if (row.Expected) {
             ++n;
-            EXPECT_EQ(LogLine(t, n), "#" + std::to_string(n) + " " + row.Expected) << row.Bytes.substr(1);
+            EXPECT_EQ(LogLine(t, n), KeyMark(n) + row.Expected) << row.Bytes.substr(1);
         }
         if (row.Bytes == "\xc3\xa9") {
             ++n;
-            EXPECT_EQ(LogLine(t, n), "#" + std::to_string(n) + " A9/00 peek=169");
+            EXPECT_EQ(LogLine(t, n), KeyMark(n) + "A9/00 peek=169");
         }
     }
     // Whatever was swallowed, the next key is the next one logged.
     t.SendKeys({"z"});
     ++n;
-    EXPECT_EQ(LogLine(t, n), "#" + std::to_string(n) + " 7A/2C peek=122");
+    EXPECT_EQ(LogLine(t, n), KeyMark(n) + "7A/2C peek=122");
     EXPECT_TRUE(t.WaitForText("count=" + std::to_string(n) + "\n"));
 }
 
