@@ -7,6 +7,7 @@
 #include "mouse/MouseServices.h"
 #include "platform/CommandLine.h"
 #include "platform/terminal/Console.h"
+#include "platform/terminal/ProgressMeter.h"
 #include "platform/Signals.h"
 
 RunState Run;
@@ -46,7 +47,21 @@ void CloseBoth() {
     FailRun(message);
 }
 
+// This pass's input, as opened.
+PathString InputPath;
+
+// On a terminal, a pass still converting after half a second shows how
+// far it is; anywhere else the loop does nothing more per chunk.
+bool StartMeter() {
+    if (!MeterAllowed()) return false;
+    std::string_view path = View(InputPath);
+    size_t slash = path.rfind('/');
+    MeterStart(slash == std::string_view::npos ? path : path.substr(slash + 1), HandleSizeNow(Run.InHandle));
+    return true;
+}
+
 void ChunkLoop() {
+    bool metered = StartMeter();
     int count;
     do {
         uint8_t* place = Run.CaseMode == 'M' ? MixedView(Buffer) : UpDownView(Buffer);
@@ -63,7 +78,9 @@ void ChunkLoop() {
             DowncaseChunk(Buffer);
         }
         if (count > 0 && HandleWriteFull(Run.OutHandle, count, place) != count) FailPass("Output file write error");
+        if (metered) MeterTick(count);
     } while (count == ChunkSize);
+    if (metered) MeterEnd();
 }
 
 void FinishOutput() {
@@ -117,7 +134,6 @@ void FailRun(std::string_view message, std::string_view detail) {
 void ConvertPass() {
     Run.UsedScratch = false;
     Run.InHandle = Run.OutHandle = 0;
-    static PathString InputPath;
     Join(InputPath, Run.InputDir, Run.FileName);
     Run.InHandle = OpenForRead(InputPath);
     if (Run.InHandle < 1) FailRun("file not found- ", View(InputPath));

@@ -1,5 +1,6 @@
 #include "platform/Signals.h"
 
+#include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/TerminalSession.h"
 
 #include <cerrno>
@@ -59,6 +60,7 @@ void RaiseWithDefaultAction(int signal) {
 void OnEndingSignal(int signal) {
     int saved = errno;
     RemoveCleanupPath();
+    MeterTakeAway();
     if (signal == SIGINT) {
         // Ctrl-C is the Ctrl-Break end: "^C" and the status 255.
         if (OutputIsTerminal()) TerminalWrite("^C\r\n", 4);
@@ -84,6 +86,8 @@ void OnFileSizeSignal(int signal, siginfo_t* info, void*) {
 
 void OnSuspend(int) {
     int saved = errno;
+    // The shell's lines go where the meter stood; after fg it comes back.
+    MeterTakeAway();
     TerminalRestore();
     RaiseWithDefaultAction(SIGTSTP);
     // Here again after fg.

@@ -21,6 +21,9 @@ bool HostClose(int handle);
 int HostRead(int handle, void* buffer, int count);
 int HostWrite(int handle, const void* buffer, int count);
 bool HostSeek(int handle, int method, int64_t distance, int64_t& position);
+// The open file's size as it is now, its position left alone; a negated
+// DOS code on failure.
+int64_t HostFileSize(int handle);
 // Flushes the file's data to the disk; false on failure.
 bool HostSync(int handle);
 // Gives the file the owner (where permitted) and permission bits given.

@@ -1,6 +1,7 @@
 #include "platform/terminal/Console.h"
 
 #include "platform/files/DosErrors.h"
+#include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/ScreenRenderer.h"
 #include "platform/Signals.h"
 #include "platform/terminal/TerminalSession.h"
@@ -93,6 +94,7 @@ void SetTextBackground(int colour) {
 }
 
 void ClearScreen() {
+    MeterEnd();
     for (auto& row : ScreenMemory)
         for (auto& cell : row) cell = {U' ', TextAttribute, CellFlags()};
     Column = Row = 1;
@@ -104,6 +106,7 @@ void ClearScreen() {
 }
 
 void GotoCell(int column, int row) {
+    MeterEnd();
     if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
     if (Kind == ConsoleKind::Plain) {
         if (row != Row && PlainLineLength > 0) {
@@ -118,9 +121,15 @@ void GotoCell(int column, int row) {
 }
 
 int CursorColumn() { return Column; }
+
+// The meter needs a terminal that shows nothing but the screen, and in a
+// direct run a line of its own.
+bool MeterAllowed() { return Kind == ConsoleKind::Terminal && (FullScreen || PlainLineLength == 0); }
+bool ConsoleFullScreen() { return Kind == ConsoleKind::Terminal && FullScreen; }
 int CursorRow() { return Row; }
 
 void WriteText(std::string_view text) {
+    MeterEnd();
     if (PendingIoError != 0) return;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
     size_t n = text.size();
@@ -154,6 +163,7 @@ void WriteNumber(long long value) {
 void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
 
 void EndLine() {
+    MeterEnd();
     if (PendingIoError != 0) return;
     NextRow();
     if (Kind == ConsoleKind::Plain) TerminalWrite("\n", 1);
@@ -162,6 +172,7 @@ void EndLine() {
 }
 
 void ConsoleRefresh() {
+    MeterEnd();
     if (TakeRedrawRequest()) RendererInvalidate();
     if (Kind != ConsoleKind::Terminal || !FullScreen) return;
     // The renderer compares every cell, so a change made in the screen
@@ -201,6 +212,7 @@ void BreakExit() {
 }
 
 void ConsoleExit(int code) {
+    MeterEnd();
     ConsoleRefresh();
     TerminalRestore();
     // A normal end whose last output failed is no success.

@@ -53,6 +53,46 @@ bool Unchanged(int columns, int rows, int cursorColumn, int cursorRow) {
 // PC colour numbers run blue, green, red; ANSI ones red, green, blue.
 constexpr int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+constexpr int OwnColours = 256;   // the key of the terminal's own colours
+int SentAttribute = -1;           // the colours the terminal was left in; -1 not known
+
+int AttributeKey(const ScreenCell& cell) {
+    return (cell.Flags & (CellDefaultColours | CellUntouched)) != 0 ? OwnColours : cell.Attribute;
+}
+
+int KeySequence(int key, char* out) {
+    return AttributeSequence(static_cast<unsigned char>(key & 0xFF), key == OwnColours, out);
+}
+
+// One cell's bytes: its colours when they differ from lastKey, then its
+// character (room for 28 bytes).
+size_t CellBytes(const ScreenCell& cell, int& lastKey, char* out) {
+    size_t n = 0;
+    int key = AttributeKey(cell);
+    if (key != lastKey) {
+        n += static_cast<size_t>(KeySequence(key, out));
+        lastKey = key;
+    }
+    return n + static_cast<size_t>(EncodeUtf8(cell.Char ? cell.Char : U' ', out + n));
+}
+
+// Appends to a caller's buffer, as far as it has room.
+struct Bytes {
+    char* Data;
+    size_t Room;
+    size_t Length = 0;
+    void Add(const char* text, size_t n) {
+        if (Length + n > Room) n = Room - Length;
+        std::memcpy(Data + Length, text, n);
+        Length += n;
+    }
+    void Add(const char* text) { Add(text, std::strlen(text)); }
+    void MoveTo(int column, int row) {
+        char seq[24];
+        Add(seq, static_cast<size_t>(std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, column)));
+    }
+};
+
 }  // namespace
 
 int AttributeSequence(unsigned char attribute, bool defaultColours, char* out) {
@@ -80,7 +120,10 @@ void RenderScreen(int cursorColumn, int cursorRow) {
     if (Unchanged(columns, rows, cursorColumn, cursorRow)) return;
     HoldSignals();
     PutText("\x1b[?25l");
-    if (!ShownValid) PutText("\x1b[0m\x1b[H\x1b[2J");
+    if (!ShownValid) {
+        PutText("\x1b[0m\x1b[H\x1b[2J");
+        SentAttribute = OwnColours;
+    }
     int atColumn = -1, atRow = -1;  // where the terminal's cursor stands, when known
     int lastAttribute = -1;
     for (int r = 0; r < rows; ++r) {
@@ -89,22 +132,16 @@ void RenderScreen(int cursorColumn, int cursorRow) {
             ScreenCell& shown = Shown[r][c];
             if (ShownValid && SameCell(shown, cell)) continue;
             if (atRow != r || atColumn != c) MoveTo(c + 1, r + 1);
-            bool own = (cell.Flags & (CellDefaultColours | CellUntouched)) != 0;
-            int key = own ? 256 : cell.Attribute;
-            if (key != lastAttribute) {
-                char seq[24];
-                Put(seq, static_cast<size_t>(AttributeSequence(cell.Attribute, own, seq)));
-                lastAttribute = key;
-            }
-            char bytes[4];
-            char32_t ch = cell.Char ? cell.Char : U' ';
-            Put(bytes, static_cast<size_t>(EncodeUtf8(ch, bytes)));
+            char bytes[32];
+            Put(bytes, CellBytes(cell, lastAttribute, bytes));
             shown = cell;
+            char32_t ch = cell.Char ? cell.Char : U' ';
             // A wide or unusual character may take another width: place the next one anew.
             atRow = r;
             atColumn = (ch < 0x80 && c + 1 < columns) ? c + 1 : -1;
         }
     }
+    if (lastAttribute >= 0) SentAttribute = lastAttribute;
     ShownValid = true;
     ShownColumns = columns;
     ShownRows = rows;
@@ -116,4 +153,39 @@ void RenderScreen(int cursorColumn, int cursorRow) {
     PutText("\x1b[?25h");
     Flush();
     ReleaseSignals();
+}
+
+int RendererShownRows() { return ShownValid ? ShownRows : 0; }
+int RendererShownColumns() { return ShownValid ? ShownColumns : 0; }
+
+size_t RendererCursorBytes(char* out, size_t room) {
+    Bytes b{out, room};
+    if (SentAttribute >= 0) {
+        char seq[24];
+        b.Add(seq, static_cast<size_t>(KeySequence(SentAttribute, seq)));
+    }
+    b.MoveTo(PlacedColumn > ShownColumns ? ShownColumns : PlacedColumn, PlacedRow > ShownRows ? ShownRows : PlacedRow);
+    b.Add("\x1b[?25h");
+    return b.Length;
+}
+
+size_t RendererRowBytes(int row, char* out, size_t room) {
+    Bytes b{out, room};
+    b.Add("\x1b[?25l");
+    b.MoveTo(1, row);
+    if (ShownValid && row >= 1 && row <= ShownRows) {
+        int lastKey = -1;
+        bool placed = true;
+        for (int c = 0; c < ShownColumns; ++c) {
+            const ScreenCell& cell = Shown[row - 1][c];
+            if (!placed) b.MoveTo(c + 1, row);
+            char bytes[32];
+            b.Add(bytes, CellBytes(cell, lastKey, bytes));
+            placed = cell.Char < 0x80;
+        }
+    } else {
+        b.Add("\x1b[0m\x1b[2K");
+    }
+    b.Length += RendererCursorBytes(out + b.Length, room - b.Length);
+    return b.Length;
 }
