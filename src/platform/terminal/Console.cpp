@@ -121,12 +121,12 @@ void GotoCell(int column, int row) {
 }
 
 int CursorColumn() { return Column; }
+int CursorRow() { return Row; }
 
 // The meter needs a terminal that shows nothing but the screen, and in a
 // direct run a line of its own.
 bool MeterAllowed() { return Kind == ConsoleKind::Terminal && (FullScreen || PlainLineLength == 0); }
 bool ConsoleFullScreen() { return Kind == ConsoleKind::Terminal && FullScreen; }
-int CursorRow() { return Row; }
 
 void WriteText(std::string_view text) {
     MeterEnd();
@@ -212,8 +212,7 @@ void BreakExit() {
 }
 
 void ConsoleExit(int code) {
-    MeterEnd();
-    ConsoleRefresh();
+    ConsoleRefresh();  // takes a meter away first
     TerminalRestore();
     // A normal end whose last output failed is no success.
     int error = TakeOutputError();

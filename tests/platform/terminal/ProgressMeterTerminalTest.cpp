@@ -62,6 +62,8 @@ struct MeterTerminal : ::testing::Test {
     void SetUp() override {
         if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
         if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+        if (std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "strace cannot trace its grandparent here (ptrace restricted)";
         chmod(Logs.Path().c_str(), 0777);
         WriteFileBytes(Work + "/big.txt", Text);
     }
