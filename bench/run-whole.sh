@@ -10,6 +10,13 @@
 #   bench/run-whole.sh            (ROUNDS=15 SIZE_MIB=256 by default)
 #   ROUNDS=25 PERL_ROUNDS=5 bench/run-whole.sh
 #   SPARSE_GIB=8 (the sparse file's size; it holds 1 MiB of text)
+#   METER_ONLY=1 METER_ROUNDS=11 bench/run-whole.sh   (the progress meter's cost alone)
+#
+# Last, the progress meter's cost: caseconv u on 1 GiB (long enough for the
+# meter to show and redraw) with standard output a pseudo-terminal (through
+# script(1)) against the same run with it a pipe, the output in /dev/shm,
+# in METER_ROUNDS rounds (31 by default: the two differ by less than the
+# runs of either wander on a shared machine).
 #
 # perl takes a hundred times as long as the rest, so it runs only in the
 # first PERL_ROUNDS rounds (3 by default). Every timed command runs pinned to
@@ -24,6 +31,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 rounds="${ROUNDS:-15}"
+meter_rounds="${METER_ROUNDS:-31}"
 perl_rounds="${PERL_ROUNDS:-3}"
 size_mib="${SIZE_MIB:-256}"
 sparse_gib="${SPARSE_GIB:-8}"
@@ -50,6 +58,68 @@ make_text() {  # FILE BYTES: the same text every time, made once
   fi
 }
 
+# One timed run of caseconv u on 1 GiB, its standard output a
+# pseudo-terminal (tty) or a pipe; prints "seconds kib status".
+meter_one() {
+  local in="$data/text-1024m.txt" out="$meter_out/caseconv-meter-$$.txt" result="$data/meter-result.txt"
+  rm -f "$out" "$result"
+  sync
+  if [ "$1" = tty ]; then
+    local command
+    command="$(printf '%q ' "${pin[@]}" "$tools/measure" --out /dev/tty -- "$bin/caseconv" u "$in" "$out")"
+    script -qfec "$command > $(printf '%q' "$result")" /dev/null </dev/null >/dev/null
+  else
+    # fd 3 is the pipe; measure's own line goes to the result file.
+    "${pin[@]}" "$tools/measure" --out /dev/fd/3 -- "$bin/caseconv" u "$in" "$out" 3>&1 >"$result" | cat >/dev/null
+  fi
+  cat "$result"
+}
+
+# The meter's runs write into memory where they can (METER_OUT overrides):
+# the disk's writeback of 1 GiB wanders by far more than what is measured.
+meter_out="${METER_OUT:-/dev/shm}"
+[ -d "$meter_out" ] && [ -w "$meter_out" ] || meter_out="$data"
+
+meter_section() {
+  command -v script >/dev/null || { echo "script(1) is missing: no meter figures" >&2; return; }
+  make_text "$data/text-1024m.txt" 1073741824
+  local meter_times="$data/meter-times.txt" kind order
+  : >"$meter_times"
+  echo "== progress meter: caseconv u on 1 GiB into $meter_out, standard output a pseudo-terminal or a pipe, $meter_rounds rounds"
+  for ((round = 0; round < meter_rounds; round++)); do
+    if ((round % 2)); then order="pipe tty"; else order="tty pipe"; fi
+    for kind in $order; do
+      read -r seconds _ status cpu < <(meter_one "$kind")
+      [ "$status" -eq 0 ] || { echo "meter $kind failed with status $status" >&2; exit 1; }
+      echo "$kind $seconds $cpu" >>"$meter_times"
+    done
+  done
+  cmp -s "$meter_out/caseconv-meter-$$.txt" <(tr a-z A-Z <"$data/text-1024m.txt") || echo "meter output DIFFERENT from tr" >&2
+  rm -f "$meter_out/caseconv-meter-$$.txt" "$data/meter-result.txt"
+  # Wall time, and the processor time of caseconv alone, which the
+  # scheduling of the other jobs on this machine moves less.
+  meter_median() {  # KIND FIELD
+    awk -v k="$1" -v f="$2" '$1 == k { print $f }' "$meter_times" | sort -g |
+      awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  }
+  local field label tty pipe
+  printf '%-20s %12s %12s %12s\n' "median" "terminal s" "pipe s" "ratio"
+  for field in 2 3; do
+    if [ "$field" = 2 ]; then label="wall time"; else label="processor time"; fi
+    tty="$(meter_median tty "$field")"
+    pipe="$(meter_median pipe "$field")"
+    awk -v l="$label" -v a="$tty" -v b="$pipe" 'BEGIN { r = a / b
+      printf "%-20s %12.3f %12.3f %10.3f x   goal <= 1.02 %s\n", l, a, b, r,
+        r <= 1.02 ? "met" : sprintf("missed by %.1f%%", (r / 1.02 - 1) * 100) }'
+  done
+}
+
+if [ "${METER_ONLY:-0}" = 1 ]; then
+  trap 'rm -f "$data/text-1024m.txt" "$meter_out/caseconv-meter-$$.txt"' EXIT
+  meter_section
+  exit 0
+fi
+
 echo "== transforms on one 32,767-byte chunk (medians of 9, one core)"
 "${pin[@]}" "$tools/transforms_bench" --benchmark_filter='dispatch|reference' --benchmark_repetitions=9 \
   --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
@@ -65,7 +135,7 @@ sync
 times="$data/times.txt"
 : >"$times"
 cleanup() {
-  rm -f "$data"/out-*.txt "$data/inplace.txt" "$data/text-1024m.txt" "$data"/sparse-*.img
+  rm -f "$data"/out-*.txt "$data/inplace.txt" "$data/text-1024m.txt" "$data"/sparse-*.img "$meter_out/caseconv-meter-$$.txt"
 }
 trap cleanup EXIT
 
@@ -253,3 +323,5 @@ for name in caseconv-u caseconv-m mixcase copy-loop; do  # the copy loop for com
     else print "missed: above 4096 KiB" }')"
 done
 
+echo
+meter_section

@@ -11,6 +11,7 @@
 #include "platform/CommandLine.h"
 #include "platform/files/OutputName.h"
 #include "platform/terminal/Console.h"
+#include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/TerminalSession.h"
 #include "platform/Signals.h"
 
@@ -44,24 +45,22 @@ void CloseBoth() {
     CloseNamed(Run.Replaced);
 }
 
+// This pass's input, as opened.
+PathString InputPath;
+
 void ChunkLoop() {
+    bool metered = StartPassMeter();
     int count;
     do {
-        uint8_t* place = Run.CaseMode == 'M' ? MixedView(Buffer) : UpDownView(Buffer);
+        uint8_t* place = ChunkPlace();
         // Read to the end of the file, whatever size was known before.
         count = HandleReadFull(Run.InHandle, ChunkSize, place);
         if (count < 0) FailPass("Input file read error");
-        Buffer.Length = static_cast<uint16_t>(count);
-        if (Run.CaseMode == 'M') {
-            Buffer.StartFlag = Run.WordStart;
-            Run.WordStart = MixedcaseChunk(Buffer);
-        } else if (Run.CaseMode == 'U') {
-            UpcaseChunk(Buffer);
-        } else {
-            DowncaseChunk(Buffer);
-        }
+        ConvertChunk(count);
         if (count > 0 && HandleWriteFull(Run.OutHandle, count, place) != count) FailPass("Output file write error");
+        if (metered) MeterTick(count);
     } while (count == ChunkSize);
+    if (metered) MeterEnd();
 }
 
 void FinishOutput() {
@@ -117,6 +116,16 @@ void FailPass(std::string_view message) {
     FailRun(message);
 }
 
+// On a terminal, a pass still converting after half a second shows how
+// far it is; anywhere else the loop does nothing more per chunk.
+bool StartPassMeter() {
+    if (!MeterAllowed()) return false;
+    std::string_view path = View(InputPath);
+    size_t slash = path.rfind('/');
+    MeterStart(slash == std::string_view::npos ? path : path.substr(slash + 1), HandleSizeNow(Run.InHandle));
+    return true;
+}
+
 uint8_t* ChunkPlace() { return Run.CaseMode == 'M' ? MixedView(Buffer) : UpDownView(Buffer); }
 
 void ConvertChunk(int count) {
@@ -142,7 +151,6 @@ void FailRun(std::string_view message, std::string_view detail) {
 void ConvertPass() {
     Run.UsedScratch = false;
     Run.InHandle = Run.OutHandle = 0;
-    static PathString InputPath;
     Join(InputPath, Run.InputDir, Run.FileName);
     Run.InHandle = Run.TextIn ? StandardInputHandle : OpenForRead(InputPath);
     if (Run.InHandle < 1) FailRun("file not found- ", View(InputPath));

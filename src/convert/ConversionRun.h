@@ -47,6 +47,9 @@ constexpr int ExitBreak = 255;
 int RunProgram(ProgramKind program, int argc, char** argv);
 // Converts InputDir + FileName; a failure ends the program.
 void ConvertPass();
+// Starts the progress meter for this pass where the console allows one;
+// true when the pass must tick it.
+bool StartPassMeter();
 // Where the next chunk is read to, for the run's mode.
 uint8_t* ChunkPlace();
 // Converts the count bytes read there; Mixedcase carries the word state on.

@@ -2,12 +2,13 @@
 
 #include "convert/ConversionRun.h"
 #include "fileio/HandleFiles.h"
+#include "platform/terminal/ProgressMeter.h"
 
 namespace {
 
 // The data from at up to end, in chunks; the offset reached (short of end
 // when the file was cut meanwhile).
-int64_t ConvertRange(int64_t at, int64_t end) {
+int64_t ConvertRange(int64_t at, int64_t end, bool metered) {
     int64_t position;
     if (!HandleSeek(Run.InHandle, 0, at, position)) FailPass("Input file read error");
     while (at < end) {
@@ -18,6 +19,7 @@ int64_t ConvertRange(int64_t at, int64_t end) {
         if (count == 0) break;
         ConvertChunk(count);
         if (HandleWriteFull(Run.OutHandle, count, place) != count) FailPass("Output file write error");
+        if (metered) MeterTick(count);
         at += count;
         if (count < want) break;
     }
@@ -27,6 +29,7 @@ int64_t ConvertRange(int64_t at, int64_t end) {
 }  // namespace
 
 void SparseWalk() {
+    bool metered = StartPassMeter();
     int64_t at = 0;
     for (;;) {
         int64_t data;
@@ -37,6 +40,8 @@ void SparseWalk() {
             Run.WordStart = 1;
             int64_t position;
             if (more && !HandleSeek(Run.OutHandle, 0, data, position)) FailPass("Output file write error");
+            // A hole skipped is done too, as far as the meter goes.
+            if (metered) MeterTick(data - at);
         }
         if (!more) {
             at = data;
@@ -44,8 +49,9 @@ void SparseWalk() {
         }
         int64_t hole;
         if (HandleNextHole(Run.InHandle, data, hole) < 0) FailPass("Input file read error");
-        at = ConvertRange(data, hole);
+        at = ConvertRange(data, hole, metered);
         if (at < hole) break;
     }
+    if (metered) MeterEnd();
     if (!HandleSetLength(Run.OutHandle, at)) FailPass("Output file write error");
 }

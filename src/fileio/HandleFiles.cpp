@@ -58,6 +58,8 @@ int64_t HandleFileSize(int handle) {
     return size;
 }
 
+int64_t HandleSizeNow(int handle) { return HostFileSize(handle); }
+
 int HandleReadFull(int handle, int count, void* buffer) {
     unsigned char* p = static_cast<unsigned char*>(buffer);
     int total = 0;

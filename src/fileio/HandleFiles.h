@@ -31,6 +31,9 @@ int CreateForWrite(const PathString& path);
 // takes the replaced file's mode.
 int CreatePrivateForWrite(const PathString& path);
 int64_t HandleFileSize(int handle);
+// The size as it is now, without moving the position (one look, no seek);
+// a negated DOS code on failure.
+int64_t HandleSizeNow(int handle);
 
 // Reads until count bytes or the end of the file; the count read, or a
 // negated DOS code.

@@ -1,5 +1,6 @@
 #include "platform/Signals.h"
 
+#include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/TerminalSession.h"
 
 #include <cerrno>
@@ -60,6 +61,7 @@ void RaiseWithDefaultAction(int signal) {
 void OnEndingSignal(int signal) {
     int saved = errno;
     RemoveCleanupPath();
+    MeterTakeAway();
     if (signal == SIGINT && !BreakAsSignal) {
         // Ctrl-C is the Ctrl-Break end: "^C" and the status 255.
         if (OutputIsDrawn()) TerminalWrite("^C\r\n", 4);
@@ -85,6 +87,8 @@ void OnFileSizeSignal(int signal, siginfo_t* info, void*) {
 
 void OnSuspend(int) {
     int saved = errno;
+    // The shell's lines go where the meter stood; after fg it comes back.
+    MeterTakeAway();
     TerminalRestore();
     RaiseWithDefaultAction(SIGTSTP);
     // Here again after fg.

@@ -45,6 +45,10 @@ TEST_F(HandleFiles, ReadsSizesAndPositions) {
     EXPECT_EQ(View(path), Work / "f") << "the caller's path is untouched";
     static char buf[HandleCountMax];
     EXPECT_EQ(HandleRead(h, 10, buf), 10);
+    EXPECT_EQ(HandleSizeNow(h), 70000);
+    int64_t at = 0;
+    EXPECT_TRUE(HandleSeek(h, 1, 0, at));
+    EXPECT_EQ(at, 10) << "the size now moves nothing";
     EXPECT_EQ(HandleFileSize(h), 70000);
     EXPECT_EQ(HandleRead(h, HandleCountMax, buf), HandleCountMax) << "back at the start after the size";
     EXPECT_EQ(HandleRead(h, 0, buf), 0);
@@ -66,6 +70,7 @@ TEST_F(HandleFiles, ReadsSizesAndPositions) {
     EXPECT_FALSE(HandleSeek(h, 0, 0, position)) << "a closed handle";
     EXPECT_EQ(position, 6);
     EXPECT_EQ(HandleRead(h, 1, buf), -6);
+    EXPECT_EQ(HandleSizeNow(h), -6);
 }
 
 TEST_F(HandleFiles, OpenRefusesWhatIsNotARegularFile) {

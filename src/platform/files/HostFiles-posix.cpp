@@ -134,6 +134,13 @@ bool HostSetLength(int handle, int64_t length) {
     return r == 0;
 }
 
+int64_t HostFileSize(int handle) {
+    struct stat st;
+    if (handle < 1) return -DosInvalidHandle;
+    if (fstat(Descriptor(handle), &st) != 0) return Failure();
+    return static_cast<int64_t>(st.st_size);
+}
+
 bool HostSync(int handle) { return handle >= 1 && fsync(Descriptor(handle)) == 0; }
 
 bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group) {

@@ -40,6 +40,9 @@ int HostNextHole(int handle, int64_t from, int64_t& position);
 bool HostSameFile(int first, int second);
 // Sets the file's length: a longer file ends in a hole.
 bool HostSetLength(int handle, int64_t length);
+// The open file's size as it is now, its position left alone; a negated
+// DOS code on failure.
+int64_t HostFileSize(int handle);
 // Flushes the file's data to the disk; false on failure.
 bool HostSync(int handle);
 // Gives the file the owner (where permitted) and permission bits given.

@@ -2,6 +2,7 @@
 
 #include "platform/CodeOffset.h"
 #include "platform/files/DosErrors.h"
+#include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/ScreenRenderer.h"
 #include "platform/Signals.h"
 #include "platform/terminal/TerminalSession.h"
@@ -99,6 +100,7 @@ void SetTextBackground(int colour) {
 }
 
 void ClearScreen() {
+    MeterEnd();
     for (auto& row : ScreenMemory)
         for (auto& cell : row) cell = {U' ', TextAttribute, CellFlags()};
     Column = Row = 1;
@@ -110,6 +112,7 @@ void ClearScreen() {
 }
 
 void GotoCell(int column, int row) {
+    MeterEnd();
     if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
     if (Setup.Kind == ConsoleKind::Plain) {
         if (row != Row && PlainLineLength > 0) {
@@ -133,7 +136,13 @@ void ToggleCellHighlight(int column, int row, uint8_t mask) {
 int CursorColumn() { return Column; }
 int CursorRow() { return Row; }
 
+// The meter needs a terminal that shows nothing but the screen, and in a
+// direct run a line of its own.
+bool MeterAllowed() { return Setup.Kind == ConsoleKind::Terminal && (FullScreen || PlainLineLength == 0); }
+bool ConsoleFullScreen() { return Setup.Kind == ConsoleKind::Terminal && FullScreen; }
+
 void WriteText(std::string_view text) {
+    MeterEnd();
     if (PendingIoError != 0) return;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
     size_t n = text.size();
@@ -167,6 +176,7 @@ void WriteNumber(long long value) {
 void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
 
 void EndLine() {
+    MeterEnd();
     if (PendingIoError != 0) return;
     NextRow();
     if (Setup.Kind == ConsoleKind::Plain) TerminalWrite("\n", 1);
@@ -175,6 +185,7 @@ void EndLine() {
 }
 
 void ConsoleRefresh() {
+    MeterEnd();
     if (TakeRedrawRequest()) RendererInvalidate();
     if (Setup.Kind != ConsoleKind::Terminal || !FullScreen) return;
     // The renderer compares every cell, so a change made in the screen
@@ -217,7 +228,7 @@ void BreakExit() {
 }
 
 void ConsoleExit(int code) {
-    ConsoleRefresh();
+    ConsoleRefresh();  // takes a meter away first
     TerminalRestore();
     // A normal end whose last output failed is no success.
     int error = TakeOutputError();

@@ -3,7 +3,7 @@
 //
 // The in-memory screen is the truth. Terminal output is refreshed from it
 // before every wait for input and at the program's end, sending only the
-// cells that changed.
+// cells that changed. Every output takes a progress meter away first.
 #pragma once
 
 #include "platform/terminal/ConsoleKind.h"
@@ -59,6 +59,14 @@ void CheckIo();
 
 // Sends what changed on the in-memory screen to the terminal.
 void ConsoleRefresh();
+
+// A pass may show its progress meter (ProgressMeter.h): standard output is
+// a terminal that draws the screen, and before the screen is taken over
+// the cursor stands at the start of a line. Asked once per pass.
+bool MeterAllowed();
+// The screen has been taken over: the meter stands on its bottom row
+// rather than on the cursor's line.
+bool ConsoleFullScreen();
 
 // Shows the runtime error report and ends with the error's code. location:
 // an offset in the program's file, shown as its two 16-bit halves.

@@ -53,6 +53,45 @@ bool Unchanged(int columns, int rows, int cursorColumn, int cursorRow) {
 // PC colour numbers run blue, green, red; ANSI ones red, green, blue.
 constexpr int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// The colours in force on the terminal, as the sequence that set them.
+struct SentColours {
+    char Sequence[24];
+    int Length = -1;  // not known
+};
+SentColours Sent;  // what the terminal was left in
+
+// One cell's bytes: its colours when they differ from last, then its
+// character (room for 28 bytes).
+size_t CellBytes(const ScreenCell& cell, bool colours, SentColours& last, char* out) {
+    char seq[24];
+    int length = AttributeSequence(cell.Attribute, cell.Flags, colours, seq);
+    size_t n = 0;
+    if (length != last.Length || std::memcmp(seq, last.Sequence, static_cast<size_t>(length)) != 0) {
+        std::memcpy(out, seq, static_cast<size_t>(length));
+        std::memcpy(last.Sequence, seq, static_cast<size_t>(length));
+        last.Length = length;
+        n = static_cast<size_t>(length);
+    }
+    return n + static_cast<size_t>(EncodeUtf8(cell.Char ? cell.Char : U' ', out + n));
+}
+
+// Appends to a caller's buffer, as far as it has room.
+struct Bytes {
+    char* Data;
+    size_t Room;
+    size_t Length = 0;
+    void Add(const char* text, size_t n) {
+        if (Length + n > Room) n = Room - Length;
+        std::memcpy(Data + Length, text, n);
+        Length += n;
+    }
+    void Add(const char* text) { Add(text, std::strlen(text)); }
+    void MoveTo(int column, int row) {
+        char seq[24];
+        Add(seq, static_cast<size_t>(std::snprintf(seq, sizeof seq, "\x1b[%d;%dH", row, column)));
+    }
+};
+
 }  // namespace
 
 int AttributeSequence(unsigned char attribute, unsigned char flags, bool colours, char* out) {
@@ -85,33 +124,30 @@ void RenderScreen(int cursorColumn, int cursorRow) {
     if (Unchanged(columns, rows, cursorColumn, cursorRow)) return;
     HoldSignals();
     PutText("\x1b[?25l");
-    if (!ShownValid) PutText("\x1b[0m\x1b[H\x1b[2J");
+    if (!ShownValid) {
+        PutText("\x1b[0m\x1b[H\x1b[2J");
+        std::memcpy(Sent.Sequence, "\x1b[0m", 4);
+        Sent.Length = 4;
+    }
     int atColumn = -1, atRow = -1;  // where the terminal's cursor stands, when known
     bool colours = ConsoleInUse().Colours;
-    char last[24];
-    int lastLength = 0;  // the sequence in force; none yet
+    SentColours last;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
             const ScreenCell& cell = ScreenMemory[r][c];
             ScreenCell& shown = Shown[r][c];
             if (ShownValid && SameCell(shown, cell)) continue;
             if (atRow != r || atColumn != c) MoveTo(c + 1, r + 1);
-            char seq[24];
-            int length = AttributeSequence(cell.Attribute, cell.Flags, colours, seq);
-            if (length != lastLength || std::memcmp(seq, last, static_cast<size_t>(length)) != 0) {
-                Put(seq, static_cast<size_t>(length));
-                std::memcpy(last, seq, static_cast<size_t>(length));
-                lastLength = length;
-            }
-            char bytes[4];
-            char32_t ch = cell.Char ? cell.Char : U' ';
-            Put(bytes, static_cast<size_t>(EncodeUtf8(ch, bytes)));
+            char bytes[32];
+            Put(bytes, CellBytes(cell, colours, last, bytes));
             shown = cell;
+            char32_t ch = cell.Char ? cell.Char : U' ';
             // A wide or unusual character may take another width: place the next one anew.
             atRow = r;
             atColumn = (ch < 0x80 && c + 1 < columns) ? c + 1 : -1;
         }
     }
+    if (last.Length >= 0) Sent = last;
     ShownValid = true;
     ShownColumns = columns;
     ShownRows = rows;
@@ -123,4 +159,37 @@ void RenderScreen(int cursorColumn, int cursorRow) {
     PutText("\x1b[?25h");
     Flush();
     ReleaseSignals();
+}
+
+int RendererShownRows() { return ShownValid ? ShownRows : 0; }
+int RendererShownColumns() { return ShownValid ? ShownColumns : 0; }
+
+size_t RendererCursorBytes(char* out, size_t room) {
+    Bytes b{out, room};
+    if (Sent.Length >= 0) b.Add(Sent.Sequence, static_cast<size_t>(Sent.Length));
+    b.MoveTo(PlacedColumn > ShownColumns ? ShownColumns : PlacedColumn, PlacedRow > ShownRows ? ShownRows : PlacedRow);
+    b.Add("\x1b[?25h");
+    return b.Length;
+}
+
+size_t RendererRowBytes(int row, char* out, size_t room) {
+    Bytes b{out, room};
+    b.Add("\x1b[?25l");
+    b.MoveTo(1, row);
+    if (ShownValid && row >= 1 && row <= ShownRows) {
+        bool colours = ConsoleInUse().Colours;
+        SentColours last;
+        bool placed = true;
+        for (int c = 0; c < ShownColumns; ++c) {
+            const ScreenCell& cell = Shown[row - 1][c];
+            if (!placed) b.MoveTo(c + 1, row);
+            char bytes[32];
+            b.Add(bytes, CellBytes(cell, colours, last, bytes));
+            placed = cell.Char < 0x80;
+        }
+    } else {
+        b.Add("\x1b[0m\x1b[2K");
+    }
+    b.Length += RendererCursorBytes(out + b.Length, room - b.Length);
+    return b.Length;
 }

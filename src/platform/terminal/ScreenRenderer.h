@@ -2,6 +2,8 @@
 // and on its main screen, sending only the cells that changed.
 #pragma once
 
+#include <cstddef>
+
 // The next render clears the terminal and sends every cell.
 void RendererInvalidate();
 // Sends the changed cells, then puts the terminal's cursor on the screen's.
@@ -13,3 +15,15 @@ void RenderScreen(int cursorColumn, int cursorRow);
 // other attribute in its exact colours. Without colours only the grid's
 // highlight shows, in reverse video.
 int AttributeSequence(unsigned char attribute, unsigned char flags, bool colours, char* out);
+
+// What the renderer last sent, for a line drawn over the screen for a
+// while (the progress meter): the rows and columns shown (0 before the
+// first render), and the bytes that put the cursor and the colours back
+// as the renderer left them.
+int RendererShownRows();
+int RendererShownColumns();
+size_t RendererCursorBytes(char* out, size_t room);
+// The bytes that show one row (from 1) again as the renderer last sent
+// it, then put the cursor and the colours back; a row it never sent is
+// cleared. 4096 bytes of room hold any row.
+size_t RendererRowBytes(int row, char* out, size_t room);

@@ -1,0 +1,218 @@
+#include "platform/terminal/ProgressMeter.h"
+
+#include "platform/ShortString.h"
+#include "platform/Signals.h"
+#include "platform/terminal/Console.h"
+#include "platform/terminal/ScreenRenderer.h"
+#include "platform/terminal/TerminalSession.h"
+#include "platform/terminal/TextGlyphs.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+char Name[PathMax];
+size_t NameLength = 0;
+int64_t Total = 0;
+int64_t Done = 0;
+int64_t StartMs = 0;
+int64_t NextDrawMs = 0;
+bool Active = false;
+
+// What takes the meter away again, made before it is drawn, so that a
+// signal handler has only to write it.
+volatile sig_atomic_t Showing = 0;
+char Erase[4096];
+size_t EraseLength = 0;
+int EraseRow = -1;  // the screen row Erase shows again; 0: the cursor's line
+
+char Out[sizeof Erase + ScreenColumns * 4 + 64];
+
+struct Text {
+    char* Data;
+    int Length = 0;
+    void Add(const char* text, int n) {
+        std::memcpy(Data + Length, text, static_cast<size_t>(n));
+        Length += n;
+    }
+    void Add(const char* text) { Add(text, static_cast<int>(std::strlen(text))); }
+    void Spaces(int n) {
+        for (; n > 0; --n) Data[Length++] = ' ';
+    }
+};
+
+// The glyphs of name from glyph skip on.
+void AddGlyphs(Text& out, std::string_view name, int skip) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(name.data());
+    size_t n = name.size();
+    for (int index = 0; n > 0; ++index) {
+        char32_t glyph;
+        int used = DecodeGlyph(p, n, glyph);
+        p += used;
+        n -= static_cast<size_t>(used);
+        if (index >= skip) out.Length += EncodeUtf8(glyph, out.Data + out.Length);
+    }
+}
+
+int GlyphCount(std::string_view name) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(name.data());
+    size_t n = name.size();
+    int count = 0;
+    for (; n > 0; ++count) {
+        char32_t glyph;
+        int used = DecodeGlyph(p, n, glyph);
+        p += used;
+        n -= static_cast<size_t>(used);
+    }
+    return count;
+}
+
+int FormatTimeLeft(int64_t seconds, char* out) {
+    long long s = seconds;
+    if (s < 3600) return std::snprintf(out, 32, "%lld:%02lld left", s / 60, s % 60);
+    return std::snprintf(out, 32, "%lld:%02lld:%02lld left", s / 3600, s / 60 % 60, s % 60);
+}
+
+void Draw(int64_t now) {
+    int row = 0;
+    int width;
+    if (ConsoleFullScreen()) {
+        row = RendererShownRows();
+        width = RendererShownColumns();
+        if (row == 0) return;
+    } else {
+        int columns = ScreenColumns, rows = ScreenRows;
+        if (!TerminalSize(columns, rows) || columns > ScreenColumns) columns = ScreenColumns;
+        // Short of the last column: a line that reached it could wrap.
+        width = columns - 1;
+    }
+    if (width < 1) return;
+    char line[ScreenColumns * 4];
+    int lineLength = FormatMeterLine(std::string_view(Name, NameLength), Done, Total, now - StartMs, width, line);
+    Text out{Out};
+    HoldSignals();
+    if (row != 0) {
+        if (EraseRow != row) {
+            EraseLength = RendererRowBytes(row, Erase, sizeof Erase);
+            EraseRow = row;
+        }
+        char move[24];
+        out.Add(move, std::snprintf(move, sizeof move, "\x1b[?25l\x1b[%d;1H\x1b[0;7m", row));
+        out.Add(line, lineLength);
+        out.Add("\x1b[0m");
+        out.Length += static_cast<int>(RendererCursorBytes(Out + out.Length, sizeof Out - static_cast<size_t>(out.Length)));
+    } else {
+        if (EraseRow != 0) {
+            std::memcpy(Erase, "\r\x1b[K", 4);
+            EraseLength = 4;
+            EraseRow = 0;
+        }
+        out.Add("\r");
+        out.Add(line, lineLength);
+        out.Add("\x1b[K");
+    }
+    TerminalWrite(Out, static_cast<size_t>(out.Length));
+    Showing = 1;
+    ReleaseSignals();
+}
+
+}  // namespace
+
+int FormatBinarySize(int64_t bytes, char* out) {
+    static const char* const Units[] = {"B", "KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+    uint64_t value = bytes < 0 ? 0 : static_cast<uint64_t>(bytes);
+    int k = 0;
+    while (k < 6 && (value >> (10 * (k + 1))) != 0) ++k;
+    if (k == 0) return std::snprintf(out, 24, "%llu B", static_cast<unsigned long long>(value));
+    int shift = 10 * k;
+    uint64_t whole = value >> shift;
+    uint64_t tenths = ((value & ((uint64_t{1} << shift) - 1)) * 10) >> shift;
+    return std::snprintf(out, 24, "%llu.%llu %s", static_cast<unsigned long long>(whole),
+                         static_cast<unsigned long long>(tenths), Units[k]);
+}
+
+int FormatMeterLine(std::string_view name, int64_t done, int64_t total, int64_t elapsedMs, int width, char* out) {
+    if (done < 0) done = 0;
+    // The figures, each after two blanks.
+    char tail[160];
+    Text t{tail};
+    char field[40];
+    int64_t rate = elapsedMs > 0 ? done / elapsedMs * 1000 + done % elapsedMs * 1000 / elapsedMs : 0;
+    if (total > 0) {
+        // A file that grew past its size at open is not done until its end.
+        int percent = done >= total ? 99 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
+        if (percent > 99) percent = 99;
+        t.Add(field, std::snprintf(field, sizeof field, "  %d%%", percent));
+    }
+    t.Add("  ");
+    t.Add(field, FormatBinarySize(done, field));
+    if (total > 0) {
+        t.Add(" / ");
+        t.Add(field, FormatBinarySize(total, field));
+    }
+    t.Add("  ");
+    t.Add(field, FormatBinarySize(rate, field));
+    t.Add("/s");
+    if (total > done && rate > 0) {
+        t.Add("  ");
+        t.Add(field, FormatTimeLeft((total - done + rate - 1) / rate, field));
+    }
+
+    Text line{out};
+    int room = width - t.Length;  // the cells for the name
+    if (room >= 1) {
+        int glyphs = GlyphCount(name);
+        if (glyphs <= room) {
+            AddGlyphs(line, name, 0);
+            line.Spaces(room - glyphs);
+        } else {
+            line.Add("\u2026");
+            AddGlyphs(line, name, glyphs - (room - 1));
+        }
+        line.Add(tail, t.Length);
+    } else {
+        // Too narrow for a name: the figures, as many as fit.
+        int take = t.Length - 2 < width ? t.Length - 2 : width;
+        line.Add(tail + 2, take);
+        line.Spaces(width - take);
+    }
+    return line.Length;
+}
+
+void MeterStart(std::string_view name, int64_t total) {
+    // Only the end of a name can show.
+    if (name.size() > sizeof Name) name.remove_prefix(name.size() - sizeof Name);
+    std::memcpy(Name, name.data(), name.size());
+    NameLength = name.size();
+    Total = total;
+    Done = 0;
+    StartMs = MonotonicMs();
+    NextDrawMs = StartMs + MeterDelayMs;
+    EraseRow = -1;
+    Active = true;
+}
+
+void MeterTick(int64_t count) {
+    Done += count;
+    if (!Active) return;
+    int64_t now = MonotonicMs();
+    if (now < NextDrawMs) return;
+    NextDrawMs = now + MeterIntervalMs;
+    Draw(now);
+}
+
+void MeterEnd() {
+    Active = false;
+    if (!Showing) return;
+    HoldSignals();
+    MeterTakeAway();
+    ReleaseSignals();
+}
+
+void MeterTakeAway() {
+    if (!Showing) return;
+    TerminalWrite(Erase, EraseLength);
+    Showing = 0;
+}
