@@ -180,10 +180,16 @@ TEST(RuntimeErrorLocation, IsTheSameInEveryRunAndFindsItsSourceLine) {
 
     ProgramOptions options;
     options.Directory = work.Path();
-    ProgramResult line = RunProgramProcess("addr2line", {"-e", CASECONV_PATH, "0x" + locations[0]}, options);
+    // The function always; its source line where the build keeps debug
+    // information (an optimised build without it says "??:?").
+    ProgramResult line = RunProgramProcess("addr2line", {"-f", "-C", "-e", CASECONV_PATH, "0x" + locations[0]}, options);
     EXPECT_EQ(line.ExitCode, 0);
-    EXPECT_TRUE(std::regex_match(line.Out, std::regex(".*/src/[a-z]+/[A-Za-z]+\\.cpp:[0-9]+( \\(discriminator [0-9]+\\))?\n")))
+    EXPECT_TRUE(std::regex_match(line.Out, std::regex("[^?\n][^\n]*\\)\n"
+                                                      "(.*/src/[a-z]+/[A-Za-z]+\\.cpp:[0-9]+( \\(discriminator [0-9]+\\))?|\\?\\?:\\?)\n")))
         << line.Out;
+#ifndef NDEBUG
+    EXPECT_EQ(line.Out.find("??"), std::string::npos) << "a debug build names the source line";
+#endif
 }
 
 }  // namespace

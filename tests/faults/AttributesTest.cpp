@@ -53,8 +53,8 @@ public:
             std::string made = buffer.data();
             std::string probe = made + "/probe";
             WriteFileBytes(probe, "");
-            std::string acl = "setfacl -m u:65534:r '" + probe + "' 2>/dev/null";
-            bool takes = SetAttribute(probe, "user.probe", "1") && std::system(acl.c_str()) == 0;
+            bool takes = SetAttribute(probe, "user.probe", "1") &&
+                         RunProgramProcess("setfacl", {"-m", "u:65534:r", probe}, {}).ExitCode == 0;
             unlink(probe.c_str());
             if (takes) {
                 Path_ = made;
@@ -96,7 +96,7 @@ const Replacement Forms[] = {
 Attributes PlantAttributedFile(const std::string& work) {
     WriteFileBytes(work + "/a.txt", Sample);
     WriteFileBytes(work + "/src.txt", Sample);
-    symlink("a.txt", (work + "/link.txt").c_str());
+    EXPECT_EQ(symlink("a.txt", (work + "/link.txt").c_str()), 0);
     chmod((work + "/a.txt").c_str(), 0640);
     SetAttribute(work + "/a.txt", "user.note", std::string("kept\0value\xff", 11));
     SetAttribute(work + "/a.txt", "user.empty", "");
@@ -105,7 +105,8 @@ Attributes PlantAttributedFile(const std::string& work) {
         SetAttribute(work + "/a.txt", "trusted.note", "root's");
         SetAttribute(work + "/a.txt", "security.note", "label");  // an LSM may refuse it: then it is not there
     }
-    std::system(("setfacl -m u:65534:r,g:65534:rw '" + work + "/a.txt'").c_str());
+    ProgramResult acl = RunProgramProcess("setfacl", {"-m", "u:65534:r,g:65534:rw", work + "/a.txt"}, {});
+    EXPECT_EQ(acl.ExitCode, 0) << acl.Err;
     return ReadAttributes(work + "/a.txt");
 }
 
@@ -149,7 +150,8 @@ TEST(ReplacedFile, TakesNoAclFromItsDirectory) {
     WriteFileBytes(work + "/a.txt", Sample);
     chmod((work + "/a.txt").c_str(), 0640);
     SetAttribute(work + "/a.txt", "user.note", "kept");
-    ASSERT_EQ(std::system(("setfacl -d -m u:65534:rw '" + work + "'").c_str()), 0);
+    ProgramResult acl = RunProgramProcess("setfacl", {"-d", "-m", "u:65534:rw", work}, {});
+    ASSERT_EQ(acl.ExitCode, 0) << acl.Err;
     Attributes before = ReadAttributes(work + "/a.txt");
     ASSERT_FALSE(before.count("system.posix_acl_access"));
     FaultRun run;
