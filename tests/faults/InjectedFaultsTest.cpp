@@ -54,7 +54,7 @@ struct Work {
 struct Sweep : ::testing::TestWithParam<std::tuple<std::string, const CallFaults*>> {};
 
 TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     const Scenario& s = ScenarioNamed(std::get<0>(GetParam()));
     const CallFaults& call = *std::get<1>(GetParam());
     for (const char* error : call.Errors) {
@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, Sweep, ::testing::ValuesIn(SweepCases()),
 
 // The faults a user meets most, each with the one line it must give.
 TEST(InjectedFault, SaysWhatFailed) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     struct {
         const char* Scenario;
         const char* Inject;
@@ -151,7 +151,7 @@ TEST(InjectedFault, SaysWhatFailed) {
 // behind, holding the whole new text, with the original untouched; just
 // after it the output holds the new text and no scratch file is left.
 TEST(InjectedFault, KillAroundTheRename) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     for (const char* name : {"InPlace", "ThirdParameter"}) {
         const Scenario& s = ScenarioNamed(name);
         std::string converted = Converted(s.Files[0].Bytes, s.Mode);
@@ -192,7 +192,7 @@ TEST(InjectedFault, KillAroundTheRename) {
 // A signal that comes while the rename is under way waits for its end: it
 // must not take away the file that has just taken the output's name.
 TEST(InjectedFault, SignalDuringTheRenameWaitsForIt) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     for (const char* signal : {"SIGTERM", "SIGINT", "SIGHUP"}) {
         const Scenario& s = ScenarioNamed("InPlace");
         Work work(s);

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -106,18 +105,7 @@ std::string HexOf(const std::string& bytes) {
 
 }  // namespace
 
-std::string ShellQuote(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
-}
-
 TmuxTerminal::TmuxTerminal() {
-    char pattern[] = "/tmp/tmuxterm-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) Dir = pattern;
     Socket = Dir + "/socket";
     // No user configuration, no status line (all rows are the program's),
     // and a pane that stays after its program so its last screen can be read.
@@ -127,10 +115,6 @@ TmuxTerminal::TmuxTerminal() {
 TmuxTerminal::~TmuxTerminal() {
     if (InputFd >= 0) close(InputFd);
     if (Started) Tmux({"kill-server"});
-    if (!Dir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(Dir, ignored);
-    }
 }
 
 std::string TmuxTerminal::Tmux(const std::vector<std::string>& arguments, int* status) {
@@ -143,12 +127,14 @@ std::string TmuxTerminal::Tmux(const std::vector<std::string>& arguments, int* s
 }
 
 bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions& options) {
-    if (Dir.empty() || Started || argv.empty()) return false;
+    if (Started || argv.empty()) return false;
     JobShell = options.JobShell;
     std::string d = ShellQuote(Dir);
 
     std::string program;
     if (!options.WorkingDirectory.empty()) program += "cd " + ShellQuote(options.WorkingDirectory) + " || exit 126\n";
+    // A recorded program waits in the pane until the recording is in place.
+    if (options.Recorded) program += "tmux wait-for go || exit 125\n";
     program += "echo $$ > " + d + "/pid.tmp && mv " + d + "/pid.tmp " + d + "/pid\n";
     program += "exec";
     if (!options.Environment.empty()) {
@@ -182,6 +168,11 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
          &status);
     if (status != 0) return false;
     Started = true;
+    if (options.Recorded) {
+        // The recorder marks its end once it has written the last byte.
+        Tmux({"pipe-pane", "-t", "main", "cat >> " + d + "/record; : > " + d + "/record.end"});
+        Tmux({"wait-for", "-S", "go"});
+    }
     if (JobShell) {
         if (!WaitForText("$")) return false;
         SendLiteral("sh " + d + "/job.sh");
@@ -313,6 +304,18 @@ bool TmuxTerminal::KillSession(int timeoutMs) {
         if (Clock::now() >= end) return false;
         Pause(10);
     }
+}
+
+std::string TmuxTerminal::Recording() const {
+    std::string text;
+    ReadWhole(Path("record"), text);
+    return text;
+}
+
+std::string TmuxTerminal::StopRecording() {
+    Tmux({"pipe-pane", "-t", "main"});
+    WaitForFile(Path("record.end"), 10000);
+    return Recording();
 }
 
 bool TmuxTerminal::OpenInput() {

@@ -9,6 +9,8 @@
 // and its exit status (a code, or 128 + the signal that ended it).
 #pragma once
 
+#include "support/ProgramRun.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +27,9 @@ struct TmuxOptions {
     bool PipedInput = false;
     std::vector<std::string> Environment;  // NAME=value, added for the program
     std::string WorkingDirectory;          // empty: the test's own
+    // Every byte the program sends to the terminal is recorded, from the
+    // first: a redraw that leaves the screen as it was still shows there.
+    bool Recorded = false;
 };
 
 class TmuxTerminal {
@@ -77,6 +82,11 @@ public:
     // SIGHUP and its terminal goes away. True once the program is gone.
     bool KillSession(int timeoutMs = 5000);
 
+    // What the program has sent so far, when Recorded; and all of it, once
+    // the recording is ended.
+    std::string Recording() const;
+    std::string StopRecording();
+
     void WriteInput(const std::string& bytes);
     void CloseInput();
 
@@ -89,13 +99,13 @@ private:
     std::string Path(const char* name) const { return Dir + "/" + name; }
     bool OpenInput();
 
-    std::string Dir;
+    // Under /tmp, whatever TMPDIR says: the server's socket path must stay
+    // short.
+    TempDir Scratch{"/tmp"};
+    std::string Dir = Scratch.Path();
     std::string Socket;
     bool Started = false;
     bool JobShell = false;
     int Pid = -1;
     int InputFd = -1;
 };
-
-// Quotes a word for the shell.
-std::string ShellQuote(const std::string& word);

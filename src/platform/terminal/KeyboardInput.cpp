@@ -249,6 +249,11 @@ void ReadLine(TextString& line, int max) {
     }
 }
 
+void KeyboardUseClock(int64_t (*clock)()) {
+    MakeReady();
+    Decoder.Clock = clock ? clock : MonotonicMs;
+}
+
 void DelayMs(int ms) {
     // The clock counts whole milliseconds: one more makes sure that at
     // least ms have passed, however far into its first millisecond it began.

@@ -2,6 +2,7 @@
 // through the probe program: keys by name and as raw bytes, line input, the
 // terminal's modes on every way out, suspend and resume, resizes, a small
 // terminal, and standard input from a pipe.
+#include "support/Requirements.h"
 #include "support/TmuxTerminal.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,7 @@ const NamedKeyRow NamedKeyRows[] = {
 };
 
 TEST(TerminalKeys, NamedKeysArriveAsThePickerExpects) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"keys"}));
     int n = 0;
@@ -108,6 +110,7 @@ const RawRow RawRows[] = {
 };
 
 TEST(TerminalKeys, RawBytesOfEveryTerminal) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"keys"}));
     int n = 0;
@@ -130,6 +133,7 @@ TEST(TerminalKeys, RawBytesOfEveryTerminal) {
 }
 
 TEST(TerminalKeys, MouseReportsReachTheDriver) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"keys", "mouse"}));
     EXPECT_EQ(Flags(t), "mouse=111 cursor=1");
@@ -147,6 +151,7 @@ TEST(TerminalKeys, MouseReportsReachTheDriver) {
 }
 
 TEST(TerminalKeys, ReadKeyGivesAnExtendedKeyInTwoHalves) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"readkey"}));
     t.SendKeys({"Up"});
@@ -157,6 +162,7 @@ TEST(TerminalKeys, ReadKeyGivesAnExtendedKeyInTwoHalves) {
 }
 
 TEST(TerminalLines, TypedLinesWithEditing) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"line"}));
     ASSERT_TRUE(t.WaitForText("LINE?"));
@@ -196,6 +202,7 @@ const WayOut WaysOut[] = {
 };
 
 TEST(TerminalModes, EveryWayOutRestoresTheTerminal) {
+    SKIP_UNLESS_TMUX();
     for (const WayOut& way : WaysOut) {
         TmuxTerminal t;
         ASSERT_TRUE(StartProbe(t, {"keys", "mouse"})) << way.Name;
@@ -216,12 +223,14 @@ TEST(TerminalModes, EveryWayOutRestoresTheTerminal) {
 }
 
 TEST(TerminalModes, ClosedTerminalEndsTheProgram) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"keys", "mouse"}));
     EXPECT_TRUE(t.KillSession()) << "the program must not stay behind a terminal that is gone";
 }
 
 TEST(TerminalModes, SuspendRestoresAndResumeRedraws) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.JobShell = true;
@@ -259,6 +268,7 @@ void Scribble(TmuxTerminal& t) {
 }
 
 TEST(TerminalScreen, ResizeRedrawsAtTheTopLeft) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"keys"}));
     t.SendKeys({"a"});
@@ -277,6 +287,7 @@ TEST(TerminalScreen, ResizeRedrawsAtTheTopLeft) {
 }
 
 TEST(TerminalScreen, ColoursFlippedInScreenMemoryShow) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"keys"}));
     // 1Eh (light yellow on blue) XOR 7Fh is 61h: blue on brown.
@@ -290,6 +301,7 @@ TEST(TerminalScreen, ColoursFlippedInScreenMemoryShow) {
 }
 
 TEST(TerminalScreen, SmallTerminalShowsWhatFits) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.Rows = 24;
@@ -307,6 +319,7 @@ TEST(TerminalScreen, SmallTerminalShowsWhatFits) {
 }
 
 TEST(TerminalInput, EndOfPipedInputEndsLikeCtrlC) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.PipedInput = true;
@@ -321,6 +334,7 @@ TEST(TerminalInput, EndOfPipedInputEndsLikeCtrlC) {
 }
 
 TEST(TerminalInput, CtrlCByteInPipedInputIsTheBreak) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.PipedInput = true;
@@ -335,16 +349,13 @@ TEST(TerminalInput, CtrlCByteInPipedInputIsTheBreak) {
 TEST(TerminalInput, NoTerminalAtAll) {
     // Input and output both pipes: plain lines, no escapes, and the end of
     // input ends the program as Ctrl-C does.
-    char outPath[] = "/tmp/keyprobe-out-XXXXXX";
-    int fd = mkstemp(outPath);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::string command = "printf 'ab\\033[A' | " + ShellQuote(ProbePath) + " keys > " + outPath + " 2>&1";
+    TempDir dir;
+    std::string outPath = dir / "out";
+    std::string command = "printf 'ab\\033[A' | " + ShellQuote(ProbePath) + " keys > " + ShellQuote(outPath) + " 2>&1";
     int status = std::system(command.c_str());
     std::ifstream in(outPath);
     std::stringstream output;
     output << in.rdbuf();
-    unlink(outPath);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
     std::string text = output.str();
