@@ -275,7 +275,9 @@ TEST_F(DeepTree, CurrentDirectoryBeyondTheLimitFormsNoPath) {
     WriteFileBytes(Base + "/" + unique, Text);
     std::vector<std::string> guard;
     std::string trace = Dir / "trace";
-    if (HaveTool("strace")) guard = StracePrefix(trace, {"/" + unique, "/f.txt"}, {"inject=%file:error=EROFS"});
+    // The guard, where strace can trace: no call on a name in the root.
+    if (CanTrace()) guard = StracePrefix(trace, {"/" + unique, "/f.txt"}, {"inject=%file:error=EROFS"});
+    else EXPECT_FALSE(InContinuousIntegration()) << "strace is needed in CI";
 
     Outcome o = RunDeep({"u", "f.txt"}, guard);
     EXPECT_EQ(o.Result.Out, "file not found- f.txt\n");
@@ -300,9 +302,11 @@ TEST(RemovedDirectory, FormsNoPath) {
     run.Args = {"u", RealPath(dir / unique)};
     run.Directory = dir.Path();
     std::string trace = dir / "trace";
-    if (HaveTool("strace")) {
+    if (CanTrace()) {
         run.Prefix = StracePrefix(trace, {"/" + unique}, {"inject=%file:error=EROFS"});
         run.UnderStrace = true;
+    } else {
+        EXPECT_FALSE(InContinuousIntegration()) << "strace is needed in CI";
     }
     run.Prefix.insert(run.Prefix.end(), {"sh", "-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$@\"", "sh"});
     Outcome o = RunFault(run);

@@ -81,8 +81,9 @@ std::string CollectLogs(const std::string& directory) {
 
 std::vector<std::string> SanitizerEnvironment(const std::string& logDirectory, bool underStrace) {
     // LeakSanitizer stops the world with ptrace, which a traced process cannot.
-    return {"ASAN_OPTIONS=log_path=" + logDirectory + "/asan:detect_leaks=" + (underStrace ? "0" : "1"),
-            "UBSAN_OPTIONS=log_path=" + logDirectory + "/ubsan:print_stacktrace=1:halt_on_error=1"};
+    // Quoted: the sanitizers split their options at blanks.
+    return {"ASAN_OPTIONS=log_path=\"" + logDirectory + "/asan\":detect_leaks=" + (underStrace ? "0" : "1"),
+            "UBSAN_OPTIONS=log_path=\"" + logDirectory + "/ubsan\":print_stacktrace=1:halt_on_error=1"};
 }
 
 }  // namespace

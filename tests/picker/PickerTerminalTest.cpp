@@ -265,6 +265,12 @@ TEST_F(PickerTerminal, PageLayoutForEmptyFullAndLongCatalogues) {
 }
 
 TEST_F(PickerTerminal, TypedNumbersAndDirectories) {
+    // The start-up directory one below the test's own, whose parent then
+    // lists a file of the test's, whatever the system's temporary directory holds.
+    std::string parent = Work;
+    MakeFile("UP.TXT", "up\n");
+    Work += "/start";
+    fs::create_directories(Work);
     for (int i = 1; i <= 30; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "F%02d.TXT", i);
@@ -316,9 +322,9 @@ TEST_F(PickerTerminal, TypedNumbersAndDirectories) {
     TypeLine(Work + "/DOCS");
     ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1) == header; }));
     TypeLine("..");
-    std::string parent = fs::path(Work).parent_path().string();
-    ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1) == DirectoryHeader(parent + "/*.*"); }))
-        << T.Capture();
+    ASSERT_TRUE(WaitPage([&](const std::string& s) {
+        return RowOf(s, 1) == DirectoryHeader(parent + "/*.*") && CellText(s, 1) == "1 UP.TXT";
+    })) << T.Capture();
     LeaveThroughBanner();
     EXPECT_EQ(Contents("DOCS/F07.TXT"), "file 7\n") << "sources stay as they were";
 }

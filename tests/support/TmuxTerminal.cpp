@@ -114,6 +114,8 @@ TmuxTerminal::TmuxTerminal() {
 
 TmuxTerminal::~TmuxTerminal() {
     if (InputFd >= 0) close(InputFd);
+    // The recorder's last write must land before its directory goes.
+    if (Recording_) StopRecording();
     if (Started) Tmux({"kill-server"});
 }
 
@@ -172,6 +174,7 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
         // The recorder marks its end once it has written the last byte.
         Tmux({"pipe-pane", "-t", "main", "cat >> " + d + "/record; : > " + d + "/record.end"});
         Tmux({"wait-for", "-S", "go"});
+        Recording_ = true;
     }
     if (JobShell) {
         if (!WaitForText("$")) return false;
@@ -313,8 +316,11 @@ std::string TmuxTerminal::Recording() const {
 }
 
 std::string TmuxTerminal::StopRecording() {
-    Tmux({"pipe-pane", "-t", "main"});
-    WaitForFile(Path("record.end"), 10000);
+    if (Recording_) {
+        Tmux({"pipe-pane", "-t", "main"});
+        WaitForFile(Path("record.end"), 10000);
+        Recording_ = false;
+    }
     return Recording();
 }
 

@@ -105,6 +105,7 @@ private:
     std::string Dir = Scratch.Path();
     std::string Socket;
     bool Started = false;
+    bool Recording_ = false;
     bool JobShell = false;
     int Pid = -1;
     int InputFd = -1;
