@@ -122,6 +122,11 @@ void ConvertPass() {
     Run.InHandle = OpenForRead(InputPath);
     if (Run.InHandle < 1) FailRun("file not found- ", View(InputPath));
     if (Run.DirectMode) Run.Remaining = HandleFileSize(Run.InHandle);
+    if (Run.Remaining < 0) {
+        // Not back at its start, the input would read as empty text.
+        HandleClose(Run.InHandle);
+        FailRun("Input file read error");
+    }
     if (Run.ArgTotal == OutputParameter()) {
         ArgText(OutputParameter(), Run.FileName);
         Clear(Run.OutputDir);

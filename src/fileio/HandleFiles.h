@@ -21,6 +21,8 @@ int CreateForWrite(PathString path);
 // The same for the scratch file: readable by its owner alone until it
 // takes the replaced file's mode.
 int CreatePrivateForWrite(PathString path);
+// The file's size, learnt at its end, with the file put back at its start;
+// -1 when either seek fails (a file left at its end would read as empty).
 int64_t HandleFileSize(int handle);
 
 // Reads until count bytes or the end of the file; the count read, or a
