@@ -333,7 +333,8 @@ TEST(InjectedFault, FileAppearingAtANewOutputsNameJustBeforeTheRenameStays) {
             if (!inTime) continue;  // too late on a busy machine: again, held longer
             std::string context = std::string(way.Call) + ": " + r.Out;
             EXPECT_TRUE(IsFailureLine(r.Out)) << context;
-            EXPECT_NE(r.ExitCode, 0) << context;
+            EXPECT_EQ(r.Out.rfind("Runtime error 080 at ", 0), 0u) << context << ": the name is taken";
+            EXPECT_EQ(r.ExitCode, 80) << context;
             Snapshot after = TakeSnapshot(work.Path);
             EXPECT_EQ(after.count(s.Output) ? after[s.Output].Bytes : "(gone)", "planted") << context;
             after.erase(s.Output);
