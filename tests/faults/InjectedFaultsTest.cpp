@@ -249,7 +249,7 @@ TEST_P(KillSweep, KilledAtAnyCallTheOutputIsOldOrNew) {
     const Scenario& s = ScenarioNamed(c.Scenario);
     std::vector<TracedCall> calls = CleanPass(c);
     ASSERT_FALSE(calls.empty()) << "strace showed no call of the pass";
-    const std::string converted = Converted(ScenarioNamed(c.Scenario).Files[0].Bytes, s.Mode);
+    const std::string converted = Converted(s.Files[0].Bytes, s.Mode);
     for (const TracedCall& call : calls) {
         Work work(s);
         Snapshot before = TakeSnapshot(work.Path);
