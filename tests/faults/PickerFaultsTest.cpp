@@ -203,16 +203,28 @@ TEST_F(PickerFaults, ResizeInTheMiddleOfAPageKeepsThePageAndTheLine) {
         std::snprintf(name, sizeof name, "/docs/N%03d.TXT", i);
         WriteFileBytes(Work + name, "n" + std::to_string(i) + "\n");
     }
-    ASSERT_TRUE(T.Start({CASECONV_PATH, "u", "docs"}, Options()));
+    // Recorded: each redraw sends the header again, even at a size that
+    // shows little more than its first word.
+    TmuxOptions options = Options();
+    options.Recorded = true;
+    ASSERT_TRUE(T.Start({CASECONV_PATH, "u", "docs"}, options));
     ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
     std::string page = T.Capture();
     T.SendBytes("1");
     ASSERT_TRUE(T.WaitForText(Prompt + "1"));
+    auto headers = [&] {
+        std::string sent = T.Recording();
+        int n = 0;
+        for (size_t at = sent.find("Directory"); at != std::string::npos; at = sent.find("Directory", at + 1)) ++n;
+        return n;
+    };
+    int drawn = 1;
     for (auto [columns, rows] : {std::pair{40, 12}, std::pair{100, 40}, std::pair{20, 5}}) {
         T.Resize(columns, rows);
-        // Spaced out, so that the program most likely redraws at each size;
-        // what is checked below holds however many of them it sees.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The next size only once the program has drawn this one.
+        ++drawn;
+        ASSERT_TRUE(T.WaitFor([&](const std::string&) { return headers() >= drawn; }))
+            << "no redraw at " << columns << " x " << rows;
     }
     T.Resize(80, 25);
     // The redraw after the last resize brings back the page and the line.
