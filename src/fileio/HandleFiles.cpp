@@ -53,8 +53,7 @@ int CreatePrivateForWrite(const PathString& path) { return HandleCreate(path, 1)
 
 int64_t HandleFileSize(int handle) {
     int64_t size = 0, start = 0;
-    HandleSeek(handle, 2, 0, size);
-    HandleSeek(handle, 0, 0, start);
+    if (!HandleSeek(handle, 2, 0, size) || !HandleSeek(handle, 0, 0, start) || start != 0) return -1;
     return size;
 }
 

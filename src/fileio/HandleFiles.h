@@ -30,6 +30,8 @@ int CreateForWrite(const PathString& path);
 // The same for the scratch file: readable by its owner alone until it
 // takes the replaced file's mode.
 int CreatePrivateForWrite(const PathString& path);
+// The file's size, learnt at its end, with the file put back at its start;
+// -1 when either seek fails (a file left at its end would read as empty).
 int64_t HandleFileSize(int handle);
 // The size as it is now, without moving the position (one look, no seek);
 // a negated DOS code on failure.

@@ -88,6 +88,8 @@ class Differential : public testing::TestWithParam<TransformPath> {
 protected:
     void SetUp() override {
         Set = TransformsFor(GetParam());
+        // Another processor's path: skipped here even in CI, where it is no
+        // missing tool but another machine.
         if (!Set) GTEST_SKIP() << TransformPathName(GetParam()) << " is not available here";
     }
 

@@ -1,5 +1,6 @@
 // The programs run as processes on real files, as a user's shell runs them.
 #include "support/ProgramRun.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -179,18 +180,29 @@ TEST_F(DirectRun, MixcaseTakesTheTargetFirst) {
     }
 }
 
+// Root opens any file for writing, so as root the program runs as nobody.
 TEST_F(DirectRun, ReadOnlySourceConvertsIntoACopy) {
-    if (geteuid() == 0) GTEST_SKIP() << "root opens any file for writing";
+    bool root = geteuid() == 0;
+    SKIP_UNLESS(!root || HaveTool("setpriv"), "setpriv is not installed");
     mkdir((Work / "sub").c_str(), 0755);
     WriteFileBytes(Work / "sub/r.txt", Sample);
     chmod((Work / "sub/r.txt").c_str(), 0444);
-    ProgramResult r = Run({"u", "sub/r.txt"});
-    EXPECT_EQ(r.ExitCode, 0);
+    ProgramOptions options;
+    options.Directory = Work.Path();
+    if (root) {
+        constexpr uid_t Nobody = 65534;
+        ASSERT_EQ(chown(Work.Path().c_str(), Nobody, Nobody), 0);
+        ASSERT_EQ(chmod(Work.Path().c_str(), 0755), 0);
+        options.Prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    }
+    ProgramResult r = RunProgramProcess(CASECONV_PATH, {"u", "sub/r.txt"}, options);
+    EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     EXPECT_EQ(File("r.txt"), SampleUp);
+    EXPECT_EQ(File("sub/r.txt"), Sample);
 }
 
 TEST_F(DirectRun, FailedRenameEndsWithTheRuntimeErrorReport) {
-    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     WriteFileBytes(Work / "a.txt", Sample);
     ProgramOptions options;
     options.Directory = Work.Path();
@@ -214,12 +226,12 @@ TEST(DirectRunClosedStandardFiles, ConvertsTheFileAndNothingElse) {
     TempDir work;
     const std::string text(100000, 'a');
     WriteFileBytes(work / "a.txt", text);
-    std::string command = std::string("cd '") + work.Path() + "' && exec '" + CASECONV_PATH + "' u a.txt <&- >&- 2>&-";
+    std::string command = "cd " + ShellQuote(work.Path()) + " && exec " + ShellQuote(CASECONV_PATH) + " u a.txt <&- >&- 2>&-";
     int status = system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(ReadFileBytes(work / "a.txt"), std::string(100000, 'A'));
-    std::string copy = std::string("cd '") + work.Path() + "' && mkdir -p sub && cp a.txt sub/b.txt && exec '" +
-                       CASECONV_PATH + "' d sub/b.txt <&- >&-";
+    std::string copy = "cd " + ShellQuote(work.Path()) + " && mkdir -p sub && cp a.txt sub/b.txt && exec " +
+                       ShellQuote(CASECONV_PATH) + " d sub/b.txt <&- >&-";
     status = system(copy.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(ReadFileBytes(work / "b.txt"), text);
@@ -232,7 +244,7 @@ namespace {
 // Killed half way through a new copy, the run leaves no half file under
 // the output's name: only its scratch file, and the source as it was.
 TEST(DirectRunKilled, NewOutputNeverShowsHalfWritten) {
-    if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     TempDir work;
     mkdir((work / "sub").c_str(), 0755);
     const std::string text(200000, 'q');

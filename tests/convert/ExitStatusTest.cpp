@@ -3,6 +3,7 @@
 // the run, Esc does not, an empty output is refused before anything is made,
 // and a runtime error names the same place in every run.
 #include "faults/FaultHarness.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ struct ExitStatus : ::testing::Test {
     Snapshot Before;
 
     void SetUp() override {
-        if (IsRoot() && !HaveTool("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+        SKIP_UNLESS(!IsRoot() || HaveTool("setpriv"), "setpriv is not installed");
         chmod(Work.c_str(), 0755);  // a run as nobody, under root, works here too
         WriteFileBytes(Work + "/a.txt", "some text\n");
         WriteFileBytes(Work + "/locked.txt", "locked text\n");
@@ -87,7 +88,7 @@ struct ExitStatus : ::testing::Test {
 TEST_F(ExitStatus, InAPipe) {
     for (const StatusCase& c : StatusCases()) {
         SCOPED_TRACE(c.What);
-        if (!c.Strace.empty() && !HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+        if (!c.Strace.empty()) SKIP_UNLESS_STRACE();
         FaultRun run;
         run.Program = c.Program;
         run.Args = c.Args;
@@ -114,7 +115,7 @@ TEST_F(ExitStatus, InAPipe) {
 // On a terminal the banner clears the message away: the status is what is
 // left to tell the failure by.
 TEST_F(ExitStatus, InATerminal) {
-    if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    SKIP_UNLESS_TMUX();
     TempDir logs;
     chmod(logs.Path().c_str(), 0777);
     for (const StatusCase& c : StatusCases()) {
@@ -144,8 +145,8 @@ TEST_F(ExitStatus, InATerminal) {
 // an offset in the program file, so every run, in a pipe or a terminal,
 // shows the same one, and addr2line turns it into a source line.
 TEST(RuntimeErrorLocation, IsTheSameInEveryRunAndFindsItsSourceLine) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
-    if (!HaveTool("addr2line")) GTEST_SKIP() << "addr2line (binutils) is not installed";
+    SKIP_UNLESS_STRACE();
+    SKIP_UNLESS(HaveTool("addr2line"), "addr2line (binutils) is not installed");
     const std::regex Report("Runtime error 005 at ([0-9A-F]{4}):([0-9A-F]{4})\\.");
     TempDir work;
     std::vector<std::string> locations;

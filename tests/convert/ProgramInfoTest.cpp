@@ -2,6 +2,7 @@
 // and status 0, in a pipe and in a terminal, where nothing is cleared, no
 // banner drawn and no mode changed; any other parameter keeps its meaning.
 #include "faults/FaultHarness.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST(ProgramInfo, InAPipe) {
 // In a terminal the text follows what the shell printed before, and the
 // program sends the terminal nothing but the text: no sequence at all.
 TEST(ProgramInfo, InATerminal) {
-    if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    SKIP_UNLESS_TMUX();
     TempDir work, logs;
     chmod(logs.Path().c_str(), 0777);
     for (const Request& r : Requests()) {
@@ -80,17 +81,15 @@ TEST(ProgramInfo, InATerminal) {
         TmuxOptions options;
         options.WorkingDirectory = work.Path();
         options.Environment = SanitizerSettings(logs.Path(), false);
-        std::string raw = logs / "raw";
-        ASSERT_TRUE(StartRecorded(t, {"sh", "-c", "echo shell-said-this; exec \"$@\"", "sh", r.Program, r.Parameter},
-                                  options, raw));
+        options.Recorded = true;
+        ASSERT_TRUE(t.Start({"sh", "-c", "echo shell-said-this; exec \"$@\"", "sh", r.Program, r.Parameter}, options));
         EXPECT_EQ(t.ExitStatus(), 0) << t.Capture();
         EXPECT_EQ(t.SttyAfter(), t.SttyBefore());
         EXPECT_EQ(t.Row(1), "shell-said-this");
         EXPECT_EQ(t.Row(2), r.FirstLine);
-        std::string bytes = StopRecording(t, raw);
+        std::string bytes = t.StopRecording();
         EXPECT_NE(bytes.find(r.FirstLine), std::string::npos);
         EXPECT_EQ(bytes.find('\x1b'), std::string::npos) << "no clear, colour or mode sequence";
-        unlink(raw.c_str());
         EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
     }
 }

@@ -1,6 +1,7 @@
 // Sources with holes: the output gets the same holes, and the same bytes
 // as the conversion of a copy with every zero written out.
 #include "support/ProgramRun.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -74,8 +75,7 @@ struct SparseFile : ::testing::Test {
     }
     void SetUp() override {
         MakeFile(Work / "probe", Layouts[0], true);
-        if (Allocated(Work / "probe") >= Layouts[0].Size)
-            GTEST_SKIP() << "the temporary directory's file system keeps no holes";
+        SKIP_UNLESS(Allocated(Work / "probe") < Layouts[0].Size, "the temporary directory's file system keeps no holes");
         unlink((Work / "probe").c_str());
     }
 };

@@ -3,6 +3,7 @@
 // replacement; one that cannot be read or set fails the pass and leaves
 // the old file as it was, attributes and all.
 #include "faults/FaultHarness.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ unsigned ModeOf(const std::string& path) {
 
 TEST(ReplacedFile, KeepsItsAttributesAndAcl) {
     AttributeDirectory dir;
-    if (dir.Path().empty()) GTEST_SKIP() << NoAttributes;
+    SKIP_UNLESS(!dir.Path().empty(), NoAttributes);
     for (const Replacement& form : Forms) {
         SCOPED_TRACE(form.What);
         std::string work = dir.Path() + "/w";
@@ -144,7 +145,7 @@ TEST(ReplacedFile, KeepsItsAttributesAndAcl) {
 // of a file that had none must not let those users in.
 TEST(ReplacedFile, TakesNoAclFromItsDirectory) {
     AttributeDirectory dir;
-    if (dir.Path().empty()) GTEST_SKIP() << NoAttributes;
+    SKIP_UNLESS(!dir.Path().empty(), NoAttributes);
     std::string work = dir.Path() + "/w";
     fs::create_directory(work);
     WriteFileBytes(work + "/a.txt", Sample);
@@ -167,7 +168,7 @@ TEST(ReplacedFile, TakesNoAclFromItsDirectory) {
 // ramfs keeps no extended attributes at all: there is nothing to copy and
 // no ACL to take away, and the file converts as anywhere else.
 TEST(ReplacedFile, ConvertsOnAFileSystemWithoutAttributes) {
-    if (!HaveTool("unshare")) GTEST_SKIP() << "unshare is not installed";
+    SKIP_UNLESS(HaveTool("unshare"), "unshare is not installed");
     TempDir dir;
     std::string mount = dir / "mnt";
     mkdir(mount.c_str(), 0755);
@@ -185,7 +186,7 @@ TEST(ReplacedFile, ConvertsOnAFileSystemWithoutAttributes) {
                       "sh"};
         run.Environment = {"CC_MOUNT=" + mount, "CC_RESULT=" + dir / "result"};
         Outcome o = RunFault(run);
-        if (o.Result.ExitCode == 120) GTEST_SKIP() << "no ramfs in a private mount namespace here: " << o.Result.Err;
+        SKIP_UNLESS(o.Result.ExitCode != 120, "no ramfs in a private mount namespace here: " << o.Result.Err);
         EXPECT_TRUE(o.Succeeded()) << args.back() << ": " << o.Result.Out;
         EXPECT_EQ(ReadFileBytes(dir / "result"), "HELLO THERE\n") << args.back();
         EXPECT_EQ(ReadFileBytes(dir / "result.list"), "a.txt\nl.txt\nsrc.txt\n") << args.back();
@@ -197,9 +198,9 @@ TEST(ReplacedFile, ConvertsOnAFileSystemWithoutAttributes) {
 // the same file as before, with its bytes, mode and attributes. A file
 // system without attributes (EOPNOTSUPP, that is ENOTSUP, on the list) has none to copy.
 TEST(ReplacedFile, AnAttributeThatCannotBeKeptFailsThePass) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     AttributeDirectory dir;
-    if (dir.Path().empty()) GTEST_SKIP() << NoAttributes;
+    SKIP_UNLESS(!dir.Path().empty(), NoAttributes);
     struct Fault {
         std::string Inject;
         bool Fails;

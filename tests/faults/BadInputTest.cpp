@@ -148,7 +148,7 @@ TEST_F(BadParameters, AsTheOutputMakeThatFileOrNone) {
 // In a terminal, the programs' own sequences are the only ones that reach
 // it: no title change, no status request, no screen clear from a name.
 TEST(BadParametersInATerminal, ReachItAsGlyphs) {
-    if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+    SKIP_UNLESS_TMUX();
     TempDir work, logs;
     chmod(logs.Path().c_str(), 0777);
     const std::string sequences = "x\x1b]0;PWNED\x07\x1b[6n\x1b[2J";
@@ -169,16 +169,15 @@ TEST(BadParametersInATerminal, ReachItAsGlyphs) {
         TmuxOptions options;
         options.WorkingDirectory = work.Path();
         options.Environment = SanitizerSettings(logs.Path(), false);
-        std::string raw = logs / "raw";
-        ASSERT_TRUE(StartRecorded(terminal, c.Argv, options, raw)) << c.What;
+        options.Recorded = true;
+        ASSERT_TRUE(terminal.Start(c.Argv, options)) << c.What;
         EXPECT_EQ(terminal.ExitStatus(10000), c.Status) << c.What << "\n" << terminal.Capture();
         EXPECT_NE(terminal.Capture().find(c.Shown), std::string::npos) << c.What << "\n" << terminal.Capture();
-        std::string bytes = StopRecording(terminal, raw);
+        std::string bytes = terminal.StopRecording();
         EXPECT_NE(bytes.find(c.Status == 1 ? "INVALID PARAMETER" : "QOZ"), std::string::npos) << c.What << ": recorded";
         EXPECT_EQ(ForeignControl(bytes), "") << c.What;
         EXPECT_EQ(TerminalTitle(terminal).find("PWNED"), std::string::npos) << c.What;
         EXPECT_EQ(terminal.SttyAfter(), terminal.SttyBefore()) << c.What;
-        unlink(raw.c_str());
         EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "") << c.What;
     }
     EXPECT_EQ(ReadFileBytes(work / name), "Some Text\n");
@@ -193,10 +192,8 @@ struct DeepTree : ::testing::Test {
     const std::string Text = SampleText(1000);
 
     void SetUp() override {
-        if (!HaveTool("perl")) GTEST_SKIP() << "perl is not installed";
+        SKIP_UNLESS(HaveTool("perl"), "perl is not installed");
     }
-    // Removed here: a tree this deep is more than the usual removal walks.
-    void TearDown() override { EXPECT_EQ(std::system(("rm -rf " + ShellQuote(Base) + "/*").c_str()), 0); }
 
     // Directories of 200-byte names until Relative is exactly length bytes.
     void Make(size_t length, const std::string& firstName = std::string(200, 'd')) {
@@ -278,7 +275,9 @@ TEST_F(DeepTree, CurrentDirectoryBeyondTheLimitFormsNoPath) {
     WriteFileBytes(Base + "/" + unique, Text);
     std::vector<std::string> guard;
     std::string trace = Dir / "trace";
-    if (HaveTool("strace")) guard = StracePrefix(trace, {"/" + unique, "/f.txt"}, {"inject=%file:error=EROFS"});
+    // The guard, where strace can trace: no call on a name in the root.
+    if (CanTrace()) guard = StracePrefix(trace, {"/" + unique, "/f.txt"}, {"inject=%file:error=EROFS"});
+    else EXPECT_FALSE(InContinuousIntegration()) << "strace is needed in CI";
 
     Outcome o = RunDeep({"u", "f.txt"}, guard);
     EXPECT_EQ(o.Result.Out, "file not found- f.txt\n");
@@ -303,9 +302,11 @@ TEST(RemovedDirectory, FormsNoPath) {
     run.Args = {"u", RealPath(dir / unique)};
     run.Directory = dir.Path();
     std::string trace = dir / "trace";
-    if (HaveTool("strace")) {
+    if (CanTrace()) {
         run.Prefix = StracePrefix(trace, {"/" + unique}, {"inject=%file:error=EROFS"});
         run.UnderStrace = true;
+    } else {
+        EXPECT_FALSE(InContinuousIntegration()) << "strace is needed in CI";
     }
     run.Prefix.insert(run.Prefix.end(), {"sh", "-c", "mkdir gone && cd gone && rmdir ../gone && exec \"$@\"", "sh"});
     Outcome o = RunFault(run);

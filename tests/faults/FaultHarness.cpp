@@ -81,8 +81,9 @@ std::string CollectLogs(const std::string& directory) {
 
 std::vector<std::string> SanitizerEnvironment(const std::string& logDirectory, bool underStrace) {
     // LeakSanitizer stops the world with ptrace, which a traced process cannot.
-    return {"ASAN_OPTIONS=log_path=" + logDirectory + "/asan:detect_leaks=" + (underStrace ? "0" : "1"),
-            "UBSAN_OPTIONS=log_path=" + logDirectory + "/ubsan:print_stacktrace=1:halt_on_error=1"};
+    // Quoted: the sanitizers split their options at blanks.
+    return {"ASAN_OPTIONS=log_path=\"" + logDirectory + "/asan\":detect_leaks=" + (underStrace ? "0" : "1"),
+            "UBSAN_OPTIONS=log_path=\"" + logDirectory + "/ubsan\":print_stacktrace=1:halt_on_error=1"};
 }
 
 }  // namespace
@@ -173,11 +174,6 @@ int InjectedCount(const std::string& trace) {
     int n = 0;
     for (size_t at = trace.find("(INJECTED"); at != std::string::npos; at = trace.find("(INJECTED", at + 1)) ++n;
     return n;
-}
-
-bool HaveTool(const char* name) {
-    std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
 }
 
 bool IsRoot() { return geteuid() == 0; }
@@ -357,30 +353,6 @@ std::string Judge(const Scenario& scenario, const Snapshot& before, const Snapsh
         problems += "status " + std::to_string(r.ExitCode) + " after \"" + r.Out + "\", expected " +
                     std::to_string(expectedStatus) + "\n";
     return problems;
-}
-
-bool StartRecorded(TmuxTerminal& terminal, const std::vector<std::string>& argv, const TmuxOptions& options,
-                   const std::string& rawFile) {
-    // The program waits in the pane until the recording is in place.
-    std::vector<std::string> waiting = {"sh", "-c", "tmux wait-for go && exec \"$@\"", "sh"};
-    waiting.insert(waiting.end(), argv.begin(), argv.end());
-    if (!terminal.Start(waiting, options)) return false;
-    terminal.Tmux({"pipe-pane", "-t", "main", "cat >> " + ShellQuote(rawFile)});
-    terminal.Tmux({"wait-for", "-S", "go"});
-    return true;
-}
-
-std::string StopRecording(TmuxTerminal& terminal, const std::string& rawFile) {
-    terminal.Tmux({"pipe-pane", "-t", "main"});
-    // The recorder may still be writing its last bytes.
-    std::string raw = ReadFileBytes(rawFile);
-    for (int i = 0; i < 50; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::string again = ReadFileBytes(rawFile);
-        if (again == raw && i >= 2) break;
-        raw = again;
-    }
-    return raw;
 }
 
 std::string TerminalTitle(TmuxTerminal& terminal) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/ProgramRun.h"
+#include "support/Requirements.h"
 #include "support/TmuxTerminal.h"
 
 #include <sys/types.h>
@@ -70,7 +71,6 @@ std::vector<std::string> StracePrefix(const std::string& traceFile, const std::v
 // How many system calls strace tampered with.
 int InjectedCount(const std::string& trace);
 
-bool HaveTool(const char* name);
 bool IsRoot();
 // Runs as a user of no privilege: nobody, when the suite runs as root;
 // the suite's own user otherwise.
@@ -143,12 +143,6 @@ FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<st
 // line with a matching non-zero status. Empty when the run held.
 std::string Judge(const Scenario& scenario, const Snapshot& before, const Snapshot& after, const Outcome& outcome);
 
-// Starts argv in a real terminal with every byte it sends to the terminal
-// recorded into rawFile, from the first.
-bool StartRecorded(TmuxTerminal& terminal, const std::vector<std::string>& argv, const TmuxOptions& options,
-                   const std::string& rawFile);
-// Ends the recording; the bytes sent.
-std::string StopRecording(TmuxTerminal& terminal, const std::string& rawFile);
 // The title the terminal took (a program could set it with OSC 0).
 std::string TerminalTitle(TmuxTerminal& terminal);
 

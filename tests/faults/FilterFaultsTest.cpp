@@ -2,6 +2,7 @@
 // standard input, a write to standard output. The message goes to standard
 // error when standard output carries the text; no file is left behind.
 #include "faults/FaultHarness.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace {
 
 TEST(FilterFaults, AFailingStreamFailsTheRunWithItsMessage) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     const std::string text = SampleText(100000);  // four chunks
     struct {
         std::vector<std::string> Args;

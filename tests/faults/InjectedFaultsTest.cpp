@@ -1,47 +1,121 @@
 // Each system call of a pass fails in turn, injected by strace: the first
 // call of its kind, then the second, and so on until a run gets through
 // with nothing injected. Every run must leave the files either as they were
-// or completely converted, and say which.
+// or completely converted, and say which. The calls are the ones a clean
+// pass makes, as strace shows them, and a fixed list besides, so a call the
+// program takes up later is swept without a word here. SIGKILL at each call
+// in turn, and a file that appears at the output's name at the last moment,
+// complete the faults a pass can meet.
 #include "faults/FaultHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
 
-struct CallFaults {
+// The errors injected into each call; any other call fails with EIO.
+struct CallErrors {
     const char* Call;
     std::vector<const char*> Errors;
 };
 
-const CallFaults Calls[] = {
+const CallErrors Errors[] = {
     {"openat", {"EACCES", "EMFILE"}},
     {"read", {"EIO", "EINTR"}},
     {"write", {"EIO", "ENOSPC", "EINTR"}},
     {"fsync", {"EIO"}},
     {"close", {"EIO"}},
     {"rename", {"EIO", "EXDEV"}},
+    // EINVAL: a file system that cannot rename without replacing.
+    {"renameat2", {"EIO", "EXDEV", "EINVAL"}},
+    {"link", {"EIO", "EEXIST"}},
     {"fchmod", {"EPERM"}},
-    {"flistxattr", {"EIO"}},
+    {"fchown", {"EPERM"}},
+    {"fgetxattr", {"EOPNOTSUPP", "EIO"}},
+    {"flistxattr", {"EOPNOTSUPP", "EIO"}},
+    {"fsetxattr", {"EOPNOTSUPP", "EIO"}},
     {"fremovexattr", {"EIO"}},
 };
 
-// The line of strace's log for the call it tampered with.
-std::string InjectedLine(const std::string& trace) {
-    size_t at = trace.find("(INJECTED");
-    if (at == std::string::npos) return {};
-    size_t start = trace.rfind('\n', at);
-    return trace.substr(start == std::string::npos ? 0 : start + 1, trace.find('\n', at) - start - 1);
+std::vector<std::string> ErrorsFor(const std::string& call) {
+    for (const CallErrors& c : Errors)
+        if (call == c.Call) return {c.Errors.begin(), c.Errors.end()};
+    return {"EIO"};
 }
+
+// Swept even when the clean pass below does not show them (strace could
+// not say, or another host's pass makes them).
+const char* const FixedCalls[] = {"openat",   "newfstatat", "lseek",   "read",      "write",      "fsync",
+                                  "fchown",   "fchmod",     "close",   "rename",    "renameat2",  "link",
+                                  "unlink",   "fgetxattr",  "flistxattr", "fsetxattr",  "fremovexattr"};
+
+// One call of a pass as strace logged it: its name and which call of that
+// name it was, counted as strace counts for when=N.
+struct TracedCall {
+    std::string Name;
+    int Occurrence;
+    std::string Line;
+};
 
 bool Names(const std::string& line, const std::string& path) {
     return line.find("<" + path + ">") != std::string::npos || line.find("\"" + path + "\"") != std::string::npos;
+}
+
+// The calls of a log of strace -f -y, from the first that touches the input
+// on: what comes before cannot harm a file.
+std::vector<TracedCall> CallsAfterTheInputOpens(const std::string& trace, const std::string& work,
+                                                const Scenario& s) {
+    std::vector<TracedCall> calls;
+    std::map<std::string, int> seen;
+    bool opened = false;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t start = line.find_first_not_of("0123456789 ");
+        if (start == std::string::npos || line[start] == '+' || line[start] == '-' || line[start] == '<') continue;
+        size_t paren = line.find('(', start);
+        if (paren == std::string::npos) continue;
+        std::string name = line.substr(start, paren - start);
+        int n = ++seen[name];
+        opened = opened || Names(line, work + "/" + s.Source) || Names(line, s.Source);
+        if (opened) calls.push_back({name, n, line});
+    }
+    return calls;
+}
+
+// The test of the target itself, the calls before the input is opened a
+// second time: a parameter that does not open, or is no regular file, is
+// taken for a directory to pick from.
+bool InTargetTest(const std::vector<TracedCall>& pass, const std::string& call, int n, const Scenario& s) {
+    int opens = 0;
+    for (const TracedCall& t : pass) {
+        if (t.Name == "openat" && (t.Line.find("\"" + s.Source + "\"") != std::string::npos ||
+                                   t.Line.find("/" + s.Source + "\"") != std::string::npos))
+            ++opens;
+        if (opens >= 2) return false;
+        if (t.Name == call && t.Occurrence == n) return true;
+    }
+    return false;
+}
+
+// The line of strace's log for the call of that name it tampered with.
+std::string InjectedLine(const std::string& trace, const std::string& call) {
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find("(INJECTED") != std::string::npos && line.find(" " + call + "(") != std::string::npos) return line;
+    return {};
 }
 
 struct Work {
@@ -53,75 +127,230 @@ struct Work {
     }
 };
 
-struct Sweep : ::testing::TestWithParam<std::tuple<std::string, const CallFaults*>> {};
+// A scenario, as the host's file system can place its output: with
+// renameat2's RENAME_NOREPLACE, or without it, by a hard link.
+struct SweepCase {
+    const char* Scenario;
+    bool NoRenameNoReplace;
+    std::vector<std::string> Base() const {
+        if (NoRenameNoReplace) return {"inject=renameat2:error=EINVAL"};
+        return {};
+    }
+};
 
+void PrintTo(const SweepCase& c, std::ostream* out) {
+    *out << c.Scenario << (c.NoRenameNoReplace ? ", without RENAME_NOREPLACE" : "");
+}
+
+const SweepCase SweepCases[] = {
+    {"InPlace", false},        {"NewCopy", false}, {"NewCopy", true}, {"CopyOverOld", false},
+    {"ThirdParameter", false}, {"Mixcase", false},
+};
+
+std::string SweepCaseName(const ::testing::TestParamInfo<SweepCase>& info) {
+    return std::string(info.param.Scenario) + (info.param.NoRenameNoReplace ? "_WithoutRenameNoReplace" : "");
+}
+
+// The calls of a clean pass of the case, with strace's expressions.
+std::vector<TracedCall> CleanPass(const SweepCase& c) {
+    const Scenario& s = ScenarioNamed(c.Scenario);
+    Work work(s);
+    std::string trace = work.Dir / "trace";
+    FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), c.Base()));
+    Outcome o = RunFault(run);
+    EXPECT_TRUE(o.Succeeded()) << "the clean pass: " << o.Result.Out;
+    return CallsAfterTheInputOpens(ReadFileBytes(trace), work.Path, s);
+}
+
+struct Sweep : ::testing::TestWithParam<SweepCase> {};
+
+// Every call the clean pass makes, and the fixed list besides, fails with
+// each of its errors at its first, second, ... call until a run gets
+// through with nothing injected.
 TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
-    const Scenario& s = ScenarioNamed(std::get<0>(GetParam()));
-    const CallFaults& call = *std::get<1>(GetParam());
-    for (const char* error : call.Errors) {
-        bool retried = std::string(error) == "EINTR";  // an interrupted call is made again
-        for (int n = 1;; ++n) {
-            ASSERT_LT(n, 100) << "injections do not come to an end";
-            Work work(s);
-            Snapshot before = TakeSnapshot(work.Path);
-            std::string trace = work.Dir / "trace";
-            std::string inject = "inject=" + std::string(call.Call) + ":error=" + error + ":when=" + std::to_string(n);
-            FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), {inject}));
-            Outcome o = RunFault(run);
-            o.Trace = ReadFileBytes(trace);
-            Snapshot after = TakeSnapshot(work.Path);
-            std::string line = InjectedLine(o.Trace);
-            std::string context = s.Name + ", " + inject + ": " + line;
-            if (InjectedCount(o.Trace) == 0) {
-                EXPECT_TRUE(o.Succeeded()) << context << "\n" << o.Result.Out;
-                EXPECT_EQ(Judge(s, before, after, o), "") << context;
-                break;
-            }
-            // The test of the target itself: a parameter that does not open is
-            // taken for a directory to pick from, so nothing may change.
-            bool targetTest = line.find(" openat(") != std::string::npos &&
-                              line.find(", \"" + s.Source + "\"") != std::string::npos;
-            if (targetTest) {
-                EXPECT_EQ(DescribeChanges(before, after), "") << context;
-                EXPECT_EQ(o.Sanitizer, "") << context;
-                continue;
-            }
-            EXPECT_EQ(Judge(s, before, after, o), "") << context << "\nout: " << o.Result.Out;
-            if (retried) {
-                EXPECT_TRUE(o.Succeeded()) << context << "\n" << o.Result.Out;
-                continue;
-            }
-            // A fault in reading the input or in making the new text must not
-            // pass for success.
-            std::string written = NewTextPath(s, work.Path);
-            bool existenceTest = line.find("O_RDWR") != std::string::npos && line.find("O_CREAT") == std::string::npos;
-            bool attributes = std::string(call.Call).find("xattr") != std::string::npos;
-            bool mustFail = std::string(call.Call) == "rename" || attributes ||
-                            (std::string(call.Call) == "read" && Names(line, work.Path + "/" + s.Source)) ||
-                            (Names(line, written) && !existenceTest);
-            if (mustFail) {
-                EXPECT_FALSE(o.Succeeded()) << context << ": the fault was not noticed";
+    SKIP_UNLESS_STRACE();
+    const SweepCase& c = GetParam();
+    const Scenario& s = ScenarioNamed(c.Scenario);
+    std::vector<std::string> calls(std::begin(FixedCalls), std::end(FixedCalls));
+    std::vector<TracedCall> pass = CleanPass(c);
+    for (const TracedCall& t : pass)
+        if (std::find(calls.begin(), calls.end(), t.Name) == calls.end()) calls.push_back(t.Name);
+    for (const std::string& call : calls) {
+        if (c.NoRenameNoReplace && call == "renameat2") continue;  // always refused here
+        for (const std::string& error : ErrorsFor(call)) {
+            bool retried = error == "EINTR";  // an interrupted call is made again
+            bool fallback = call == "renameat2" && error == "EINVAL";  // a hard link instead
+            for (int n = 1;; ++n) {
+                ASSERT_LT(n, 100) << "injections do not come to an end";
+                Work work(s);
+                Snapshot before = TakeSnapshot(work.Path);
+                std::string trace = work.Dir / "trace";
+                std::vector<std::string> expressions = c.Base();
+                std::string inject = "inject=" + call + ":error=" + error + ":when=" + std::to_string(n);
+                expressions.push_back(inject);
+                FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), expressions));
+                Outcome o = RunFault(run);
+                o.Trace = ReadFileBytes(trace);
+                Snapshot after = TakeSnapshot(work.Path);
+                std::string line = InjectedLine(o.Trace, call);
+                std::string context = s.Name + ", " + inject + ": " + line;
+                if (line.empty()) {
+                    EXPECT_TRUE(o.Succeeded()) << context << "\n" << o.Result.Out;
+                    EXPECT_EQ(Judge(s, before, after, o), "") << context;
+                    break;
+                }
+                // A fault in the test of the target: the target is taken for
+                // a directory, which is not there, and nothing changes; or
+                // the fault did no harm and the file is converted.
+                if (InTargetTest(pass, call, n, s)) {
+                    if (after != before) {
+                        EXPECT_EQ(Judge(s, before, after, o), "") << context;
+                    }
+                    EXPECT_EQ(o.Sanitizer, "") << context;
+                    continue;
+                }
+                // After the hard link the scratch name cannot be taken away:
+                // it is a second name of the whole new text.
+                std::string scratch = NewTextPath(s, work.Path).substr(work.Path.size() + 1);
+                if (call == "unlink" && o.Succeeded() && after.count(scratch) &&
+                    after[scratch].Bytes == Converted(s.Files[0].Bytes, s.Mode))
+                    after.erase(scratch);
+                EXPECT_EQ(Judge(s, before, after, o), "") << context << "\nout: " << o.Result.Out;
+                if (retried || fallback) {
+                    EXPECT_TRUE(o.Succeeded()) << context << "\n" << o.Result.Out;
+                    continue;
+                }
+                // A fault in reading the input, in making the new text or in
+                // giving it the output's name must not pass for success. The
+                // owner is taken only where permitted.
+                std::string written = NewTextPath(s, work.Path);
+                bool existenceTest = line.find("O_RDWR") != std::string::npos && line.find("O_CREAT") == std::string::npos;
+                bool placing = call == "rename" || call == "renameat2" || call == "link";
+                bool optional = call == "fchown" || call.find("xattr") != std::string::npos || call == "unlink";
+                bool mustFail = placing || (call == "read" && Names(line, work.Path + "/" + s.Source)) ||
+                                (Names(line, written) && !existenceTest && !optional);
+                if (mustFail) {
+                    EXPECT_FALSE(o.Succeeded()) << context << ": the fault was not noticed";
+                }
             }
         }
     }
 }
 
-std::vector<std::tuple<std::string, const CallFaults*>> SweepCases() {
-    std::vector<std::tuple<std::string, const CallFaults*>> cases;
-    for (const Scenario& s : DirectScenarios())
-        for (const CallFaults& c : Calls) cases.emplace_back(s.Name, &c);
-    return cases;
+INSTANTIATE_TEST_SUITE_P(Calls, Sweep, ::testing::ValuesIn(SweepCases), SweepCaseName);
+
+// SIGKILL, which nothing can catch, at each call of a pass in turn: the
+// output's name holds exactly the old text or exactly the new one. A scratch
+// file may be left, holding the new text or the start of it.
+struct KillSweep : ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(KillSweep, KilledAtAnyCallTheOutputIsOldOrNew) {
+    SKIP_UNLESS_STRACE();
+    const SweepCase& c = GetParam();
+    const Scenario& s = ScenarioNamed(c.Scenario);
+    std::vector<TracedCall> calls = CleanPass(c);
+    ASSERT_FALSE(calls.empty()) << "strace showed no call of the pass";
+    const std::string converted = Converted(s.Files[0].Bytes, s.Mode);
+    for (const TracedCall& call : calls) {
+        Work work(s);
+        Snapshot before = TakeSnapshot(work.Path);
+        std::string trace = work.Dir / "trace";
+        std::vector<std::string> expressions = c.Base();
+        std::string inject = "inject=" + call.Name + ":signal=SIGKILL:when=" + std::to_string(call.Occurrence);
+        expressions.push_back(inject);
+        FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), expressions));
+        Outcome o = RunFault(run);
+        std::string context = s.Name + ", " + inject + " at " + call.Line;
+        EXPECT_EQ(o.Result.Signal, SIGKILL) << context << "\n" << o.Result.Out;
+        Snapshot after = TakeSnapshot(work.Path);
+        std::string scratch = NewTextPath(s, work.Path).substr(work.Path.size() + 1);
+        if (after.count(scratch)) {
+            const std::string& left = after[scratch].Bytes;
+            EXPECT_TRUE(after[scratch].Type == 'f' && converted.compare(0, left.size(), left) == 0)
+                << context << ": the scratch file holds " << left.size() << " bytes that are not the new text's start";
+            after.erase(scratch);
+        }
+        Snapshot expected = before;
+        auto out = after.find(s.Output);
+        if (out != after.end() && out->second.Bytes == converted) {
+            // Renamed: the new text, with the old file's mode (a new file's
+            // is the umask's).
+            EntryState& e = expected[s.Output];
+            bool existed = before.count(s.Output) > 0;
+            e.Type = 'f';
+            e.Bytes = converted;
+            if (!existed) {
+                e.Mode = out->second.Mode;
+                e.Owner = out->second.Owner;
+            }
+        }
+        EXPECT_EQ(DescribeChanges(expected, after), "") << context;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, Sweep, ::testing::ValuesIn(SweepCases()),
-                         [](const ::testing::TestParamInfo<Sweep::ParamType>& param) {
-                             return std::get<0>(param.param) + "_" + std::get<1>(param.param)->Call;
-                         });
+INSTANTIATE_TEST_SUITE_P(Calls, KillSweep, ::testing::ValuesIn(SweepCases), SweepCaseName);
+
+// A file that appears at the name of a new output while the pass is about
+// to give its new text that name (another program's, a user's) stays as it
+// is: the new text is never put in its place.
+TEST(InjectedFault, FileAppearingAtANewOutputsNameJustBeforeTheRenameStays) {
+    SKIP_UNLESS_STRACE();
+    struct {
+        const char* Call;  // the call that gives the new text its name
+        std::vector<std::string> Base;
+    } ways[] = {
+        {"renameat2", {}},
+        {"link", {"inject=renameat2:error=EINVAL"}},
+    };
+    const Scenario& s = ScenarioNamed("NewCopy");
+    for (auto& way : ways) {
+        bool tried = false;
+        for (int delayMs : {500, 4000, 16000}) {
+            Work work(s);
+            TempDir logs;
+            chmod(logs.Path().c_str(), 0777);
+            Snapshot before = TakeSnapshot(work.Path);
+            std::vector<std::string> expressions = way.Base;
+            expressions.push_back("inject=" + std::string(way.Call) + ":delay_enter=" + std::to_string(delayMs * 1000));
+            FaultRun run = RunOf(s, work.Path, StracePrefix("/dev/null", TracedPaths(s, work.Path), expressions));
+            Started started = StartInBackground(run, logs.Path());
+            pid_t program = TraceeOf(started.Pid, s.Program, 10000);
+            ASSERT_GT(program, 0) << way.Call;
+            // Held by strace at the entry of the call: the file appears then.
+            std::string number = std::to_string(std::string(way.Call) == "link" ? SYS_link : SYS_renameat2) + " ";
+            std::string syscall = "/proc/" + std::to_string(program) + "/syscall";
+            auto inCall = [&] { return ReadFileBytes(syscall).rfind(number, 0) == 0; };
+            for (int waited = 0; !inCall() && waited < 20000; ++waited) usleep(1000);
+            ASSERT_TRUE(inCall()) << way.Call << ": the pass never came to it";
+            std::string output = work.Path + "/" + s.Output;
+            int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            ASSERT_GE(fd, 0) << way.Call << ": the output's name was taken already";
+            ASSERT_EQ(write(fd, "planted", 7), 7);
+            close(fd);
+            bool inTime = inCall();  // still held: the file was there before the call
+            ProgramResult r = WaitForEnd(started);
+            unlink(started.OutFile.c_str());
+            unlink(started.ErrFile.c_str());
+            if (!inTime) continue;  // too late on a busy machine: again, held longer
+            std::string context = std::string(way.Call) + ": " + r.Out;
+            EXPECT_TRUE(IsFailureLine(r.Out)) << context;
+            EXPECT_EQ(r.Out.rfind("Runtime error 080 at ", 0), 0u) << context << ": the name is taken";
+            EXPECT_EQ(r.ExitCode, 80) << context;
+            Snapshot after = TakeSnapshot(work.Path);
+            EXPECT_EQ(after.count(s.Output) ? after[s.Output].Bytes : "(gone)", "planted") << context;
+            after.erase(s.Output);
+            EXPECT_EQ(DescribeChanges(before, after), "") << context;
+            EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "") << context;
+            tried = true;
+            break;
+        }
+        EXPECT_TRUE(tried) << way.Call << ": the file never appeared while the call was held";
+    }
+}
 
 // The faults a user meets most, each with the one line it must give.
 TEST(InjectedFault, SaysWhatFailed) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     struct {
         const char* Scenario;
         const char* Inject;
@@ -136,6 +365,9 @@ TEST(InjectedFault, SaysWhatFailed) {
         {"NewCopy", "inject=write:error=EDQUOT:when=3", "Output file write error\n", 1},
         {"ThirdParameter", "inject=rename:error=EXDEV", "Runtime error 017 at ", 17},
         {"CopyOverOld", "inject=rename:error=EACCES", "Runtime error 005 at ", 5},
+        {"NewCopy", "inject=renameat2:error=EACCES", "Runtime error 005 at ", 5},
+        // The input not put back at its start after its size is learnt.
+        {"InPlace", "inject=lseek:error=EIO:when=2", "Input file read error\n", 1},
     };
     for (auto& c : cases) {
         const Scenario& s = ScenarioNamed(c.Scenario);
@@ -154,7 +386,7 @@ TEST(InjectedFault, SaysWhatFailed) {
 // behind, holding the whole new text, with the original untouched; just
 // after it the output holds the new text and no scratch file is left.
 TEST(InjectedFault, KillAroundTheRename) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     for (const char* name : {"InPlace", "ThirdParameter"}) {
         const Scenario& s = ScenarioNamed(name);
         std::string converted = Converted(s.Files[0].Bytes, s.Mode);
@@ -195,7 +427,7 @@ TEST(InjectedFault, KillAroundTheRename) {
 // A signal that comes while the rename is under way waits for its end: it
 // must not take away the file that has just taken the output's name.
 TEST(InjectedFault, SignalDuringTheRenameWaitsForIt) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     for (const char* signal : {"SIGTERM", "SIGINT", "SIGHUP"}) {
         const Scenario& s = ScenarioNamed("InPlace");
         Work work(s);

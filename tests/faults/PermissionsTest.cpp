@@ -18,7 +18,7 @@ struct Unprivileged : ::testing::Test {
     std::string Work = Dir / "w";
 
     void SetUp() override {
-        if (IsRoot() && !HaveTool("setpriv")) GTEST_SKIP() << "setpriv is not installed";
+        SKIP_UNLESS(!IsRoot() || HaveTool("setpriv"), "setpriv is not installed");
         chmod(Dir.Path().c_str(), 0755);
         mkdir(Work.c_str(), 0755);
     }
@@ -74,7 +74,7 @@ TEST_F(Unprivileged, ReadOnlyDirectoryGetsNoFile) {
 // its mode lets anyone write it, the directory does not let the user
 // replace it. The rename fails; the scratch file goes; the file stays.
 TEST_F(Unprivileged, AnotherUsersFileInAStickyDirectoryStays) {
-    if (!IsRoot()) GTEST_SKIP() << "needs a file of another user, which only root can make";
+    SKIP_UNLESS(IsRoot(), "needs a file of another user, which only root can make");
     chmod(Work.c_str(), 01777);
     WriteFileBytes(Work + "/theirs.txt", SampleText(3000));
     chmod((Work + "/theirs.txt").c_str(), 0666);

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,18 @@ bool BarePrompt(const std::string& screen) {
     return rest.find_first_not_of(' ') == std::string::npos && screen.find("(U,D,M)?") == std::string::npos;
 }
 
+// What is typed behind the prompt, over as many rows as it takes; only
+// this part of the screen, never the header with its temporary path.
+std::string TypedLine(const std::string& screen) {
+    size_t at = screen.find(Prompt);
+    if (at == std::string::npos) return {};
+    std::string line;
+    for (char c : screen.substr(at + Prompt.size()))
+        if (c != '\n') line += c;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
 // Ended, as a process, whether or not anyone waits for it.
 bool ProcessGone(pid_t pid, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
@@ -48,11 +61,10 @@ struct PickerFaults : ::testing::Test {
     TempDir Dir;
     std::string Work = RealPath(Dir.Path());
     TempDir Logs;
-    TempDir Records;
     TmuxTerminal T;
 
     void SetUp() override {
-        if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
+        SKIP_UNLESS_TMUX();
         chmod(Logs.Path().c_str(), 0777);
     }
     TmuxOptions Options(bool pipedInput = false) {
@@ -94,7 +106,7 @@ TEST_F(PickerFaults, HugeDirectoryListsEightHundredEntries) {
     EXPECT_EQ(ListDirectory(Work).size(), 2u) << "entry 800 converted into a copy here";
     T.SendKeys({"Escape"});
     EXPECT_EQ(T.ExitStatus(), 0);
-    EXPECT_EQ(std::system(("rm -rf " + ShellQuote(many)).c_str()), 0);
+    EXPECT_EQ(Dir.Remove(many), "");
 }
 
 // Names that would drive a terminal, invalid UTF-8 and the longest name a
@@ -105,8 +117,9 @@ TEST_F(PickerFaults, HostileNamesReachTheTerminalAsGlyphs) {
         "d\xff\xfe\xc3.txt",     "e\x01\x7f\x08.txt",   std::string(251, 'f') + ".txt",
     };
     for (const std::string& n : names) WriteFileBytes(Work + "/" + n, "text of " + n.substr(0, 1) + "\n");
-    std::string raw = Records / "raw";
-    ASSERT_TRUE(StartRecorded(T, {CASECONV_PATH, "u"}, Options(), raw));
+    TmuxOptions options = Options();
+    options.Recorded = true;
+    ASSERT_TRUE(T.Start({CASECONV_PATH, "u"}, options));
     ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
     std::string screen = T.Capture();
     EXPECT_NE(screen.find("1 a\u241b]0;PWNED\u2407"), std::string::npos) << screen;
@@ -117,7 +130,7 @@ TEST_F(PickerFaults, HostileNamesReachTheTerminalAsGlyphs) {
     }
     T.SendKeys({"Escape"});
     EXPECT_EQ(T.ExitStatus(), 0);
-    std::string bytes = StopRecording(T, raw);
+    std::string bytes = T.StopRecording();
     EXPECT_NE(bytes.find("FILENUMBER"), std::string::npos) << "recorded";
     EXPECT_EQ(ForeignControl(bytes), "");
     EXPECT_EQ(TerminalTitle(T).find("PWNED"), std::string::npos);
@@ -130,13 +143,16 @@ TEST_F(PickerFaults, HostileNamesReachTheTerminalAsGlyphs) {
 // run ends as Ctrl-C ends it, and changes nothing.
 TEST_F(PickerFaults, InputEndingWhereverThePickerWaitsEndsTheRun) {
     WriteFileBytes(Work + "/A.TXT", "alpha\n");
+    // Each stage is reached, as the screen shows, before the input ends.
     struct {
         const char* Where;
         std::string Typed;
+        std::function<bool(const std::string&)> Reached;
+        bool Colours;
     } stages[] = {
-        {"at the prompt", ""},
-        {"in a typed line", "12"},
-        {"in the grid", "\x1b[A"},
+        {"at the prompt", "", HasPrompt, false},
+        {"in a typed line", "12", [](const std::string& s) { return TypedLine(s) == "12"; }, false},
+        {"in the grid", "\x1b[A", [](const std::string& s) { return s.find("\x1b[91m") != std::string::npos; }, true},
     };
     for (auto& stage : stages) {
         TmuxTerminal t;
@@ -144,7 +160,7 @@ TEST_F(PickerFaults, InputEndingWhereverThePickerWaitsEndsTheRun) {
         t.WriteInput("");
         ASSERT_TRUE(t.WaitFor(HasPrompt)) << stage.Where;
         t.WriteInput(stage.Typed);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        ASSERT_TRUE(t.WaitFor(stage.Reached, 5000, stage.Colours)) << stage.Where << "\n" << t.Capture(stage.Colours);
         t.CloseInput();
         EXPECT_EQ(t.ExitStatus(), 255) << stage.Where << "\n" << t.Capture();
         EXPECT_NE(t.Capture().find("^C"), std::string::npos) << stage.Where;
@@ -188,14 +204,28 @@ TEST_F(PickerFaults, ResizeInTheMiddleOfAPageKeepsThePageAndTheLine) {
         std::snprintf(text, sizeof text, "n%d\n", i);
         WriteFileBytes(Work + name, text);
     }
-    ASSERT_TRUE(T.Start({CASECONV_PATH, "u", "docs"}, Options()));
+    // Recorded: each redraw sends the header again, even at a size that
+    // shows little more than its first word.
+    TmuxOptions options = Options();
+    options.Recorded = true;
+    ASSERT_TRUE(T.Start({CASECONV_PATH, "u", "docs"}, options));
     ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
     std::string page = T.Capture();
     T.SendBytes("1");
     ASSERT_TRUE(T.WaitForText(Prompt + "1"));
+    auto headers = [&] {
+        std::string sent = T.Recording();
+        int n = 0;
+        for (size_t at = sent.find("Directory"); at != std::string::npos; at = sent.find("Directory", at + 1)) ++n;
+        return n;
+    };
+    int drawn = 1;
     for (auto [columns, rows] : {std::pair{40, 12}, std::pair{100, 40}, std::pair{20, 5}}) {
         T.Resize(columns, rows);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The next size only once the program has drawn this one.
+        ++drawn;
+        ASSERT_TRUE(T.WaitFor([&](const std::string&) { return headers() >= drawn; }))
+            << "no redraw at " << columns << " x " << rows;
     }
     T.Resize(80, 25);
     // The redraw after the last resize brings back the page and the line.
@@ -218,19 +248,13 @@ TEST_F(PickerFaults, TypedLineAtItsLengthLimit) {
     WriteFileBytes(Work + "/A.TXT", "alpha\n");
     ASSERT_TRUE(T.Start({CASECONV_PATH, "u"}, Options()));
     ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
-    // Only the line after the prompt counts: the directory's random name
-    // in the header may hold an x too.
-    auto xs = [](const std::string& screen) {
-        size_t n = 0;
-        size_t at = screen.find(Prompt);
-        if (at == std::string::npos) return n;
-        for (char c : screen.substr(at)) n += c == 'x';
-        return n;
-    };
-    T.SendBytes(std::string(300, 'x'));
-    ASSERT_TRUE(T.WaitFor([&](const std::string& s) { return xs(s) >= 255; })) << T.Capture();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(xs(T.Capture()), 255u) << T.Capture();
+    // The 45 letters too many are dropped; the Backspace and the "y" after
+    // them show that every key before them has been taken.
+    T.SendBytes(std::string(300, 'x') + "\x7fy");
+    const std::string full = std::string(254, 'x') + "y";
+    EXPECT_TRUE(T.WaitFor([&](const std::string& s) { return TypedLine(s).size() >= full.size() && TypedLine(s).back() == 'y'; }))
+        << T.Capture();
+    EXPECT_EQ(TypedLine(T.Capture()), full);
     T.SendKeys({"Enter"});
     ASSERT_TRUE(T.WaitForText("Path Not Found")) << T.Capture();
     ASSERT_TRUE(T.WaitFor(BarePrompt)) << T.Capture();
@@ -246,7 +270,7 @@ TEST_F(PickerFaults, TypedLineAtItsLengthLimit) {
 // large file converted in a terminal: the pass stops, its scratch file
 // goes, the file stays, and the terminal gets its modes back.
 TEST_F(PickerFaults, BreakInTheMiddleOfAConversionInATerminal) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     const std::string text = SampleText(1000000);
     for (const char* how : {"Ctrl-C", "SIGTERM", "closed"}) {
         WriteFileBytes(Work + "/big.txt", text);

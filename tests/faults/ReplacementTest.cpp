@@ -3,6 +3,7 @@
 // never mix their texts; an output on another file system is replaced
 // there, not across.
 #include "faults/FaultHarness.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +35,11 @@ struct StickyDirectory : ::testing::Test {
     }
 
     // Plants as the other user, so the entry is not the converting user's.
-    void PlantAs(const std::string& shellCommand) {
-        std::vector<std::string> words = UnprivilegedPrefix();
-        if (IsRoot()) {
-            std::string command;
-            for (const std::string& w : words) command += w + " ";
-            command += "sh -c '" + shellCommand + "'";
-            ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        } else {
-            ASSERT_EQ(std::system(shellCommand.c_str()), 0) << shellCommand;
-        }
+    void PlantAs(const std::vector<std::string>& argv) {
+        ProgramOptions options;
+        options.Prefix = UnprivilegedPrefix();
+        ProgramResult r = RunProgramProcess(argv[0], {argv.begin() + 1, argv.end()}, options);
+        ASSERT_EQ(r.ExitCode, 0) << argv[0] << ": " << r.Err;
     }
 
     Outcome Convert(const std::vector<std::string>& args) {
@@ -59,12 +55,12 @@ TEST_F(StickyDirectory, PlantedEntryAtTheScratchNameIsLeftAlone) {
     std::string scratch = Shared + "/" + Scratch;
     struct {
         const char* What;
-        std::string Plant;
+        std::vector<std::string> Plant;
     } plants[] = {
-        {"symlink to a file", "ln -s " + Victim + " '" + scratch + "'"},
-        {"dangling symlink", "ln -s " + Dir / "made-by-the-run" + " '" + scratch + "'"},
-        {"regular file", "printf planted > '" + scratch + "'"},
-        {"FIFO", "mkfifo '" + scratch + "'"},
+        {"symlink to a file", {"ln", "-s", Victim, scratch}},
+        {"dangling symlink", {"ln", "-s", Dir / "made-by-the-run", scratch}},
+        {"regular file", {"sh", "-c", "printf planted > \"$1\"", "sh", scratch}},
+        {"FIFO", {"mkfifo", scratch}},
     };
     for (auto& p : plants) {
         unlink(scratch.c_str());
@@ -82,7 +78,7 @@ TEST_F(StickyDirectory, PlantedEntryAtTheScratchNameIsLeftAlone) {
 }
 
 TEST_F(StickyDirectory, PlantedSymlinkAtANewOutputNameIsNotFollowed) {
-    PlantAs("ln -s " + Dir / "made-by-the-run" + " " + Shared + "/out.txt");
+    PlantAs({"ln", "-s", Dir / "made-by-the-run", Shared + "/out.txt"});
     Snapshot before = TakeSnapshot(Dir.Path());
     Outcome o = Convert({"u", "a.txt", "out.txt"});
     EXPECT_EQ(o.Result.Out, "Output file open error\n");
@@ -94,8 +90,8 @@ TEST_F(StickyDirectory, PlantedSymlinkAtANewOutputNameIsNotFollowed) {
 // another user planted in a shared sticky directory (the host's own rule):
 // the file it points at, the converting user's own, stays as it was.
 TEST_F(StickyDirectory, PlantedSymlinkToAFileIsNotFollowed) {
-    if (!IsRoot()) GTEST_SKIP() << "a link of another user can only be planted as root";
-    PlantAs("ln -s " + Victim + " " + Shared + "/out.txt");
+    SKIP_UNLESS(IsRoot(), "a link of another user can only be planted as root");
+    PlantAs({"ln", "-s", Victim, Shared + "/out.txt"});
     Snapshot before = TakeSnapshot(Dir.Path());
     Outcome o = Convert({"u", "a.txt", "out.txt"});
     EXPECT_EQ(o.Result.Out, "Output file open error\n");
@@ -157,11 +153,10 @@ TEST(TwoRunsAtOnce, NeverMixTheirTexts) {
 TEST(OtherFileSystem, OutputIsReplacedWhereItLies) {
     struct stat shm, tmp;
     TempDir work;
-    if (stat("/dev/shm", &shm) != 0 || stat(work.Path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
-        GTEST_SKIP() << "/dev/shm is not another file system here";
-    char pattern[] = "/dev/shm/caseconv-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string other = pattern;
+    SKIP_UNLESS(stat("/dev/shm", &shm) == 0 && stat(work.Path().c_str(), &tmp) == 0 && shm.st_dev != tmp.st_dev,
+                "/dev/shm is not another file system here");
+    TempDir otherDir("/dev/shm");  // removed at the end, failed or not
+    std::string other = otherDir.Path();
     const std::string text = SampleText(50000);
     struct {
         const char* What;
@@ -204,7 +199,6 @@ TEST(OtherFileSystem, OutputIsReplacedWhereItLies) {
         EXPECT_FALSE(FileExists(work / Scratch)) << c.What;
         EXPECT_EQ(o.Sanitizer, "") << c.What;
     }
-    EXPECT_EQ(std::system(("rm -rf '" + other + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ const NamedSignal Ending[] = {{SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGHU
 
 // The signal arrives, from strace, as the third chunk is being written.
 TEST(Signals, ArrivingAtTheThirdChunkEndTheRunAndLeaveTheOldFiles) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     for (const char* name : {"InPlace", "NewCopy", "ThirdParameter"}) {
         for (const NamedSignal& sig : Ending) {
             LargeWork work(name);
@@ -76,7 +76,7 @@ TEST(Signals, ArrivingAtTheThirdChunkEndTheRunAndLeaveTheOldFiles) {
 // The signal comes from another process, as a user's kill or a closing
 // terminal sends it, while the writes are slowed down.
 TEST(Signals, SentFromOutsideInTheMiddleEndTheRunWithinAChunk) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     for (const char* name : {"InPlace", "NewCopy"}) {
         for (const NamedSignal& sig : {Ending[0], Ending[1], Ending[2]}) {
             LargeWork work(name);

@@ -2,6 +2,7 @@
 // SEEK_DATA, the seeks past a hole, ftruncate) failing in turn: every run
 // leaves the files as they were, says which side failed, or converts whole.
 #include "faults/FaultHarness.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ std::string InjectedLine(const std::string& trace) {
 }
 
 TEST(SparseFaults, EveryHoleCallFailingInTurnFailsThePassTheUsualWay) {
-    if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
+    SKIP_UNLESS_STRACE();
     for (const Scenario& s : SparseScenarios()) {
         for (const char* call : {"lseek", "ftruncate"}) {
             for (int n = 1;; ++n) {
@@ -59,7 +60,7 @@ TEST(SparseFaults, EveryHoleCallFailingInTurnFailsThePassTheUsualWay) {
                 MakeSparse(work + "/" + s.Source);
                 struct stat st;
                 ASSERT_EQ(stat((work + "/" + s.Source).c_str(), &st), 0);
-                if (st.st_blocks * 512 >= 3 * MiB) GTEST_SKIP() << "the temporary directory's file system keeps no holes";
+                SKIP_UNLESS(st.st_blocks * 512 < 3 * MiB, "the temporary directory's file system keeps no holes");
                 Snapshot before = TakeSnapshot(work);
                 std::string trace = dir / "trace";
                 std::string inject = std::string("inject=") + call + ":error=EIO:when=" + std::to_string(n);

@@ -23,11 +23,11 @@ struct SmallDisk : ::testing::Test {
     std::string Outside = Dir / "outside";
 
     void SetUp() override {
-        if (!HaveTool("unshare")) GTEST_SKIP() << "unshare is not installed";
+        SKIP_UNLESS(HaveTool("unshare"), "unshare is not installed");
         for (const std::string& d : {Seed, Result, Mount, Outside}) mkdir(d.c_str(), 0755);
         Outcome probe = Run(CASECONV_PATH, {"x"});
-        if (probe.Result.Out != "INVALID PARAMETER x\n")
-            GTEST_SKIP() << "no private mount namespace here: " << probe.Result.Err;
+        SKIP_UNLESS(probe.Result.Out == "INVALID PARAMETER x\n",
+                    "no user and mount namespace here: " << probe.Result.Err);
     }
 
     Outcome Run(const std::string& program, const std::vector<std::string>& args) {

@@ -6,6 +6,7 @@
 #include "convert/TargetResolution.h"
 #include "platform/CommandLine.h"
 #include "platform/terminal/Console.h"
+#include "support/TreeRemoval.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +25,8 @@ int Home = -1;
 int Tree = -1;
 char TreePath[64];
 
-void RemoveTree() { std::system((std::string("rm -rf ") + TreePath).c_str()); }
+// Only the tree made here, checked to be the one made.
+void RemoveTree() { RemoveTreeWithin(TreePath, TreePath); }
 
 void Check(bool holds, const char* what) {
     if (holds) return;

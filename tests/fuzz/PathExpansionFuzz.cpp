@@ -4,6 +4,7 @@
 // file the expansion names the same one. A path that cannot be expanded is
 // marked, never guessed.
 #include "platform/files/PathServices.h"
+#include "support/TreeRemoval.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,7 +39,8 @@ int Home = -1;
 int Tree = -1;
 char TreePath[64];
 
-void RemoveTree() { std::system((std::string("rm -rf ") + TreePath).c_str()); }
+// Only the tree made here, checked to be the one made.
+void RemoveTree() { RemoveTreeWithin(TreePath, TreePath); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The catalogue over real directories: what a scan lists, in which order,
 // how many, and what a scan of a missing directory leaves alone.
 #include "picker/Catalogue.h"
+#include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,6 @@ namespace {
 
 class CatalogueTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/catalogue-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Root = pattern;
-    }
-    void TearDown() override {
-        fs::permissions(Root, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(Root);
-    }
 
     void MakeFile(const std::string& name, size_t size = 1) {
         int fd = open((Root + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -51,7 +43,8 @@ protected:
         return names;
     }
 
-    std::string Root;
+    TempDir Dir;
+    std::string Root = Dir.Path();
     PathString Directory;
 };
 
@@ -138,7 +131,7 @@ TEST_F(CatalogueTest, SortsBytewiseWithEachSizeKeptBesideItsName) {
 
 TEST_F(CatalogueTest, TakesAtMostEightHundredFiles) {
     for (int files : {800, 801, 1000}) {
-        fs::remove_all(Root);
+        ASSERT_EQ(Dir.Remove(Root), "");
         fs::create_directory(Root);
         for (int i = 0; i < files; ++i) {
             char name[16];

@@ -1,6 +1,7 @@
 // Every form of mixcase's command line, run in a real terminal: the target
 // is the first parameter, the output path the second, and no mode is ever
 // asked.
+#include "support/Requirements.h"
 #include "support/TmuxTerminal.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@ struct Form {
 };
 
 TEST(MixcaseCommandLine, EveryForm) {
+    SKIP_UNLESS_TMUX();
     const std::vector<Form> forms = {
         {"no parameters: the picker on the current directory",
          {},
@@ -109,9 +111,8 @@ TEST(MixcaseCommandLine, EveryForm) {
     };
     for (const Form& form : forms) {
         SCOPED_TRACE(form.Name);
-        char pattern[] = "/tmp/mixcase-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        fs::path work = pattern;
+        TempDir dir;
+        fs::path work = dir.Path();
         auto make = [&](const std::string& name, const std::string& text) {
             fs::create_directories((work / name).parent_path());
             std::ofstream(work / name, std::ios::binary) << text;
@@ -141,7 +142,6 @@ TEST(MixcaseCommandLine, EveryForm) {
             s << in.rdbuf();
             EXPECT_EQ(s.str(), text) << name;
         }
-        fs::remove_all(work);
     }
 }
 

@@ -1,6 +1,7 @@
 // The picker of the real programs in a real terminal: tmux at 80 x 25,
 // keys typed with send-keys, mouse reports sent as raw SGR bytes, the
 // screen read back with its colours, the converted files read from disk.
+#include "support/Requirements.h"
 #include "support/TmuxTerminal.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -52,6 +52,20 @@ std::vector<std::string> Characters(const std::string& row) {
     return cells;
 }
 
+// Row 1 as the picker draws it for a search path: a path too wide for the
+// row keeps its end, after the mark. Temporary directories differ in length
+// from machine to machine.
+std::string Header(const std::string& title, const std::string& path) {
+    std::vector<std::string> glyphs = Characters(path);
+    size_t width = 79 - title.size();
+    if (glyphs.size() <= width) return title + path;
+    std::string tail = "\xE2\x80\xA6";
+    for (size_t i = glyphs.size() - (width - 1); i < glyphs.size(); ++i) tail += glyphs[i];
+    return title + tail;
+}
+std::string DirectoryHeader(const std::string& path) { return Header("           Directory Of ", path); }
+std::string NoFilesHeader(const std::string& path) { return Header("No Files Match ", path); }
+
 std::string CellText(const std::string& screen, int place) {
     std::vector<std::string> row = Characters(RowOf(screen, (place - 1) / 4 + 2));
     size_t first = static_cast<size_t>((place - 1) % 4 * 20);
@@ -80,16 +94,29 @@ std::string Entry(int n) {
     return text;
 }
 
-void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+// Pages drawn so far, in a recorded terminal: each draw sends the prompt
+// once, even a page drawn over itself, which leaves the screen as it was.
+int PagesDrawn(const TmuxTerminal& t) {
+    std::string sent = t.Recording();
+    int n = 0;
+    for (size_t at = sent.find("FILENUMBER"); at != std::string::npos; at = sent.find("FILENUMBER", at + 1)) ++n;
+    return n;
+}
+
+// Waits for the next page of a recorded run, the one after the drawn-th:
+// so a key or click sent after it finds the page waiting (a page throws
+// away what came before it). False when it does not come, or the mode is
+// asked instead.
+bool NextPageDrawn(TmuxTerminal& t, int& drawn) {
+    ++drawn;
+    return t.WaitFor([&](const std::string& s) {
+        return PagesDrawn(t) >= drawn && RowWith(s, Prompt) > 0 && s.find("(U,D,M)?") == std::string::npos;
+    });
+}
 
 class PickerTerminal : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/picker-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Root = Work = fs::canonical(pattern).string();
-    }
-    void TearDown() override { fs::remove_all(Root); }
+    void SetUp() override { SKIP_UNLESS_TMUX(); }
 
     void MakeFile(const std::string& name, const std::string& text) {
         fs::path p = fs::path(Work) / name;
@@ -158,8 +185,8 @@ protected:
         EXPECT_EQ(T.ExitStatus(), 0);
     }
 
-    std::string Root;
-    std::string Work;  // the programs' start-up directory
+    TempDir Dir;
+    std::string Work = fs::canonical(Dir.Path()).string();  // the programs' start-up directory
     TmuxTerminal T;
 };
 
@@ -177,12 +204,14 @@ TEST_F(PickerTerminal, PageLayoutForEmptyFullAndLongCatalogues) {
         TmuxTerminal t;
         TmuxOptions options;
         options.WorkingDirectory = Work;
+        options.Recorded = true;
         ASSERT_TRUE(t.Start({CASECONV_PATH, "u", dir, "OUT.TXT"}, options));
-        ASSERT_TRUE(t.WaitForText(Prompt)) << t.Capture();
+        int drawn = 0;
+        ASSERT_TRUE(NextPageDrawn(t, drawn)) << t.Capture();
         std::string s = t.Capture();
         std::string path = Work + "/" + dir + "/*.*";
-        if (c.Count == 0) EXPECT_EQ(RowOf(s, 1), "No Files Match " + path);
-        else EXPECT_EQ(RowOf(s, 1), "           Directory Of " + path);
+        if (c.Count == 0) EXPECT_EQ(RowOf(s, 1), NoFilesHeader(path));
+        else EXPECT_EQ(RowOf(s, 1), DirectoryHeader(path));
         EXPECT_EQ(RowWith(s, CursorUpLine), c.CursorUpRow);
         EXPECT_EQ(RowWith(s, MoreLine), c.MoreRow);
         EXPECT_EQ(RowWith(s, Prompt), c.PromptRow);
@@ -199,7 +228,7 @@ TEST_F(PickerTerminal, PageLayoutForEmptyFullAndLongCatalogues) {
         }
         if (c.Count == 60) {
             t.SendKeys({"PageDown"});
-            Settle();
+            ASSERT_TRUE(NextPageDrawn(t, drawn)) << t.Capture();
             EXPECT_EQ(CellText(t.Capture(), 1), "1 N001.TXT") << "one page: PgDn only redraws";
         }
         if (c.Count == 61) {
@@ -216,8 +245,8 @@ TEST_F(PickerTerminal, PageLayoutForEmptyFullAndLongCatalogues) {
         if (c.Count == 800) {
             for (int page = 1; page <= 13; ++page) {
                 t.SendKeys({"PageDown"});
-                std::string first = Entry(page * 60 + 1);
-                ASSERT_TRUE(t.WaitFor([&](const std::string& x) { return CellText(x, 1) == first; })) << page;
+                ASSERT_TRUE(NextPageDrawn(t, drawn)) << page;
+                EXPECT_EQ(CellText(t.Capture(), 1), Entry(page * 60 + 1));
                 if (page == 1) {
                     EXPECT_EQ(RowOf(t.Capture(), 3).substr(20, 11), "66 N066.TXT");
                 }
@@ -227,7 +256,7 @@ TEST_F(PickerTerminal, PageLayoutForEmptyFullAndLongCatalogues) {
             EXPECT_EQ(RowWith(s, CursorUpLine), 7);
             EXPECT_EQ(RowWith(s, Prompt), 8);
             t.SendKeys({"PageDown"});
-            Settle();
+            ASSERT_TRUE(NextPageDrawn(t, drawn)) << t.Capture();
             EXPECT_EQ(CellText(t.Capture(), 1), "781 N781.TXT") << "no page after the last";
             t.SendKeys({"PageUp"});
             ASSERT_TRUE(t.WaitFor([](const std::string& x) { return CellText(x, 1) == "721 N721.TXT"; }));
@@ -240,6 +269,12 @@ TEST_F(PickerTerminal, PageLayoutForEmptyFullAndLongCatalogues) {
 }
 
 TEST_F(PickerTerminal, TypedNumbersAndDirectories) {
+    // The start-up directory one below the test's own, whose parent then
+    // lists a file of the test's, whatever the system's temporary directory holds.
+    std::string parent = Work;
+    MakeFile("UP.TXT", "up\n");
+    Work += "/start";
+    fs::create_directories(Work);
     for (int i = 1; i <= 30; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "F%02d.TXT", i);
@@ -247,7 +282,7 @@ TEST_F(PickerTerminal, TypedNumbersAndDirectories) {
     }
     ASSERT_TRUE(Start({CASECONV_PATH, "u", "DOCS", "OUT.TXT"}));
     ASSERT_TRUE(WaitPage());
-    std::string header = "           Directory Of " + Work + "/DOCS/*.*";
+    std::string header = DirectoryHeader(Work + "/DOCS/*.*");
     EXPECT_EQ(T.Row(1), header);
 
     struct Pick {
@@ -275,7 +310,7 @@ TEST_F(PickerTerminal, TypedNumbersAndDirectories) {
     // A directory named 0 is listed; the numbers then count in it.
     MakeFile("0/ZERO.TXT", "zero\n");
     TypeLine("0");
-    ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1) == "           Directory Of " + Work + "/0/*.*"; }));
+    ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1) == DirectoryHeader(Work + "/0/*.*"); }));
     TypeLine("1");
     ASSERT_TRUE(WaitPage());
     EXPECT_EQ(Contents("OUT.TXT"), "ZERO\n");
@@ -283,7 +318,7 @@ TEST_F(PickerTerminal, TypedNumbersAndDirectories) {
     for (std::string name : {"Donn\xC3\xA9" "es", "~"}) {
         MakeFile(name + "/IN.TXT", "in\n");
         TypeLine(name);
-        ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1) == "           Directory Of " + Work + "/" + name + "/*.*"; }))
+        ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1) == DirectoryHeader(Work + "/" + name + "/*.*"); }))
             << T.Capture();
     }
     // Back by an absolute path, and the parent of the start-up directory
@@ -291,9 +326,9 @@ TEST_F(PickerTerminal, TypedNumbersAndDirectories) {
     TypeLine(Work + "/DOCS");
     ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1) == header; }));
     TypeLine("..");
-    std::string parent = fs::path(Work).parent_path().string();
-    ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1).find("Of " + parent + "/*.*") != std::string::npos; }))
-        << T.Capture();
+    ASSERT_TRUE(WaitPage([&](const std::string& s) {
+        return RowOf(s, 1) == DirectoryHeader(parent + "/*.*") && CellText(s, 1) == "1 UP.TXT";
+    })) << T.Capture();
     LeaveThroughBanner();
     EXPECT_EQ(Contents("DOCS/F07.TXT"), "file 7\n") << "sources stay as they were";
 }
@@ -314,11 +349,11 @@ TEST_F(PickerTerminal, AMissingDirectoryRestoresThePreviousListingOnPageZero) {
     // A directory with no file that passes the filter: the search path is
     // shown, and another directory can be typed.
     TypeLine("EMPTY");
-    ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1) == "No Files Match " + Work + "/EMPTY/*.*"; }));
+    ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1) == NoFilesHeader(Work + "/EMPTY/*.*"); }));
     TypeNothing("1");
     TypeLine("NOSUCH");
     ASSERT_TRUE(WaitRow(1, "Path Not Found"));
-    ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1) == "No Files Match " + Work + "/EMPTY/*.*"; }));
+    ASSERT_TRUE(WaitPage([&](const std::string& s) { return RowOf(s, 1) == NoFilesHeader(Work + "/EMPTY/*.*"); }));
     LeaveThroughBanner();
 }
 
@@ -332,44 +367,48 @@ TEST_F(PickerTerminal, AMissingStartDirectoryGivesUpThroughTheBanner) {
 
 TEST_F(PickerTerminal, ClicksInsideThePageCellsPickAndOutsidePickNothing) {
     MakeFiles(".", 798);  // the last page, 781 to 798, ends in a half row
-    ASSERT_TRUE(Start({CASECONV_PATH}));
-    ASSERT_TRUE(WaitPage());
+    TmuxOptions options;
+    options.Recorded = true;  // a click that picks nothing draws the same page again
+    ASSERT_TRUE(Start({CASECONV_PATH}, options));
+    int drawn = 0;
+    ASSERT_TRUE(NextPageDrawn(T, drawn)) << T.Capture();
     // Entry 6: row 3, columns 21 to 40; its text is clicked.
     T.SendBytes(Click(24, 3));
     AnswerMode("u");
-    ASSERT_TRUE(WaitPage());
+    ASSERT_TRUE(NextPageDrawn(T, drawn)) << T.Capture();
     EXPECT_EQ(Contents("N006.TXT"), "N6 TEXT\n");
     // The header, the gap under it, the lines under the list, the prompt.
     for (auto [column, row] : {std::pair{5, 1}, std::pair{70, 1}, std::pair{5, 17}, std::pair{45, 18}, std::pair{10, 19}, std::pair{3, 25}}) {
         T.SendBytes(Click(column, row));
-        Settle();
-        EXPECT_EQ(T.Capture().find("(U,D,M)?"), std::string::npos) << "a click at " << column << "," << row << " picked";
+        ASSERT_TRUE(NextPageDrawn(T, drawn)) << "a click at " << column << "," << row << " picked\n" << T.Capture();
     }
     // The right edge belongs to the fourth cell.
     T.SendBytes(Click(80, 2));
     AnswerMode("u");
-    ASSERT_TRUE(WaitPage());
+    ASSERT_TRUE(NextPageDrawn(T, drawn)) << T.Capture();
     EXPECT_EQ(Contents("N004.TXT"), "N4 TEXT\n");
 
     for (int page = 1; page <= 13; ++page) {
         T.SendKeys({"PageDown"});
-        std::string first = Entry(page * 60 + 1);
-        ASSERT_TRUE(WaitPage([&](const std::string& s) { return CellText(s, 1) == first; })) << page;
+        ASSERT_TRUE(NextPageDrawn(T, drawn)) << page;
+        EXPECT_EQ(CellText(T.Capture(), 1), Entry(page * 60 + 1));
     }
     // Row 6 holds 797 and 798; its other two cells are empty.
     for (auto [column, row] : {std::pair{50, 6}, std::pair{70, 6}, std::pair{5, 7}}) {
         T.SendBytes(Click(column, row));
-        Settle();
-        EXPECT_EQ(T.Capture().find("(U,D,M)?"), std::string::npos) << "a click at " << column << "," << row << " picked";
+        ASSERT_TRUE(NextPageDrawn(T, drawn)) << "a click at " << column << "," << row << " picked\n" << T.Capture();
+        EXPECT_EQ(CellText(T.Capture(), 1), "781 N781.TXT");
     }
     T.SendBytes(Click(25, 6));
     AnswerMode("u");
     // After a pass the picker starts again on page 0.
-    ASSERT_TRUE(WaitPage([](const std::string& s) { return CellText(s, 1) == "1 N001.TXT"; }));
+    ASSERT_TRUE(NextPageDrawn(T, drawn)) << T.Capture();
+    EXPECT_EQ(CellText(T.Capture(), 1), "1 N001.TXT");
     EXPECT_EQ(Contents("N798.TXT"), "N798 TEXT\n");
     LeaveThroughBanner();
     EXPECT_EQ(Contents("N005.TXT"), "n5 text\n");
     EXPECT_EQ(Contents("N797.TXT"), "n797 text\n");
+    EXPECT_EQ(PagesDrawn(T), drawn) << "every page drawn was waited for";
 }
 
 // The whole road as a user takes it: a number, the arrows, a click, three
@@ -383,7 +422,7 @@ TEST_F(PickerTerminal, PickByNumberArrowsAndClickThenLeave) {
     ASSERT_TRUE(Start({CASECONV_PATH}));
     ASSERT_TRUE(WaitPage());
     std::string s = T.Capture();
-    EXPECT_EQ(RowOf(s, 1), "           Directory Of " + Work + "/*.*");
+    EXPECT_EQ(RowOf(s, 1), DirectoryHeader(Work + "/*.*"));
     EXPECT_EQ(RowOf(s, 2), "1 ALPHA.TXT         2 BETA.TXT          3 DELTA.TXT         4 GAMMA.TXT");
     EXPECT_EQ(RowOf(s, 3), CursorUpLine);
     EXPECT_EQ(RowOf(s, 4), Prompt);

@@ -3,6 +3,7 @@
 // (xterm itself makes the mouse reports), the screen read back through
 // xterm's print with every cell's colours, the converted files from disk.
 #include "support/ProgramRun.h"
+#include "support/Requirements.h"
 #include "support/XtermTerminal.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +26,6 @@ const std::string Banner = "Anselm Q Dorwick";
 
 constexpr int Blue = 4;
 constexpr int Brown = 3;
-
-bool InCi() {
-    const char* ci = std::getenv("CI");
-    return ci != nullptr && std::string(ci) == "true";
-}
 
 // The row of a screen that holds text alone (trailing blanks aside), 0 if none.
 int RowWith(const XtermScreen& s, const std::string& text) {
@@ -62,10 +58,7 @@ class PickerXterm : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string missing = XtermTerminal::Missing();
-        if (!missing.empty()) {
-            if (InCi()) FAIL() << "CI=true, and nothing may skip: " << missing;
-            GTEST_SKIP() << missing;
-        }
+        SKIP_UNLESS(missing.empty(), missing);
         ASSERT_FALSE(Work.Path().empty()) << "no temporary directory";
         Here = fs::canonical(Work.Path()).string();
     }

@@ -2,6 +2,7 @@
 // thrown away at the start of a page, and an Esc that is the last byte is
 // an Esc. On a terminal, keys typed ahead are still dropped.
 #include "support/ProgramRun.h"
+#include "support/Requirements.h"
 #include "support/TmuxTerminal.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +16,6 @@
 namespace {
 
 const std::string BannerEnd = "***********************************************************************\n\n";
-
-bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
 struct PipedPicker : ::testing::Test {
     TempDir Work;
@@ -85,7 +84,7 @@ TEST_F(PipedPicker, PageKeysTurnOnePageEach) {
 // Output on a terminal, input from a pipe that stays open: the Esc is
 // settled by its pause, not by the end of input.
 TEST_F(PipedPicker, EscThatIsNotTheEndOfInputOnATerminal) {
-    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.WorkingDirectory = Work.Path();
@@ -103,7 +102,7 @@ TEST_F(PipedPicker, EscThatIsNotTheEndOfInputOnATerminal) {
 // here "2" and Enter behind a PgDn, sent in one write, which a pipe would
 // take as a pick. The next page shows only after the drop.
 TEST_F(PipedPicker, TypeAheadOnATerminalIsDropped) {
-    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    SKIP_UNLESS_TMUX();
     for (int i = 1; i <= 61; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "N%03d.TXT", i);

@@ -1,5 +1,7 @@
 #include "support/ProgramRun.h"
 
+#include "support/TreeRemoval.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,9 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -93,26 +96,43 @@ ProgramResult RunProgramProcess(const std::string& program, const std::vector<st
     return result;
 }
 
-TempDir::TempDir() {
+namespace {
+
+std::string SystemTemporaryDirectory() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/caseconv-test-XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+}  // namespace
+
+TempDir::TempDir() : TempDir(SystemTemporaryDirectory()) {}
+
+TempDir::TempDir(const std::string& under) {
+    std::string pattern = under + "/caseconv-test-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    char* made = mkdtemp(buf.data());
-    Path_ = made ? made : "";
+    if (under.empty() || under[0] != '/' || mkdtemp(buf.data()) == nullptr) {
+        std::fprintf(stderr, "cannot make a temporary directory %s: %s\n", pattern.c_str(), std::strerror(errno));
+        std::abort();
+    }
+    Path_ = buf.data();
 }
 
 TempDir::~TempDir() {
-    std::error_code ignored;
-    if (!Path_.empty()) {
-        // Tests may leave read-only directories behind; open them up first.
-        for (auto it = std::filesystem::recursive_directory_iterator(Path_, ignored);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-            if (it->is_directory(ignored) && !it->is_symlink(ignored)) chmod(it->path().c_str(), 0700);
-        }
-        chmod(Path_.c_str(), 0700);
-        std::filesystem::remove_all(Path_, ignored);
+    if (!FileExists(Path_)) return;  // the test removed it itself
+    std::string problem = RemoveTreeWithin(Path_, Path_);
+    if (!problem.empty()) std::fprintf(stderr, "temporary directory left behind: %s\n", problem.c_str());
+}
+
+std::string TempDir::Remove(const std::string& path) const { return RemoveTreeWithin(Path_, path); }
+
+std::string ShellQuote(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'') quoted += "'\\''";
+        else quoted += c;
     }
+    return quoted + "'";
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -27,20 +27,29 @@ struct ProgramOptions {
 ProgramResult RunProgramProcess(const std::string& program, const std::vector<std::string>& args,
                                 const ProgramOptions& options);
 
-// A fresh directory under the system's temporary directory, removed by the
-// destructor.
+// A fresh directory under the system's temporary directory ($TMPDIR, else
+// /tmp) or under the one given, removed with all in it by the destructor.
+// One that cannot be made ends the test program at once, with the reason:
+// a test never goes on with a directory of no name.
 class TempDir {
 public:
     TempDir();
+    explicit TempDir(const std::string& under);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::string& Path() const { return Path_; }
     std::string operator/(const std::string& name) const { return Path_ + "/" + name; }
+    // Removes an entry and all below it, when it lies inside this directory.
+    // Empty when it is gone, else why not.
+    std::string Remove(const std::string& path) const;
 
 private:
     std::string Path_;
 };
+
+// Quotes a word for the shell.
+std::string ShellQuote(const std::string& word);
 
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);

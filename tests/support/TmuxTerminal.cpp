@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <fstream>
 #include <spawn.h>
 #include <sstream>
@@ -106,18 +105,7 @@ std::string HexOf(const std::string& bytes) {
 
 }  // namespace
 
-std::string ShellQuote(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
-}
-
 TmuxTerminal::TmuxTerminal() {
-    char pattern[] = "/tmp/tmuxterm-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) Dir = pattern;
     Socket = Dir + "/socket";
     // No user configuration, no status line (all rows are the program's),
     // and a pane that stays after its program so its last screen can be read.
@@ -126,11 +114,9 @@ TmuxTerminal::TmuxTerminal() {
 
 TmuxTerminal::~TmuxTerminal() {
     if (InputFd >= 0) close(InputFd);
+    // The recorder's last write must land before its directory goes.
+    if (Recording_) StopRecording();
     if (Started) Tmux({"kill-server"});
-    if (!Dir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(Dir, ignored);
-    }
 }
 
 std::string TmuxTerminal::Tmux(const std::vector<std::string>& arguments, int* status) {
@@ -143,12 +129,14 @@ std::string TmuxTerminal::Tmux(const std::vector<std::string>& arguments, int* s
 }
 
 bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions& options) {
-    if (Dir.empty() || Started || argv.empty()) return false;
+    if (Started || argv.empty()) return false;
     JobShell = options.JobShell;
     std::string d = ShellQuote(Dir);
 
     std::string program;
     if (!options.WorkingDirectory.empty()) program += "cd " + ShellQuote(options.WorkingDirectory) + " || exit 126\n";
+    // A recorded program waits in the pane until the recording is in place.
+    if (options.Recorded) program += "tmux wait-for go || exit 125\n";
     program += "echo $$ > " + d + "/pid.tmp && mv " + d + "/pid.tmp " + d + "/pid\n";
     program += "exec env -u NO_COLOR";
     for (const std::string& name : options.Unset) program.append(" -u ").append(ShellQuote(name));
@@ -165,8 +153,6 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
     // and stays: a pane that ends scrolls its screen up for tmux's notice.
     // Ctrl-C and Ctrl-\ end the program alone.
     std::string job = "trap : INT QUIT\n";
-    // The recording starts before anything is written.
-    if (options.RecordOutput) job += "while [ ! -e " + d + "/go ]; do sleep 0.01; done\n";
     job += "stty -g > " + d + "/before.tmp 2>/dev/null; mv " + d + "/before.tmp " + d + "/before\n";
     job += "sh " + d + "/program.sh\n";
     job += "echo $? > " + d + "/status.tmp\n";
@@ -183,10 +169,11 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
          &status);
     if (status != 0) return false;
     Started = true;
-    if (options.RecordOutput) {
-        Tmux({"pipe-pane", "-t", "main", "cat >> " + d + "/output"}, &status);
-        if (status != 0) return false;
-        WriteWhole(Path("go"), "");
+    if (options.Recorded) {
+        // The recorder marks its end once it has written the last byte.
+        Tmux({"pipe-pane", "-t", "main", "cat >> " + d + "/record; : > " + d + "/record.end"});
+        Tmux({"wait-for", "-S", "go"});
+        Recording_ = true;
     }
     if (JobShell) {
         if (!WaitForText("$")) return false;
@@ -321,6 +308,21 @@ bool TmuxTerminal::KillSession(int timeoutMs) {
     }
 }
 
+std::string TmuxTerminal::Recording() const {
+    std::string text;
+    ReadWhole(Path("record"), text);
+    return text;
+}
+
+std::string TmuxTerminal::StopRecording() {
+    if (Recording_) {
+        Tmux({"pipe-pane", "-t", "main"});
+        WaitForFile(Path("record.end"), 10000);
+        Recording_ = false;
+    }
+    return Recording();
+}
+
 bool TmuxTerminal::OpenInput() {
     if (InputFd >= 0) return true;
     // The program opens its end when it starts; until then there is no reader.
@@ -334,12 +336,6 @@ bool TmuxTerminal::OpenInput() {
     int flags = fcntl(InputFd, F_GETFL);
     fcntl(InputFd, F_SETFL, flags & ~O_NONBLOCK);
     return true;
-}
-
-std::string TmuxTerminal::Output() {
-    std::string text;
-    ReadWhole(Path("output"), text);
-    return text;
 }
 
 std::string TmuxTerminal::LineAfterwards(int timeoutMs) {

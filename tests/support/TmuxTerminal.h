@@ -9,6 +9,8 @@
 // and its exit status (a code, or 128 + the signal that ended it).
 #pragma once
 
+#include "support/ProgramRun.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,12 +29,13 @@ struct TmuxOptions {
     // test that wants it sets it here.
     std::vector<std::string> Environment;
     std::vector<std::string> Unset;        // names taken out of the program's environment
-    // Every byte the pane receives from its start is kept for Output().
-    bool RecordOutput = false;
     // After the program, one line is read from the terminal for
     // LineAfterwards(), as the shell would take what the program left.
     bool ReadLineAfterwards = false;
     std::string WorkingDirectory;          // empty: the test's own
+    // Every byte the program sends to the terminal is recorded, from the
+    // first: a redraw that leaves the screen as it was still shows there.
+    bool Recorded = false;
 };
 
 class TmuxTerminal {
@@ -85,12 +88,13 @@ public:
     // SIGHUP and its terminal goes away. True once the program is gone.
     bool KillSession(int timeoutMs = 5000);
 
-    // The bytes the pane received so far (RecordOutput): the program's
-    // output as it was sent, with the terminal's own echo among it.
-    std::string Output();
     // The line read after the program (ReadLineAfterwards), once it is
     // there; empty when none came in time.
     std::string LineAfterwards(int timeoutMs = 5000);
+    // What the program has sent so far, when Recorded; and all of it, once
+    // the recording is ended.
+    std::string Recording() const;
+    std::string StopRecording();
 
     void WriteInput(const std::string& bytes);
     void CloseInput();
@@ -104,13 +108,14 @@ private:
     std::string Path(const char* name) const { return Dir + "/" + name; }
     bool OpenInput();
 
-    std::string Dir;
+    // Under /tmp, whatever TMPDIR says: the server's socket path must stay
+    // short.
+    TempDir Scratch{"/tmp"};
+    std::string Dir = Scratch.Path();
     std::string Socket;
     bool Started = false;
+    bool Recording_ = false;
     bool JobShell = false;
     int Pid = -1;
     int InputFd = -1;
 };
-
-// Quotes a word for the shell.
-std::string ShellQuote(const std::string& word);

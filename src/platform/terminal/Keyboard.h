@@ -39,3 +39,7 @@ void ReadLine(TextString& line, int max);
 void DropTypedAhead();
 // Waits n milliseconds; keys typed meanwhile stay queued.
 void DelayMs(int ms);
+
+// The clock by which a lone Esc is told from the start of a sequence, in
+// milliseconds; tests replace it, nullptr puts back the monotonic clock.
+void KeyboardUseClock(int64_t (*clock)());

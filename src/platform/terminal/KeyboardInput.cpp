@@ -273,6 +273,11 @@ void DropTypedAhead() {
     while (KeyWaiting()) ReadKey();
 }
 
+void KeyboardUseClock(int64_t (*clock)()) {
+    MakeReady();
+    Decoder.Clock = clock ? clock : MonotonicMs;
+}
+
 void DelayMs(int ms) {
     // The clock counts whole milliseconds: one more makes sure that at
     // least ms have passed, however far into its first millisecond it began.

@@ -83,6 +83,8 @@ struct KeyRow {
     std::string Bytes;
     Keys Expected;
 };
+// A row shows by its name in test listings.
+void PrintTo(const KeyRow& row, std::ostream* out) { *out << row.Name; }
 
 constexpr Keystroke Up{0xE0, 72}, Down{0xE0, 80}, Left{0xE0, 75}, Right{0xE0, 77};
 constexpr Keystroke Home{0xE0, 71}, End{0xE0, 79}, PgUp{0xE0, 73}, PgDn{0xE0, 81};
@@ -295,6 +297,7 @@ struct MouseRow {
     std::string Bytes;
     std::vector<Report> Expected;
 };
+void PrintTo(const MouseRow& row, std::ostream* out) { *out << row.Name; }
 
 const std::vector<MouseRow> MouseRows = {
     {"SGR left press and release", "\x1b[<0;10;5M\x1b[<0;10;5m", {{9, 4, 1}, {9, 4, 0}}},

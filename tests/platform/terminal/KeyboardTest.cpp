@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -137,6 +138,8 @@ struct LineCase {
     std::string Line;
     std::string Echo;  // row 1 afterwards
 };
+// A case shows by its name in test listings.
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.Name; }
 
 const LineCase LineCases[] = {
     {"plain", "abc\r", 255, "abc", "abc"},
@@ -193,18 +196,34 @@ TEST_F(Keyboard, LineEchoesAtTheCursorInTheTextColours) {
     EXPECT_EQ(CursorRow(), 5);
 }
 
+// A clock on which the Esc timeout has always just run out: bytes that end
+// one read are settled before the next read.
+int64_t LeapingClock() {
+    static int64_t now = 0;
+    return now += EscapeTimeoutMs;
+}
+
+// Waits until the reader has taken every byte typed so far.
+void WaitInputTaken() {
+    int left = 0;
+    while (ioctl(STDIN_FILENO, FIONREAD, &left) == 0 && left > 0) std::this_thread::sleep_for(1ms);
+}
+
 TEST_F(Keyboard, EscErasesTheWholeLine) {
     GotoCell(3, 1);
     WriteText(">");
-    // The pause makes the ESC a key of its own, not the start of Alt+d.
+    // The ESC is a key of its own, not the start of Alt+d, when its read
+    // ends with it and the time runs out before the next.
+    KeyboardUseClock(LeapingClock);
     std::thread typist([] {
         Type("ab\xc3\xa9" "c\x1b");
-        std::this_thread::sleep_for(150ms);
+        WaitInputTaken();
         Type("de\r");
     });
     TextString line;
     ReadLine(line, 255);
     typist.join();
+    KeyboardUseClock(nullptr);
     EXPECT_EQ(View(line), "de");
     EXPECT_EQ(RowText(1), "  >de");
 }

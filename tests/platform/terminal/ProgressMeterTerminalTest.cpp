@@ -6,6 +6,7 @@
 // strace runs as the program's grandchild (-DD), so the process in the
 // pane is the program itself: signals and Ctrl-Z reach it as a user's do.
 #include "faults/FaultHarness.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,10 @@ struct MeterTerminal : ::testing::Test {
     std::string Text = SampleText(BigSize);
 
     void SetUp() override {
-        if (!HaveTool("tmux")) GTEST_SKIP() << "tmux is not installed";
-        if (!HaveTool("strace")) GTEST_SKIP() << "strace is not installed";
-        if (std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "strace cannot trace its grandparent here (ptrace restricted)";
+        SKIP_UNLESS_TMUX();
+        SKIP_UNLESS_STRACE();
+        SKIP_UNLESS(std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") == 0,
+                    "strace cannot trace its grandparent here (ptrace restricted)");
         chmod(Logs.Path().c_str(), 0777);
         WriteFileBytes(Work + "/big.txt", Text);
     }

@@ -2,6 +2,7 @@
 // through the probe program: keys by name and as raw bytes, line input, the
 // terminal's modes on every way out, suspend and resume, resizes, a small
 // terminal, and standard input from a pipe.
+#include "support/Requirements.h"
 #include "support/TmuxTerminal.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,7 @@ const NamedKeyRow NamedKeyRows[] = {
 };
 
 TEST(TerminalKeys, NamedKeysArriveAsThePickerExpects) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"keys"}));
     int n = 0;
@@ -115,6 +117,7 @@ const RawRow RawRows[] = {
 };
 
 TEST(TerminalKeys, RawBytesOfEveryTerminal) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"keys"}));
     int n = 0;
@@ -137,6 +140,7 @@ TEST(TerminalKeys, RawBytesOfEveryTerminal) {
 }
 
 TEST(TerminalKeys, MouseReportsReachTheDriver) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"keys", "mouse"}));
     EXPECT_EQ(Flags(t), "mouse=111 cursor=1");
@@ -154,6 +158,7 @@ TEST(TerminalKeys, MouseReportsReachTheDriver) {
 }
 
 TEST(TerminalKeys, ReadKeyGivesAnExtendedKeyInTwoHalves) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"readkey"}));
     t.SendKeys({"Up"});
@@ -164,6 +169,7 @@ TEST(TerminalKeys, ReadKeyGivesAnExtendedKeyInTwoHalves) {
 }
 
 TEST(TerminalLines, TypedLinesWithEditing) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"line"}));
     ASSERT_TRUE(t.WaitForText("LINE?"));
@@ -203,6 +209,7 @@ const WayOut WaysOut[] = {
 };
 
 TEST(TerminalModes, EveryWayOutRestoresTheTerminal) {
+    SKIP_UNLESS_TMUX();
     for (const WayOut& way : WaysOut) {
         TmuxTerminal t;
         ASSERT_TRUE(StartProbe(t, {"keys", "mouse"})) << way.Name;
@@ -223,12 +230,14 @@ TEST(TerminalModes, EveryWayOutRestoresTheTerminal) {
 }
 
 TEST(TerminalModes, ClosedTerminalEndsTheProgram) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"keys", "mouse"}));
     EXPECT_TRUE(t.KillSession()) << "the program must not stay behind a terminal that is gone";
 }
 
 TEST(TerminalModes, SuspendRestoresAndResumeRedraws) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.JobShell = true;
@@ -266,6 +275,7 @@ void Scribble(TmuxTerminal& t) {
 }
 
 TEST(TerminalScreen, ResizeRedrawsAtTheTopLeft) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"keys"}));
     t.SendKeys({"a"});
@@ -284,6 +294,7 @@ TEST(TerminalScreen, ResizeRedrawsAtTheTopLeft) {
 }
 
 TEST(TerminalScreen, ColoursFlippedInScreenMemoryShow) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(StartProbe(t, {"keys"}));
     // 1Eh (light yellow on blue) XOR 7Fh is 61h: blue on brown.
@@ -297,6 +308,7 @@ TEST(TerminalScreen, ColoursFlippedInScreenMemoryShow) {
 }
 
 TEST(TerminalScreen, SmallTerminalShowsWhatFits) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.Rows = 24;
@@ -314,6 +326,7 @@ TEST(TerminalScreen, SmallTerminalShowsWhatFits) {
 }
 
 TEST(TerminalInput, EndOfPipedInputEndsLikeCtrlC) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.PipedInput = true;
@@ -328,6 +341,7 @@ TEST(TerminalInput, EndOfPipedInputEndsLikeCtrlC) {
 }
 
 TEST(TerminalInput, CtrlCByteInPipedInputIsTheBreak) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.PipedInput = true;
@@ -342,16 +356,13 @@ TEST(TerminalInput, CtrlCByteInPipedInputIsTheBreak) {
 TEST(TerminalInput, NoTerminalAtAll) {
     // Input and output both pipes: plain lines, no escapes, and the end of
     // input ends the program as Ctrl-C does.
-    char outPath[] = "/tmp/keyprobe-out-XXXXXX";
-    int fd = mkstemp(outPath);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    std::string command = "printf 'ab\\033[A' | " + ShellQuote(ProbePath) + " keys > " + outPath + " 2>&1";
+    TempDir dir;
+    std::string outPath = dir / "out";
+    std::string command = "printf 'ab\\033[A' | " + ShellQuote(ProbePath) + " keys > " + ShellQuote(outPath) + " 2>&1";
     int status = std::system(command.c_str());
     std::ifstream in(outPath);
     std::stringstream output;
     output << in.rdbuf();
-    unlink(outPath);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 255);
     std::string text = output.str();

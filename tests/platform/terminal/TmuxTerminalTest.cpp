@@ -1,5 +1,6 @@
 // The terminal harness itself, driven with plain shell programs, so a
 // fault in it is not mistaken for one of the programs under test.
+#include "support/Requirements.h"
 #include "support/TmuxTerminal.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <csignal>
 
 TEST(TmuxTerminal, TypedLineReachesProgramAndStatusComesBack) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(t.Start({"sh", "-c", "printf 'name? '; read x; echo \"got <$x>\"; exit 7"}));
     ASSERT_TRUE(t.WaitForText("name?"));
@@ -20,6 +22,7 @@ TEST(TmuxTerminal, TypedLineReachesProgramAndStatusComesBack) {
 }
 
 TEST(TmuxTerminal, RawBytesArriveUnchanged) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     // od shows every byte the program received, in hex.
     ASSERT_TRUE(t.Start({"sh", "-c", "stty raw -echo; dd bs=1 count=5 2>/dev/null | od -An -tx1; stty sane"}));
@@ -29,6 +32,7 @@ TEST(TmuxTerminal, RawBytesArriveUnchanged) {
 }
 
 TEST(TmuxTerminal, SizeAndSignals) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.Columns = 100;
@@ -40,6 +44,7 @@ TEST(TmuxTerminal, SizeAndSignals) {
 }
 
 TEST(TmuxTerminal, JobShellSuspendsAndResumesWithFg) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.JobShell = true;
@@ -55,6 +60,7 @@ TEST(TmuxTerminal, JobShellSuspendsAndResumesWithFg) {
 }
 
 TEST(TmuxTerminal, PipedInputEndsWithItsClose) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.PipedInput = true;
@@ -68,6 +74,7 @@ TEST(TmuxTerminal, PipedInputEndsWithItsClose) {
 }
 
 TEST(TmuxTerminal, KillSessionEndsTheProgram) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     ASSERT_TRUE(t.Start({"sleep", "30"}));
     EXPECT_TRUE(t.KillSession());
@@ -76,7 +83,7 @@ TEST(TmuxTerminal, KillSessionEndsTheProgram) {
 TEST(TmuxTerminal, RecordsTheRawOutputAndTheLineLeftBehind) {
     TmuxTerminal t;
     TmuxOptions options;
-    options.RecordOutput = true;
+    options.Recorded = true;
     options.ReadLineAfterwards = true;
     options.Unset = {"TERM"};
     options.Environment = {"SEEN=yes"};
@@ -90,6 +97,6 @@ TEST(TmuxTerminal, RecordsTheRawOutputAndTheLineLeftBehind) {
     t.SendKeys({"Enter"});
     EXPECT_EQ(t.LineAfterwards(), "two");
     EXPECT_EQ(t.ExitStatus(), 0);
-    ASSERT_TRUE(t.WaitFor([&](const std::string&) { return t.Output().find("got <one>") != std::string::npos; }));
-    EXPECT_EQ(t.Output().rfind("\x1b[1mfirst\r\nTERM=unset SEEN=yes\r\n", 0), 0u) << t.Output();
+    ASSERT_TRUE(t.WaitFor([&](const std::string&) { return t.Recording().find("got <one>") != std::string::npos; }));
+    EXPECT_EQ(t.Recording().rfind("\x1b[1mfirst\r\nTERM=unset SEEN=yes\r\n", 0), 0u) << t.Recording();
 }

@@ -70,13 +70,13 @@ protected:
     TmuxOptions Options() {
         TmuxOptions options;
         options.WorkingDirectory = Work;
-        options.RecordOutput = true;
+        options.Recorded = true;
         return options;
     }
     // The recorded bytes once they hold text (the recording lags the screen).
     std::string OutputWith(TmuxTerminal& t, const std::string& text) {
-        t.WaitFor([&](const std::string&) { return t.Output().find(text) != std::string::npos; });
-        return t.Output();
+        t.WaitFor([&](const std::string&) { return t.Recording().find(text) != std::string::npos; });
+        return t.Recording();
     }
 
     std::string Work;
