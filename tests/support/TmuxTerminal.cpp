@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -330,4 +331,13 @@ void TmuxTerminal::CloseInput() {
     if (!OpenInput()) return;
     close(InputFd);
     InputFd = -1;
+}
+
+std::vector<std::string> ScreenRows(const std::string& screen, size_t count) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    std::string line;
+    while (std::getline(in, line)) rows.push_back(line);
+    rows.resize(count);
+    return rows;
 }
