@@ -412,7 +412,7 @@ TEST(InjectedFault, KillAroundTheRename) {
             Snapshot before = TakeSnapshot(work.Path);
             std::string directory = work.Path;
             size_t slash = s.Output.rfind('/');
-            if (slash != std::string::npos) directory += "/" + s.Output.substr(0, slash);
+            if (slash != std::string::npos) directory.append("/").append(s.Output, 0, slash);
             std::string trace = work.Dir / "trace";
             FaultRun run = RunOf(s, work.Path, StracePrefix(trace, {directory}, {"inject=fsync:signal=SIGKILL:when=1"}));
             Outcome o = RunFault(run);
