@@ -1,4 +1,5 @@
 // The programs run as processes on real files, as a user's shell runs them.
+#include "convert/SampleTexts.h"
 #include "support/ProgramRun.h"
 #include "support/Requirements.h"
 
@@ -13,16 +14,6 @@
 #include <vector>
 
 namespace {
-
-const std::string Banner =
-    "                         A vQOZomatic release\n\n\n"
-    "Anselm Q Dorwick\nQuorvel,ZX\n\n"
-    "***********************************************************************\n\n";
-
-const std::string Sample = "hello WORLD, don't stop\r\nx-ray 3RD o'NEIL\r\n";
-const std::string SampleUp = "HELLO WORLD, DON'T STOP\r\nX-RAY 3RD O'NEIL\r\n";
-const std::string SampleDown = "hello world, don't stop\r\nx-ray 3rd o'neil\r\n";
-const std::string SampleMixed = "Hello World, Don't Stop\r\nX-Ray 3Rd O'neil\r\n";
 
 struct DirectRun : ::testing::Test {
     TempDir Work;

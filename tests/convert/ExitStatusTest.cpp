@@ -2,6 +2,7 @@
 // real terminal: a target that was not found fails although the banner ends
 // the run, Esc does not, an empty output is refused before anything is made,
 // and a runtime error names the same place in every run.
+#include "convert/SampleTexts.h"
 #include "faults/FaultHarness.h"
 #include "support/Requirements.h"
 
@@ -15,10 +16,6 @@
 
 namespace {
 
-const std::string Banner =
-    "                         A vQOZomatic release\n\n\n"
-    "Anselm Q Dorwick\nQuorvel,ZX\n\n"
-    "***********************************************************************\n\n";
 const std::string NotFound = "Path Not Found \n";
 const std::string OpenError = "Output file open error\n";
 

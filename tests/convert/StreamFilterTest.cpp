@@ -1,5 +1,6 @@
 // "-" as the target and the output: the programs as filters in a pipeline,
 // run as processes with pipes and files on their standard streams.
+#include "convert/SampleTexts.h"
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,6 @@
 #include <vector>
 
 namespace {
-
-const std::string Banner =
-    "                         A vQOZomatic release\n\n\n"
-    "Anselm Q Dorwick\nQuorvel,ZX\n\n"
-    "***********************************************************************\n\n";
-
-const std::string Sample = "hello WORLD, don't stop\r\nx-ray 3RD o'NEIL\r\n";
-const std::string SampleUp = "HELLO WORLD, DON'T STOP\r\nX-RAY 3RD O'NEIL\r\n";
-const std::string SampleDown = "hello world, don't stop\r\nx-ray 3rd o'neil\r\n";
-const std::string SampleMixed = "Hello World, Don't Stop\r\nX-Ray 3Rd O'neil\r\n";
 
 // Text with words of every casing, long enough for many chunks.
 std::string LongText(size_t size) {

@@ -176,14 +176,12 @@ TEST(ReplacedFile, ConvertsOnAFileSystemWithoutAttributes) {
     for (const Args& args : {Args{"u", "a.txt"}, Args{"u", "src.txt", "l.txt"}}) {
         FaultRun run;
         run.Args = args;
-        run.Prefix = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
-                      "mount -t ramfs ramfs \"$CC_MOUNT\" || exit 120\n"
-                      "cd \"$CC_MOUNT\" && printf 'hello there\\n' > a.txt || exit 121\n"
-                      "cp a.txt src.txt && ln -s a.txt l.txt || exit 121\n"
-                      "\"$@\"; status=$?\n"
-                      "cat a.txt > \"$CC_RESULT\"; ls -A > \"$CC_RESULT.list\"\n"
-                      "exit $status",
-                      "sh"};
+        run.Prefix = PrivateMountPrefix("mount -t ramfs ramfs \"$CC_MOUNT\" || exit 120\n"
+                                        "cd \"$CC_MOUNT\" && printf 'hello there\\n' > a.txt || exit 121\n"
+                                        "cp a.txt src.txt && ln -s a.txt l.txt || exit 121\n"
+                                        "\"$@\"; status=$?\n"
+                                        "cat a.txt > \"$CC_RESULT\"; ls -A > \"$CC_RESULT.list\"\n"
+                                        "exit $status");
         run.Environment = {"CC_MOUNT=" + mount, "CC_RESULT=" + dir / "result"};
         Outcome o = RunFault(run);
         SKIP_UNLESS(o.Result.ExitCode != 120, "no ramfs in a private mount namespace here: " << o.Result.Err);

@@ -185,6 +185,10 @@ std::vector<std::string> UnprivilegedPrefix() {
 
 uid_t UnprivilegedUid() { return IsRoot() ? Nobody : geteuid(); }
 
+std::vector<std::string> PrivateMountPrefix(const std::string& script) {
+    return {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, "sh"};
+}
+
 bool GiveToUnprivileged(const std::string& path) {
     if (!IsRoot()) return true;
     bool given = lchown(path.c_str(), Nobody, Nobody) == 0;

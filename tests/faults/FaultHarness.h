@@ -76,6 +76,9 @@ bool IsRoot();
 // the suite's own user otherwise.
 std::vector<std::string> UnprivilegedPrefix();
 uid_t UnprivilegedUid();
+// sh -c script as root of a private user and mount namespace, where it may
+// mount a file system of its own; the program's words follow as "$@".
+std::vector<std::string> PrivateMountPrefix(const std::string& script);
 // Gives an entry and all below it to that user; false if one was not given.
 [[nodiscard]] bool GiveToUnprivileged(const std::string& path);
 

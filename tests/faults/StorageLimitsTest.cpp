@@ -34,13 +34,11 @@ struct SmallDisk : ::testing::Test {
         FaultRun run;
         run.Program = program;
         run.Args = args;
-        run.Prefix = {"unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
-                      "mount -t tmpfs -o size=64k tmpfs \"$CC_MOUNT\" || exit 120\n"
-                      "cp -a \"$CC_SEED\"/. \"$CC_MOUNT\"/ && cd \"$CC_MOUNT\" || exit 121\n"
-                      "\"$@\"; status=$?\n"
-                      "cp -a \"$CC_MOUNT\"/. \"$CC_RESULT\"/ || exit 122\n"
-                      "exit $status",
-                      "sh"};
+        run.Prefix = PrivateMountPrefix("mount -t tmpfs -o size=64k tmpfs \"$CC_MOUNT\" || exit 120\n"
+                                        "cp -a \"$CC_SEED\"/. \"$CC_MOUNT\"/ && cd \"$CC_MOUNT\" || exit 121\n"
+                                        "\"$@\"; status=$?\n"
+                                        "cp -a \"$CC_MOUNT\"/. \"$CC_RESULT\"/ || exit 122\n"
+                                        "exit $status");
         run.Environment = {"CC_MOUNT=" + Mount, "CC_SEED=" + Seed, "CC_RESULT=" + Result};
         return RunFault(run);
     }

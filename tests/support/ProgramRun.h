@@ -52,6 +52,14 @@ private:
 std::string ShellQuote(const std::string& word);
 
 std::string ReadFileBytes(const std::string& path);
+// The whole file into text; false, text as it was, when it cannot be opened.
+bool ReadFileInto(const std::string& path, std::string& text);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// Waits until path exists; false when the time ran out.
+bool WaitForPath(const std::string& path, int timeoutMs);
+// The short wait between two looks at something that is still changing.
+void Pause(int ms);
+// Without the newlines, spaces and carriage returns at its end.
+std::string TrimmedEnd(std::string text);
 std::vector<std::string> ListDirectory(const std::string& path);

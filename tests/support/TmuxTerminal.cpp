@@ -6,12 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -19,8 +17,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // Runs argv with its standard output collected; its exit status, or -1.
 int RunCollecting(const std::vector<std::string>& argv, std::string& output) {
@@ -64,35 +60,6 @@ int RunCollecting(const std::vector<std::string>& argv, std::string& output) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool ReadWhole(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
-void WriteWhole(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-// Waits until path exists; false when the time ran out.
-bool WaitForFile(const std::string& path, int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (access(path.c_str(), F_OK) == 0) return true;
-        if (Clock::now() >= end) return false;
-        Pause(10);
-    }
-}
-
 std::string HexOf(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string hex;
@@ -109,7 +76,7 @@ TmuxTerminal::TmuxTerminal() {
     Socket = Dir + "/socket";
     // No user configuration, no status line (all rows are the program's),
     // and a pane that stays after its program so its last screen can be read.
-    WriteWhole(Path("tmux.conf"), "set -g status off\nset -g remain-on-exit on\nset -g history-limit 0\n");
+    WriteFileBytes(Path("tmux.conf"), "set -g status off\nset -g remain-on-exit on\nset -g history-limit 0\n");
 }
 
 TmuxTerminal::~TmuxTerminal() {
@@ -147,7 +114,7 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
         program += " < " + d + "/stdin";
     }
     program += "\n";
-    WriteWhole(Path("program.sh"), program);
+    WriteFileBytes(Path("program.sh"), program);
 
     // The script outlives the program so it can read the modes it left,
     // and stays: a pane that ends scrolls its screen up for tmux's notice.
@@ -160,7 +127,7 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
     job += "mv " + d + "/status.tmp " + d + "/status\n";
     if (options.ReadLineAfterwards) job += "IFS= read -r line; printf '%s' \"$line\" > " + d + "/next.tmp; mv " + d + "/next.tmp " + d + "/next\n";
     job += "exec sleep 86400\n";
-    WriteWhole(Path("job.sh"), job);
+    WriteFileBytes(Path("job.sh"), job);
 
     std::string command = JobShell ? "env PS1='$ ' ENV= sh -i" : "sh " + d + "/job.sh";
     int status = 0;
@@ -180,9 +147,9 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
         SendLiteral("sh " + d + "/job.sh");
         SendKeys({"Enter"});
     }
-    if (!WaitForFile(Path("pid"), 10000)) return false;
+    if (!WaitForPath(Path("pid"), 10000)) return false;
     std::string pidText;
-    ReadWhole(Path("pid"), pidText);
+    ReadFileInto(Path("pid"), pidText);
     Pid = std::atoi(pidText.c_str());
     return Pid > 0;
 }
@@ -237,21 +204,21 @@ bool TmuxTerminal::WaitForText(const std::string& text, int timeoutMs) {
 
 std::string TmuxTerminal::SttyBefore() {
     std::string text;
-    if (WaitForFile(Path("before"), 5000)) ReadWhole(Path("before"), text);
-    return Trimmed(text);
+    if (WaitForPath(Path("before"), 5000)) ReadFileInto(Path("before"), text);
+    return TrimmedEnd(text);
 }
 
 std::string TmuxTerminal::SttyAfter(int timeoutMs) {
     std::string text;
-    if (WaitForFile(Path("status"), timeoutMs)) ReadWhole(Path("after"), text);
-    return Trimmed(text);
+    if (WaitForPath(Path("status"), timeoutMs)) ReadFileInto(Path("after"), text);
+    return TrimmedEnd(text);
 }
 
 std::string TmuxTerminal::SttyNow() {
-    std::string tty = Trimmed(Tmux({"display-message", "-p", "-t", "main", "#{pane_tty}"}));
+    std::string tty = TrimmedEnd(Tmux({"display-message", "-p", "-t", "main", "#{pane_tty}"}));
     std::string output;
     if (tty.empty() || RunCollecting({"stty", "-F", tty, "-g"}, output) != 0) return "";
-    return Trimmed(output);
+    return TrimmedEnd(output);
 }
 
 void TmuxTerminal::Signal(int signal) {
@@ -262,7 +229,7 @@ bool TmuxTerminal::WaitStopped(int timeoutMs) {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         std::string stat;
-        if (ReadWhole("/proc/" + std::to_string(Pid) + "/stat", stat)) {
+        if (ReadFileInto("/proc/" + std::to_string(Pid) + "/stat", stat)) {
             size_t close = stat.rfind(')');
             if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') return true;
         }
@@ -280,11 +247,11 @@ void TmuxTerminal::Continue() {
     }
 }
 
-bool TmuxTerminal::WaitExit(int timeoutMs) { return WaitForFile(Path("status"), timeoutMs); }
+bool TmuxTerminal::WaitExit(int timeoutMs) { return WaitForPath(Path("status"), timeoutMs); }
 
 int TmuxTerminal::ExitStatus(int timeoutMs) {
     std::string text;
-    if (!WaitExit(timeoutMs) || !ReadWhole(Path("status"), text)) return -1;
+    if (!WaitExit(timeoutMs) || !ReadFileInto(Path("status"), text)) return -1;
     return std::atoi(text.c_str());
 }
 
@@ -300,7 +267,7 @@ bool TmuxTerminal::KillSession(int timeoutMs) {
     for (;;) {
         // Gone, or a zombie no one has reaped yet.
         std::string stat;
-        if (!ReadWhole("/proc/" + std::to_string(Pid) + "/stat", stat)) return true;
+        if (!ReadFileInto("/proc/" + std::to_string(Pid) + "/stat", stat)) return true;
         size_t close = stat.rfind(')');
         if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
         if (Clock::now() >= end) return false;
@@ -310,14 +277,14 @@ bool TmuxTerminal::KillSession(int timeoutMs) {
 
 std::string TmuxTerminal::Recording() const {
     std::string text;
-    ReadWhole(Path("record"), text);
+    ReadFileInto(Path("record"), text);
     return text;
 }
 
 std::string TmuxTerminal::StopRecording() {
     if (Recording_) {
         Tmux({"pipe-pane", "-t", "main"});
-        WaitForFile(Path("record.end"), 10000);
+        WaitForPath(Path("record.end"), 10000);
         Recording_ = false;
     }
     return Recording();
@@ -340,7 +307,7 @@ bool TmuxTerminal::OpenInput() {
 
 std::string TmuxTerminal::LineAfterwards(int timeoutMs) {
     std::string text;
-    if (WaitForFile(Path("next"), timeoutMs)) ReadWhole(Path("next"), text);
+    if (WaitForPath(Path("next"), timeoutMs)) ReadFileInto(Path("next"), text);
     return text;
 }
 
@@ -364,4 +331,13 @@ void TmuxTerminal::CloseInput() {
     if (!OpenInput()) return;
     close(InputFd);
     InputFd = -1;
+}
+
+std::vector<std::string> ScreenRows(const std::string& screen, size_t count) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen);
+    std::string line;
+    while (std::getline(in, line)) rows.push_back(line);
+    rows.resize(count);
+    return rows;
 }

@@ -119,3 +119,7 @@ private:
     int Pid = -1;
     int InputFd = -1;
 };
+
+// A captured screen cut into its rows, always count of them (a pane's
+// default height), so a test can index a row the capture left off.
+std::vector<std::string> ScreenRows(const std::string& screen, size_t count = 25);

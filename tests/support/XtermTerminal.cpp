@@ -1,5 +1,7 @@
 #include "XtermTerminal.h"
 
+#include "support/ProgramRun.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,7 +10,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <sstream>
 #include <sys/ioctl.h>
@@ -16,7 +17,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -28,45 +28,6 @@ using Clock = std::chrono::steady_clock;
 // xterm's inner border, in pixels, set on its command line.
 constexpr int Border = 2;
 constexpr int StartTimeoutMs = 20000;
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-std::string Quote(const std::string& word) {
-    std::string quoted = "'";
-    for (char c : word) {
-        if (c == '\'') quoted += "'\\''";
-        else quoted += c;
-    }
-    return quoted + "'";
-}
-
-bool ReadWhole(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
-}
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
-void WriteWhole(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-bool WaitForFile(const std::string& path, int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (access(path.c_str(), F_OK) == 0) return true;
-        if (Clock::now() >= end) return false;
-        Pause(10);
-    }
-}
 
 bool OnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -160,7 +121,7 @@ void WaitGone(int pid, int timeoutMs) {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         std::string stat;
-        if (!ReadWhole("/proc/" + std::to_string(pid) + "/stat", stat)) return;
+        if (!ReadFileInto("/proc/" + std::to_string(pid) + "/stat", stat)) return;
         size_t close = stat.rfind(')');
         if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return;
         if (Clock::now() >= end) return;
@@ -368,11 +329,11 @@ bool XtermTerminal::StartServer() {
     close(pipeFds[0]);
     if (number.find('\n') == std::string::npos) {
         std::string log;
-        ReadWhole(Path("xvfb.log"), log);
+        ReadFileInto(Path("xvfb.log"), log);
         Why = "Xvfb did not start: " + log;
         return false;
     }
-    Display = ":" + Trimmed(number);
+    Display = ":" + TrimmedEnd(number);
     return true;
 }
 
@@ -386,20 +347,20 @@ bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptio
         return false;
     }
     if (!StartServer()) return false;
-    std::string d = Quote(Dir);
+    std::string d = ShellQuote(Dir);
 
     // xterm's home is the scratch directory, so no user's resources reach
     // it; the program gets the test's own.
-    std::string program = "cd " + Quote(options.WorkingDirectory.empty() ? Dir : options.WorkingDirectory) +
+    std::string program = "cd " + ShellQuote(options.WorkingDirectory.empty() ? Dir : options.WorkingDirectory) +
                           " || exit 126\n";
     program += "echo $$ > " + d + "/pid.tmp && mv " + d + "/pid.tmp " + d + "/pid\n";
     program += "exec env -u CC_XTERM_DIR";
     const char* home = std::getenv("HOME");
-    program += home ? " HOME=" + Quote(home) : std::string(" -u HOME");
-    for (const std::string& e : options.Environment) program += " " + Quote(e);
-    for (const std::string& a : argv) program += " " + Quote(a);
+    program += home ? " HOME=" + ShellQuote(home) : std::string(" -u HOME");
+    for (const std::string& e : options.Environment) program += " " + ShellQuote(e);
+    for (const std::string& a : argv) program += " " + ShellQuote(a);
     program += "\n";
-    WriteWhole(Path("program.sh"), program);
+    WriteFileBytes(Path("program.sh"), program);
 
     std::string job = "trap : INT QUIT\n";
     job += "echo \"$WINDOWID\" > " + d + "/window.tmp && mv " + d + "/window.tmp " + d + "/window\n";
@@ -410,7 +371,7 @@ bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptio
     job += "stty -g > " + d + "/after.tmp 2>/dev/null; mv " + d + "/after.tmp " + d + "/after\n";
     job += "mv " + d + "/status.tmp " + d + "/status\n";
     job += "exec cat > " + d + "/typed\n";
-    WriteWhole(Path("job.sh"), job);
+    WriteFileBytes(Path("job.sh"), job);
 
     // A bitmap font (the server's own "fixed" is there without any font
     // package), no scroll-back, UTF-8 whatever the locale. The print
@@ -438,14 +399,14 @@ bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptio
     }
     auto fail = [&](const std::string& why) {
         std::string log;
-        ReadWhole(Path("xterm.log"), log);
+        ReadFileInto(Path("xterm.log"), log);
         Why = why + (log.empty() ? "" : "; xterm says: " + log);
         return false;
     };
-    if (!WaitForFile(Path("window"), StartTimeoutMs)) return fail("xterm's window did not appear");
+    if (!WaitForPath(Path("window"), StartTimeoutMs)) return fail("xterm's window did not appear");
     std::string window;
-    ReadWhole(Path("window"), window);
-    Window = Trimmed(window);
+    ReadFileInto(Path("window"), window);
+    Window = TrimmedEnd(window);
     if (Window.empty()) return fail("xterm gave no window id");
 
     // No window manager gives the focus: the keys go to the window once it
@@ -454,7 +415,7 @@ bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptio
     for (;;) {
         std::string focus;
         XClient({"xdotool", "windowfocus", Window});
-        if (XClient({"xdotool", "getwindowfocus"}, &focus) == 0 && Trimmed(focus) == Window) break;
+        if (XClient({"xdotool", "getwindowfocus"}, &focus) == 0 && TrimmedEnd(focus) == Window) break;
         if (Clock::now() >= end) return fail("xterm's window did not take the focus");
         Pause(20);
     }
@@ -468,9 +429,9 @@ bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptio
     CellHeight = (field("HEIGHT") - 2 * Border) / options.Rows;
     if (CellWidth <= 0 || CellHeight <= 0) return fail("no geometry for xterm's window: " + geometryText);
 
-    if (!WaitForFile(Path("pid"), StartTimeoutMs)) return fail("the program did not start");
+    if (!WaitForPath(Path("pid"), StartTimeoutMs)) return fail("the program did not start");
     std::string pidText;
-    ReadWhole(Path("pid"), pidText);
+    ReadFileInto(Path("pid"), pidText);
     Pid = std::atoi(pidText.c_str());
     return Pid > 0;
 }
@@ -494,8 +455,8 @@ void XtermTerminal::Click(int column, int row, int button) {
 bool XtermTerminal::Resize(int columns, int rows) {
     XClient({"xdotool", "windowsize", "--usehints", Window, std::to_string(columns), std::to_string(rows)});
     std::string tty;
-    if (!ReadWhole(Path("tty"), tty)) return false;
-    tty = Trimmed(tty);
+    if (!ReadFileInto(Path("tty"), tty)) return false;
+    tty = TrimmedEnd(tty);
     auto end = Clock::now() + std::chrono::milliseconds(5000);
     for (;;) {
         int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -513,7 +474,7 @@ XtermScreen XtermTerminal::Screen() {
     unlink(path.c_str());
     XClient({"xdotool", "key", "Print"});
     std::string text;
-    if (!WaitForFile(path, 5000) || !ReadWhole(path, text)) return {};
+    if (!WaitForPath(path, 5000) || !ReadFileInto(path, text)) return {};
     return ParsePrint(text);
 }
 
@@ -533,7 +494,7 @@ bool XtermTerminal::WaitForText(const std::string& text, int timeoutMs) {
 
 std::string XtermTerminal::Output() const {
     std::string text;
-    ReadWhole(Path("output.log"), text);
+    ReadFileInto(Path("output.log"), text);
     return text;
 }
 
@@ -558,21 +519,21 @@ XtermColour XtermTerminal::Pixel(int column, int row) {
 
 std::string XtermTerminal::SttyBefore() {
     std::string text;
-    if (WaitForFile(Path("before"), 5000)) ReadWhole(Path("before"), text);
-    return Trimmed(text);
+    if (WaitForPath(Path("before"), 5000)) ReadFileInto(Path("before"), text);
+    return TrimmedEnd(text);
 }
 
 std::string XtermTerminal::SttyAfter(int timeoutMs) {
     std::string text;
-    if (WaitForFile(Path("status"), timeoutMs)) ReadWhole(Path("after"), text);
-    return Trimmed(text);
+    if (WaitForPath(Path("status"), timeoutMs)) ReadFileInto(Path("after"), text);
+    return TrimmedEnd(text);
 }
 
-bool XtermTerminal::WaitExit(int timeoutMs) { return WaitForFile(Path("status"), timeoutMs); }
+bool XtermTerminal::WaitExit(int timeoutMs) { return WaitForPath(Path("status"), timeoutMs); }
 
 int XtermTerminal::ExitStatus(int timeoutMs) {
     std::string text;
-    if (!WaitExit(timeoutMs) || !ReadWhole(Path("status"), text)) return -1;
+    if (!WaitExit(timeoutMs) || !ReadFileInto(Path("status"), text)) return -1;
     return std::atoi(text.c_str());
 }
 
@@ -580,7 +541,7 @@ std::string XtermTerminal::TypedAfterExit(int timeoutMs) const {
     auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         std::string text;
-        ReadWhole(Path("typed"), text);
+        ReadFileInto(Path("typed"), text);
         if (text.find('\n') != std::string::npos || Clock::now() >= end) return text;
         Pause(10);
     }

@@ -13,7 +13,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -24,21 +23,12 @@ constexpr size_t BigSize = 2000000;  // 62 chunks, 1.9 MiB
 constexpr const char* SlowRead = "inject=read:delay_enter=25000";  // 25 ms a chunk: about 1.5 s a pass
 const std::string Prompt = "FILENUMBER (OR NEW DIRECTORY) ?";
 
-std::vector<std::string> Rows(const std::string& screen) {
-    std::vector<std::string> rows;
-    std::istringstream in(screen);
-    std::string line;
-    while (std::getline(in, line)) rows.push_back(line);
-    rows.resize(25);
-    return rows;
-}
-
 // The meter's percentage on a row of the plain screen (from 1; 0: any
 // row), or -1 when no meter for big.txt stands there.
 int MeterPercent(const std::string& screen, int row) {
     static const std::regex Meter(
         "big\\.txt +([0-9]+)%  [0-9.]+ (B|KiB|MiB) / 1\\.9 MiB  [0-9.]+ (B|KiB|MiB)/s  [0-9]+:[0-9]{2} left *");
-    std::vector<std::string> rows = Rows(screen);
+    std::vector<std::string> rows = ScreenRows(screen);
     for (int r = 1; r <= 25; ++r) {
         if (row != 0 && r != row) continue;
         std::smatch m;
@@ -149,7 +139,7 @@ TEST_F(MeterTerminal, DirectRunShowsTheMeterAndLeavesTheScreenAsWithoutIt) {
         if (way.Signal) t.Signal(way.Signal);
         EXPECT_EQ(t.ExitStatus(10000), way.Status) << way.Name;
         if (way.Signal) {
-            std::vector<std::string> rows = Rows(Screen(t));
+            std::vector<std::string> rows = ScreenRows(Screen(t));
             EXPECT_TRUE(std::regex_match(rows[0], std::regex("[A-Za-z ]*"))) << way.Name << ": " << rows[0];
             for (size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r], "") << way.Name << ", row " << r + 1;
         } else {
@@ -221,7 +211,7 @@ TEST_F(MeterTerminal, PickedFileShowsTheMeterOnTheBottomRowAndKeepsThePage) {
         t.SendKeys({"Enter"});
         ASSERT_TRUE(WaitForGrowingMeter(t, 25)) << way.Name << "\n" << t.Capture();
         // Under the meter the page with the line typed, the cursor after it.
-        std::vector<std::string> during = Rows(Screen(t)), before = Rows(page);
+        std::vector<std::string> during = ScreenRows(Screen(t)), before = ScreenRows(page);
         during[24] = before[24];
         int promptRow = std::atoi(cursor.substr(cursor.find(',') + 1).c_str()) + 1;
         EXPECT_EQ(Cursor(t), std::to_string(Prompt.size() + 1) + "," + std::to_string(promptRow - 1) + "\n");
@@ -238,7 +228,7 @@ TEST_F(MeterTerminal, PickedFileShowsTheMeterOnTheBottomRowAndKeepsThePage) {
             EXPECT_TRUE(ReadFileBytes(Work + "/big.txt") == Converted(Text, 'U'));
         } else {
             EXPECT_EQ(t.ExitStatus(10000), way.Status) << way.Name;
-            std::vector<std::string> after = Rows(Screen(t));
+            std::vector<std::string> after = ScreenRows(Screen(t));
             for (int r = 1; r <= 25; ++r) {
                 std::string want = during[static_cast<size_t>(r - 1)];
                 const std::string& got = after[static_cast<size_t>(r - 1)];

@@ -27,15 +27,6 @@ size_t Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-std::vector<std::string> Rows(const std::string& screen) {
-    std::vector<std::string> rows;
-    std::istringstream in(screen);
-    std::string line;
-    while (std::getline(in, line)) rows.push_back(line);
-    rows.resize(25);
-    return rows;
-}
-
 // The parameters of every SGR sequence (ESC [ ... m) in the bytes.
 std::vector<std::string> SgrParameters(const std::string& bytes) {
     std::vector<std::string> found;
@@ -149,7 +140,7 @@ TEST_F(UserTerminal, NoColorKeepsTheScreenAndShowsTheHighlightInReverse) {
         ASSERT_TRUE(t.Start({CASECONV_PATH, "u"}, options));
         ASSERT_TRUE(t.WaitForText(Prompt));
         coloured = t.Capture();
-        EXPECT_NE(Rows(t.Capture(true))[0].find("\x1b[36m"), std::string::npos) << "cyan as ever";
+        EXPECT_NE(ScreenRows(t.Capture(true))[0].find("\x1b[36m"), std::string::npos) << "cyan as ever";
         t.SendKeys({"Escape"});
         EXPECT_EQ(t.ExitStatus(), 0);
     }
@@ -161,15 +152,15 @@ TEST_F(UserTerminal, NoColorKeepsTheScreenAndShowsTheHighlightInReverse) {
     EXPECT_EQ(t.Capture(), coloured) << "the same text in the same places";
 
     t.SendKeys({"Down"});
-    ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Rows(s)[1].rfind("\x1b[7m1 ALPHA.TXT", 0) == 0; }, 5000, true))
-        << Rows(t.Capture(true))[1];
+    ASSERT_TRUE(t.WaitFor([](const std::string& s) { return ScreenRows(s)[1].rfind("\x1b[7m1 ALPHA.TXT", 0) == 0; }, 5000, true))
+        << ScreenRows(t.Capture(true))[1];
     t.SendKeys({"Right"});
     ASSERT_TRUE(t.WaitFor([](const std::string& s) {
-        std::string row = Rows(s)[1];
+        std::string row = ScreenRows(s)[1];
         size_t reverse = row.find("\x1b[7m");
         return reverse != std::string::npos && reverse > row.find("ALPHA") && reverse < row.find("BETA") &&
                Count(row, "\x1b[7m") == 1;
-    }, 5000, true)) << Rows(t.Capture(true))[1];
+    }, 5000, true)) << ScreenRows(t.Capture(true))[1];
     t.SendKeys({"Enter"});
     ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("\x1b[7m") == std::string::npos; }, 5000, true));
     t.SendKeys({"Escape"});
@@ -190,7 +181,7 @@ TEST_F(UserTerminal, LightGreyOnBlackIsTheTerminalsOwnColours) {
     t.SendKeys({"Escape"});
     ASSERT_TRUE(t.WaitForText(BannerEnd));
     EXPECT_EQ(t.ExitStatus(), 0);
-    std::vector<std::string> rows = Rows(t.Capture(true));
+    std::vector<std::string> rows = ScreenRows(t.Capture(true));
     EXPECT_EQ(rows[0].rfind("\x1b[91m\x1b[40m                         A v\x1b[93mQOZ", 0), 0u) << rows[0];
     EXPECT_EQ(rows[6].rfind("\x1b[97m\x1b[40m*****", 0), 0u) << rows[6];
     // Rows left blank by the clear, and the cells after the text, have no
