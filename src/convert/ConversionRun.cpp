@@ -52,12 +52,8 @@ void ChunkLoop() {
     bool metered = StartPassMeter();
     int count;
     do {
-        uint8_t* place = ChunkPlace();
         // Read to the end of the file, whatever size was known before.
-        count = HandleReadFull(Run.InHandle, ChunkSize, place);
-        if (count < 0) FailPass("Input file read error");
-        ConvertChunk(count);
-        if (count > 0 && HandleWriteFull(Run.OutHandle, count, place) != count) FailPass("Output file write error");
+        count = PassChunk(ChunkSize, ChunkRead::Whole);
         if (metered) MeterTick(count);
     } while (count == ChunkSize);
     if (metered) MeterEnd();
@@ -126,9 +122,11 @@ bool StartPassMeter() {
     return true;
 }
 
-uint8_t* ChunkPlace() { return Run.CaseMode == 'M' ? MixedView(Buffer) : UpDownView(Buffer); }
-
-void ConvertChunk(int count) {
+int PassChunk(int want, ChunkRead read) {
+    uint8_t* place = Run.CaseMode == 'M' ? MixedView(Buffer) : UpDownView(Buffer);
+    int count = read == ChunkRead::Whole ? HandleReadFull(Run.InHandle, want, place)
+                                         : HandleRead(Run.InHandle, want, place);
+    if (count < 0) FailPass("Input file read error");
     Buffer.Length = static_cast<uint16_t>(count);
     if (Run.CaseMode == 'M') {
         Buffer.StartFlag = Run.WordStart;
@@ -138,6 +136,8 @@ void ConvertChunk(int count) {
     } else {
         DowncaseChunk(Buffer);
     }
+    if (count > 0 && HandleWriteFull(Run.OutHandle, count, place) != count) FailPass("Output file write error");
+    return count;
 }
 
 void FailRun(std::string_view message, std::string_view detail) {

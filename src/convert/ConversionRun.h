@@ -50,10 +50,14 @@ void ConvertPass();
 // Starts the progress meter for this pass where the console allows one;
 // true when the pass must tick it.
 bool StartPassMeter();
-// Where the next chunk is read to, for the run's mode.
-uint8_t* ChunkPlace();
-// Converts the count bytes read there; Mixedcase carries the word state on.
-void ConvertChunk(int count);
+// How a chunk is read: Whole waits for all the bytes asked for unless the
+// input ends first (a file); Once takes what one read gives (a pipe or a
+// terminal, whose bytes are converted as they come).
+enum class ChunkRead { Whole, Once };
+// One chunk through the pass: up to want bytes (at most ChunkSize) read,
+// converted in the run's mode (Mixedcase carries the word state on) and
+// written. Returns the count; a failed read or write fails the pass.
+int PassChunk(int want, ChunkRead read);
 // Fails the pass under way: both files closed and its new output removed,
 // so every existing file stays as it was.
 [[noreturn]] void FailPass(std::string_view message);

@@ -13,12 +13,8 @@ int64_t ConvertRange(int64_t at, int64_t end, bool metered) {
     if (!HandleSeek(Run.InHandle, 0, at, position)) FailPass("Input file read error");
     while (at < end) {
         int want = end - at < ChunkSize ? static_cast<int>(end - at) : ChunkSize;
-        uint8_t* place = ChunkPlace();
-        int count = HandleReadFull(Run.InHandle, want, place);
-        if (count < 0) FailPass("Input file read error");
+        int count = PassChunk(want, ChunkRead::Whole);
         if (count == 0) break;
-        ConvertChunk(count);
-        if (HandleWriteFull(Run.OutHandle, count, place) != count) FailPass("Output file write error");
         if (metered) MeterTick(count);
         at += count;
         if (count < want) break;

@@ -13,13 +13,7 @@ TextStreams TextStreamsNamed(int targetIndex, int outputIndex) {
 }
 
 void FilterChunks() {
-    for (;;) {
-        uint8_t* place = ChunkPlace();
-        int count = HandleRead(Run.InHandle, ChunkSize, place);
-        if (count < 0) FailPass("Input file read error");
-        if (count == 0) return;
-        ConvertChunk(count);
-        if (HandleWriteFull(Run.OutHandle, count, place) != count) FailPass("Output file write error");
+    while (PassChunk(ChunkSize, ChunkRead::Once) > 0) {
     }
 }
 
