@@ -22,27 +22,6 @@ constexpr std::string_view ClipMark = "\u2026";  // an ellipsis, one cell wide
 constexpr std::string_view DirectoryTitle = "           Directory Of ";
 constexpr std::string_view NoFilesTitle = "No Files Match ";
 
-// Where the n-th shown character of text begins, counted from 0.
-size_t GlyphOffset(std::string_view text, size_t n) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
-    size_t at = 0;
-    for (size_t i = 0; i < n && at < text.size(); ++i) {
-        char32_t glyph;
-        at += static_cast<size_t>(DecodeGlyph(p + at, text.size() - at, glyph));
-    }
-    return at;
-}
-
-size_t GlyphCount(std::string_view text) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
-    size_t count = 0;
-    for (size_t at = 0; at < text.size(); ++count) {
-        char32_t glyph;
-        at += static_cast<size_t>(DecodeGlyph(p + at, text.size() - at, glyph));
-    }
-    return count;
-}
-
 // A name too wide for its place keeps its beginning, with the mark.
 void WriteClipped(std::string_view text, size_t width) {
     if (GlyphCount(text) <= width) {

@@ -43,30 +43,17 @@ struct Text {
     }
 };
 
-// The glyphs of name from glyph skip on.
-void AddGlyphs(Text& out, std::string_view name, int skip) {
+// The name's glyphs, each as the safe character it shows as.
+void AddGlyphs(Text& out, std::string_view name) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(name.data());
     size_t n = name.size();
-    for (int index = 0; n > 0; ++index) {
+    while (n > 0) {
         char32_t glyph;
         int used = DecodeGlyph(p, n, glyph);
         p += used;
         n -= static_cast<size_t>(used);
-        if (index >= skip) out.Length += EncodeUtf8(glyph, out.Data + out.Length);
+        out.Length += EncodeUtf8(glyph, out.Data + out.Length);
     }
-}
-
-int GlyphCount(std::string_view name) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(name.data());
-    size_t n = name.size();
-    int count = 0;
-    for (; n > 0; ++count) {
-        char32_t glyph;
-        int used = DecodeGlyph(p, n, glyph);
-        p += used;
-        n -= static_cast<size_t>(used);
-    }
-    return count;
 }
 
 int FormatTimeLeft(int64_t seconds, char* out) {
@@ -163,13 +150,13 @@ int FormatMeterLine(std::string_view name, int64_t done, int64_t total, int64_t 
     Text line{out};
     int room = width - t.Length;  // the cells for the name
     if (room >= 1) {
-        int glyphs = GlyphCount(name);
+        int glyphs = static_cast<int>(GlyphCount(name));
         if (glyphs <= room) {
-            AddGlyphs(line, name, 0);
+            AddGlyphs(line, name);
             line.Spaces(room - glyphs);
         } else {
             line.Add("\u2026");
-            AddGlyphs(line, name, glyphs - (room - 1));
+            AddGlyphs(line, name.substr(GlyphOffset(name, static_cast<size_t>(glyphs - (room - 1)))));
         }
         line.Add(tail, t.Length);
     } else {

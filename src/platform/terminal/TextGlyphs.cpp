@@ -56,3 +56,23 @@ int EncodeUtf8(char32_t c, char* out) {
     out[3] = static_cast<char>(0x80 | (c & 0x3F));
     return 4;
 }
+
+size_t GlyphCount(std::string_view text) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+    size_t count = 0;
+    for (size_t at = 0; at < text.size(); ++count) {
+        char32_t glyph;
+        at += static_cast<size_t>(DecodeGlyph(p + at, text.size() - at, glyph));
+    }
+    return count;
+}
+
+size_t GlyphOffset(std::string_view text, size_t n) {
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+    size_t at = 0;
+    for (size_t i = 0; i < n && at < text.size(); ++i) {
+        char32_t glyph;
+        at += static_cast<size_t>(DecodeGlyph(p + at, text.size() - at, glyph));
+    }
+    return at;
+}
