@@ -98,10 +98,6 @@ void TerminalCarriesText(bool textIn, bool textOut) {
     TextOut = textOut;
 }
 
-bool InputIsTerminal() { return InputTty; }
-bool OutputIsTerminal() { return OutputTty; }
-
-bool InputIsRaw() { return RawInput; }
 bool OutputIsDrawn() { return Drawn; }
 
 bool TerminalCanReportMouse() { return RawInput && Drawn; }

@@ -27,10 +27,7 @@ void TerminalStart(bool rawInput, bool drawn);
 // with textOut everything the console writes goes to standard error, so
 // that standard output carries nothing but the text.
 void TerminalCarriesText(bool textIn, bool textOut);
-bool InputIsTerminal();
-bool OutputIsTerminal();
-// The choices given to TerminalStart.
-bool InputIsRaw();
+// Standard output is drawn on, as given to TerminalStart.
 bool OutputIsDrawn();
 // A mouse can report only with raw input and a drawn output.
 bool TerminalCanReportMouse();
