@@ -231,8 +231,9 @@ void PickFile(NameString& name, PathString& directory, std::string_view mask, in
         uint16_t click = 0;
         WaitKeyOrClick(page.Column, page.Row, click);
         int64_t chosen = 0;
-        Step step = click != 0 ? Step::Chosen : ActOnKey(page, directory, listed, chosen);
+        Step step = Step::Chosen;
         if (click != 0) chosen = EntryAtClick(page);
+        else step = ActOnKey(page, directory, listed, chosen);
         if (step == Step::Leave) break;
         if (step == Step::Chosen && chosen >= 1 && chosen <= Catalogue.Count) {
             Assign(name, Catalogue.Names[chosen]);
