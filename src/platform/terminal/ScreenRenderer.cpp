@@ -57,20 +57,27 @@ constexpr int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 struct SentColours {
     char Sequence[24];
     int Length = -1;  // not known
+    int Cell = -1;    // the attribute and flags it was made for, when known
 };
 SentColours Sent;  // what the terminal was left in
 
 // One cell's bytes: its colours when they differ from last, then its
 // character (room for 28 bytes).
 size_t CellBytes(const ScreenCell& cell, bool colours, SentColours& last, char* out) {
-    char seq[24];
-    int length = AttributeSequence(cell.Attribute, cell.Flags, colours, seq);
     size_t n = 0;
-    if (length != last.Length || std::memcmp(seq, last.Sequence, static_cast<size_t>(length)) != 0) {
-        std::memcpy(out, seq, static_cast<size_t>(length));
-        std::memcpy(last.Sequence, seq, static_cast<size_t>(length));
-        last.Length = length;
-        n = static_cast<size_t>(length);
+    // A run of cells of one attribute, the most of a page, makes the
+    // sequence once.
+    int key = cell.Attribute | cell.Flags << 8;
+    if (key != last.Cell) {
+        char seq[24];
+        int length = AttributeSequence(cell.Attribute, cell.Flags, colours, seq);
+        if (length != last.Length || std::memcmp(seq, last.Sequence, static_cast<size_t>(length)) != 0) {
+            std::memcpy(out, seq, static_cast<size_t>(length));
+            std::memcpy(last.Sequence, seq, static_cast<size_t>(length));
+            last.Length = length;
+            n = static_cast<size_t>(length);
+        }
+        last.Cell = key;
     }
     return n + static_cast<size_t>(EncodeUtf8(cell.Char ? cell.Char : U' ', out + n));
 }
