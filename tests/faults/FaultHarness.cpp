@@ -296,6 +296,11 @@ void Plant(const Scenario& scenario, const std::string& work) {
     }
 }
 
+PlantedWork::PlantedWork(const Scenario& scenario) : Path(RealPath(Dir.Path()) + "/w") {
+    mkdir(Path.c_str(), 0755);
+    Plant(scenario, Path);
+}
+
 std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string& work) {
     std::string real = RealPath(work);
     std::vector<std::string> paths = {real};

@@ -129,6 +129,14 @@ struct Scenario {
 const std::vector<Scenario>& DirectScenarios();
 const Scenario& ScenarioNamed(const std::string& name);
 void Plant(const Scenario& scenario, const std::string& work);
+// The scenario planted in "w" of a fresh temporary directory, under its
+// physical path (as strace names the descriptors); traces and logs go in
+// the directory beside it.
+struct PlantedWork {
+    TempDir Dir;
+    std::string Path;
+    explicit PlantedWork(const Scenario& scenario);
+};
 // Every path of the scenario, absolute and as the program names it, so
 // that strace follows the calls on them and no others.
 std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string& work);

@@ -118,15 +118,6 @@ std::string InjectedLine(const std::string& trace, const std::string& call) {
     return {};
 }
 
-struct Work {
-    TempDir Dir;
-    std::string Path;
-    explicit Work(const Scenario& s) : Path(RealPath(Dir.Path()) + "/w") {
-        mkdir(Path.c_str(), 0755);
-        Plant(s, Path);
-    }
-};
-
 // A scenario, as the host's file system can place its output: with
 // renameat2's RENAME_NOREPLACE, or without it, by a hard link.
 struct SweepCase {
@@ -154,7 +145,7 @@ std::string SweepCaseName(const ::testing::TestParamInfo<SweepCase>& info) {
 // The calls of a clean pass of the case, with strace's expressions.
 std::vector<TracedCall> CleanPass(const SweepCase& c) {
     const Scenario& s = ScenarioNamed(c.Scenario);
-    Work work(s);
+    PlantedWork work(s);
     std::string trace = work.Dir / "trace";
     FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), c.Base()));
     Outcome o = RunFault(run);
@@ -182,7 +173,7 @@ TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
             bool fallback = call == "renameat2" && error == "EINVAL";  // a hard link instead
             for (int n = 1;; ++n) {
                 ASSERT_LT(n, 100) << "injections do not come to an end";
-                Work work(s);
+                PlantedWork work(s);
                 Snapshot before = TakeSnapshot(work.Path);
                 std::string trace = work.Dir / "trace";
                 std::vector<std::string> expressions = c.Base();
@@ -252,7 +243,7 @@ TEST_P(KillSweep, KilledAtAnyCallTheOutputIsOldOrNew) {
     ASSERT_FALSE(calls.empty()) << "strace showed no call of the pass";
     const std::string converted = Converted(s.Files[0].Bytes, s.Mode);
     for (const TracedCall& call : calls) {
-        Work work(s);
+        PlantedWork work(s);
         Snapshot before = TakeSnapshot(work.Path);
         std::string trace = work.Dir / "trace";
         std::vector<std::string> expressions = c.Base();
@@ -306,7 +297,7 @@ TEST(InjectedFault, FileAppearingAtANewOutputsNameJustBeforeTheRenameStays) {
     for (auto& way : ways) {
         bool tried = false;
         for (int delayMs : {500, 4000, 16000}) {
-            Work work(s);
+            PlantedWork work(s);
             TempDir logs;
             chmod(logs.Path().c_str(), 0777);
             Snapshot before = TakeSnapshot(work.Path);
@@ -371,7 +362,7 @@ TEST(InjectedFault, SaysWhatFailed) {
     };
     for (auto& c : cases) {
         const Scenario& s = ScenarioNamed(c.Scenario);
-        Work work(s);
+        PlantedWork work(s);
         Snapshot before = TakeSnapshot(work.Path);
         std::string trace = work.Dir / "trace";
         FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), {c.Inject}));
@@ -391,7 +382,7 @@ TEST(InjectedFault, KillAroundTheRename) {
         const Scenario& s = ScenarioNamed(name);
         std::string converted = Converted(s.Files[0].Bytes, s.Mode);
         {
-            Work work(s);
+            PlantedWork work(s);
             Snapshot before = TakeSnapshot(work.Path);
             std::string trace = work.Dir / "trace";
             FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), {"inject=rename:signal=SIGKILL"}));
@@ -408,7 +399,7 @@ TEST(InjectedFault, KillAroundTheRename) {
         {
             // The first call on the output's directory after the rename is the
             // flush of the directory.
-            Work work(s);
+            PlantedWork work(s);
             Snapshot before = TakeSnapshot(work.Path);
             std::string directory = work.Path;
             size_t slash = s.Output.rfind('/');
@@ -430,7 +421,7 @@ TEST(InjectedFault, SignalDuringTheRenameWaitsForIt) {
     SKIP_UNLESS_STRACE();
     for (const char* signal : {"SIGTERM", "SIGINT", "SIGHUP"}) {
         const Scenario& s = ScenarioNamed("InPlace");
-        Work work(s);
+        PlantedWork work(s);
         Snapshot before = TakeSnapshot(work.Path);
         std::string trace = work.Dir / "trace";
         FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), {std::string("inject=rename:signal=") + signal}));
