@@ -176,6 +176,14 @@ int InjectedCount(const std::string& trace) {
     return n;
 }
 
+std::string InjectedLine(const std::string& trace, const std::string& call) {
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find("(INJECTED") != std::string::npos && line.find(" " + call + "(") != std::string::npos) return line;
+    return {};
+}
+
 bool IsRoot() { return geteuid() == 0; }
 
 std::vector<std::string> UnprivilegedPrefix() {
@@ -311,15 +319,16 @@ std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string
     for (const std::string& d : scenario.Directories) both(d);
     for (const PlantedFile& f : scenario.Files) both(f.Path);
     both(scenario.Output);
-    size_t slash = scenario.Output.rfind('/');
-    both((slash == std::string::npos ? "" : scenario.Output.substr(0, slash + 1)) + Scratch);
+    both(NewTextName(scenario));
     return paths;
 }
 
-std::string NewTextPath(const Scenario& scenario, const std::string& work) {
+std::string NewTextName(const Scenario& scenario) {
     size_t slash = scenario.Output.rfind('/');
-    return work + "/" + (slash == std::string::npos ? "" : scenario.Output.substr(0, slash + 1)) + Scratch;
+    return (slash == std::string::npos ? "" : scenario.Output.substr(0, slash + 1)) + Scratch;
 }
+
+std::string NewTextPath(const Scenario& scenario, const std::string& work) { return work + "/" + NewTextName(scenario); }
 
 FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<std::string> stracePrefix) {
     FaultRun run;

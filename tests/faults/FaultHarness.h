@@ -70,6 +70,9 @@ std::vector<std::string> StracePrefix(const std::string& traceFile, const std::v
                                       const std::vector<std::string>& expressions);
 // How many system calls strace tampered with.
 int InjectedCount(const std::string& trace);
+// The line of strace's log for the call of that name it tampered with;
+// empty when there is none.
+std::string InjectedLine(const std::string& trace, const std::string& call);
 
 bool IsRoot();
 // Runs as a user of no privilege: nobody, when the suite runs as root;
@@ -142,7 +145,9 @@ struct PlantedWork {
 std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string& work);
 
 // Where the scenario's new text is written before it has the output's
-// name: the scratch file beside the output, whether the output exists or not.
+// name: the scratch file beside the output, whether the output exists or
+// not; relative to the work directory, and in it.
+std::string NewTextName(const Scenario& scenario);
 std::string NewTextPath(const Scenario& scenario, const std::string& work);
 
 // The scenario's run in the work directory; under strace with the prefix

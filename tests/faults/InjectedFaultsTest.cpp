@@ -109,15 +109,6 @@ bool InTargetTest(const std::vector<TracedCall>& pass, const std::string& call, 
     return false;
 }
 
-// The line of strace's log for the call of that name it tampered with.
-std::string InjectedLine(const std::string& trace, const std::string& call) {
-    std::istringstream lines(trace);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.find("(INJECTED") != std::string::npos && line.find(" " + call + "(") != std::string::npos) return line;
-    return {};
-}
-
 // A scenario, as the host's file system can place its output: with
 // renameat2's RENAME_NOREPLACE, or without it, by a hard link.
 struct SweepCase {
@@ -202,7 +193,7 @@ TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
                 }
                 // After the hard link the scratch name cannot be taken away:
                 // it is a second name of the whole new text.
-                std::string scratch = NewTextPath(s, work.Path).substr(work.Path.size() + 1);
+                std::string scratch = NewTextName(s);
                 if (call == "unlink" && o.Succeeded() && after.count(scratch) &&
                     after[scratch].Bytes == Converted(s.Files[0].Bytes, s.Mode))
                     after.erase(scratch);
@@ -254,7 +245,7 @@ TEST_P(KillSweep, KilledAtAnyCallTheOutputIsOldOrNew) {
         std::string context = s.Name + ", " + inject + " at " + call.Line;
         EXPECT_EQ(o.Result.Signal, SIGKILL) << context << "\n" << o.Result.Out;
         Snapshot after = TakeSnapshot(work.Path);
-        std::string scratch = NewTextPath(s, work.Path).substr(work.Path.size() + 1);
+        std::string scratch = NewTextName(s);
         if (after.count(scratch)) {
             const std::string& left = after[scratch].Bytes;
             EXPECT_TRUE(after[scratch].Type == 'f' && converted.compare(0, left.size(), left) == 0)
@@ -389,7 +380,7 @@ TEST(InjectedFault, KillAroundTheRename) {
             Outcome o = RunFault(run);
             EXPECT_EQ(o.Result.Signal, SIGKILL) << name;
             Snapshot after = TakeSnapshot(work.Path);
-            std::string scratch = NewTextPath(s, work.Path).substr(work.Path.size() + 1);
+            std::string scratch = NewTextName(s);
             ASSERT_TRUE(after.count(scratch)) << name;
             EXPECT_EQ(after[scratch].Bytes, converted) << name << ": the scratch file holds the whole new text";
             EXPECT_EQ(after[scratch].Mode, before.at(s.Output).Mode) << name;

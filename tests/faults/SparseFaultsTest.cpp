@@ -39,14 +39,6 @@ const std::vector<Scenario>& SparseScenarios() {
     return All;
 }
 
-std::string InjectedLine(const std::string& trace) {
-    size_t at = trace.find("(INJECTED");
-    if (at == std::string::npos) return {};
-    size_t start = trace.rfind('\n', at);
-    start = start == std::string::npos ? 0 : start + 1;
-    return trace.substr(start, trace.find('\n', at) - start);
-}
-
 TEST(SparseFaults, EveryHoleCallFailingInTurnFailsThePassTheUsualWay) {
     SKIP_UNLESS_STRACE();
     for (const Scenario& s : SparseScenarios()) {
@@ -64,7 +56,7 @@ TEST(SparseFaults, EveryHoleCallFailingInTurnFailsThePassTheUsualWay) {
                 std::string inject = std::string("inject=") + call + ":error=EIO:when=" + std::to_string(n);
                 FaultRun run = RunOf(s, work, StracePrefix(trace, TracedPaths(s, work), {inject}));
                 Outcome o = RunFault(run);
-                std::string line = InjectedLine(ReadFileBytes(trace));
+                std::string line = InjectedLine(ReadFileBytes(trace), call);
                 std::string context = s.Name + ", " + inject + ": " + line;
                 EXPECT_EQ(Judge(s, before, TakeSnapshot(work), o), "") << context;
                 if (line.empty()) {
