@@ -340,22 +340,27 @@ FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<st
     return run;
 }
 
+Snapshot CompletedSnapshot(const Scenario& scenario, const Snapshot& before, const Snapshot& after) {
+    Snapshot expected = before;
+    EntryState& out = expected[scenario.Output];
+    bool existed = before.count(scenario.Output) > 0;
+    auto got = after.find(scenario.Output);
+    out.Type = 'f';
+    out.Bytes = Converted(before.at(scenario.Source).Bytes, scenario.Mode);
+    if (!existed && got != after.end()) {
+        out.Mode = got->second.Mode;
+        out.Owner = got->second.Owner;
+    }
+    return expected;
+}
+
 std::string Judge(const Scenario& scenario, const Snapshot& before, const Snapshot& after, const Outcome& outcome) {
     const ProgramResult& r = outcome.Result;
     std::string problems;
     if (!outcome.Sanitizer.empty()) problems += "sanitizer report:\n" + outcome.Sanitizer + "\n";
     if (!r.Err.empty()) problems += "standard error: " + r.Err + "\n";
     if (outcome.Succeeded()) {
-        Snapshot expected = before;
-        EntryState& out = expected[scenario.Output];
-        bool existed = before.count(scenario.Output) > 0;
-        auto got = after.find(scenario.Output);
-        out.Type = 'f';
-        out.Bytes = Converted(before.at(scenario.Source).Bytes, scenario.Mode);
-        if (!existed && got != after.end()) {
-            out.Mode = got->second.Mode;  // a new file's mode is the umask's
-            out.Owner = got->second.Owner;
-        }
+        Snapshot expected = CompletedSnapshot(scenario, before, after);
         if (after != expected)
             problems += "the run ended with status 0 but the files are not as a complete conversion leaves them:\n" +
                         DescribeChanges(expected, after);

@@ -154,6 +154,11 @@ std::string NewTextPath(const Scenario& scenario, const std::string& work);
 // when one is given.
 FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<std::string> stracePrefix = {});
 
+// The files as a complete conversion leaves them: the output holds the
+// source's new text, with the old file's mode and owner, or, where there
+// was none, the ones the new file was given (a new file's mode is the umask's).
+Snapshot CompletedSnapshot(const Scenario& scenario, const Snapshot& before, const Snapshot& after);
+
 // Judges one run: either the output is completely converted and nothing
 // else changed, or nothing at all changed and the program said so in one
 // line with a matching non-zero status. Empty when the run held.

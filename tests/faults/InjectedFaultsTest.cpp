@@ -252,20 +252,11 @@ TEST_P(KillSweep, KilledAtAnyCallTheOutputIsOldOrNew) {
                 << context << ": the scratch file holds " << left.size() << " bytes that are not the new text's start";
             after.erase(scratch);
         }
-        Snapshot expected = before;
+        // Renamed: the files as a complete conversion leaves them; else as
+        // they were.
         auto out = after.find(s.Output);
-        if (out != after.end() && out->second.Bytes == converted) {
-            // Renamed: the new text, with the old file's mode (a new file's
-            // is the umask's).
-            EntryState& e = expected[s.Output];
-            bool existed = before.count(s.Output) > 0;
-            e.Type = 'f';
-            e.Bytes = converted;
-            if (!existed) {
-                e.Mode = out->second.Mode;
-                e.Owner = out->second.Owner;
-            }
-        }
+        bool renamed = out != after.end() && out->second.Bytes == converted;
+        Snapshot expected = renamed ? CompletedSnapshot(s, before, after) : before;
         EXPECT_EQ(DescribeChanges(expected, after), "") << context;
     }
 }
