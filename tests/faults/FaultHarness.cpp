@@ -70,29 +70,23 @@ std::string Brief(const EntryState& e) {
     return s.str();
 }
 
-std::string CollectLogs(const std::string& directory) {
-    std::string all;
-    for (const std::string& n : ListDirectory(directory)) {
-        all += ReadFileBytes(directory + "/" + n);
-        unlink((directory + "/" + n).c_str());
-    }
-    return all;
-}
+}  // namespace
 
-std::vector<std::string> SanitizerEnvironment(const std::string& logDirectory, bool underStrace) {
+std::vector<std::string> SanitizerSettings(const std::string& logDirectory, bool underStrace) {
     // LeakSanitizer stops the world with ptrace, which a traced process cannot.
     // Quoted: the sanitizers split their options at blanks.
     return {"ASAN_OPTIONS=log_path=\"" + logDirectory + "/asan\":detect_leaks=" + (underStrace ? "0" : "1"),
             "UBSAN_OPTIONS=log_path=\"" + logDirectory + "/ubsan\":print_stacktrace=1:halt_on_error=1"};
 }
 
-}  // namespace
-
-std::vector<std::string> SanitizerSettings(const std::string& logDirectory, bool underStrace) {
-    return SanitizerEnvironment(logDirectory, underStrace);
+std::string TakeSanitizerLogs(const std::string& logDirectory) {
+    std::string all;
+    for (const std::string& n : ListDirectory(logDirectory)) {
+        all += ReadFileBytes(logDirectory + "/" + n);
+        unlink((logDirectory + "/" + n).c_str());
+    }
+    return all;
 }
-
-std::string TakeSanitizerLogs(const std::string& logDirectory) { return CollectLogs(logDirectory); }
 
 Snapshot TakeSnapshot(const std::string& directory) {
     Snapshot s;
@@ -143,11 +137,11 @@ Outcome RunFault(const FaultRun& run) {
     options.Directory = run.Directory;
     options.Prefix = run.Prefix;
     options.Input = run.Input;
-    options.Environment = SanitizerEnvironment(logs.Path(), run.UnderStrace);
+    options.Environment = SanitizerSettings(logs.Path(), run.UnderStrace);
     options.Environment.insert(options.Environment.end(), run.Environment.begin(), run.Environment.end());
     Outcome o;
     o.Result = RunProgramProcess(run.Program, run.Args, options);
-    o.Sanitizer = CollectLogs(logs.Path());
+    o.Sanitizer = TakeSanitizerLogs(logs.Path());
     if (run.UnderStrace) {
         // strace's own notes are not the program's.
         static const std::regex Notes("strace: Requested path [^\n]*\n");
@@ -225,7 +219,7 @@ Started StartInBackground(const FaultRun& run, const std::string& logDirectory) 
     std::vector<std::string> words = run.Prefix;
     words.push_back(run.Program);
     words.insert(words.end(), run.Args.begin(), run.Args.end());
-    std::vector<std::string> environment = SanitizerEnvironment(logDirectory, run.UnderStrace);
+    std::vector<std::string> environment = SanitizerSettings(logDirectory, run.UnderStrace);
     environment.insert(environment.end(), run.Environment.begin(), run.Environment.end());
     s.Pid = fork();
     if (s.Pid == 0) {

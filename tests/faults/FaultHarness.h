@@ -53,8 +53,8 @@ struct FaultRun {
     bool UnderStrace = false;
 };
 
-// The sanitizer settings as words for env(1), for a program started in a
-// terminal, whose environment is the terminal's.
+// The sanitizer settings, NAME=VALUE, that send their reports to logs in
+// logDirectory: RunFault's, and a terminal's for a program started there.
 std::vector<std::string> SanitizerSettings(const std::string& logDirectory, bool underStrace);
 // What the sanitizers wrote there, taken away.
 std::string TakeSanitizerLogs(const std::string& logDirectory);
