@@ -1,6 +1,5 @@
 #include "faults/FaultHarness.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -27,16 +26,7 @@ const bool NoCoreFiles = [] {
 }();
 
 void Walk(const std::string& root, const std::string& relative, Snapshot& into) {
-    std::string here = relative.empty() ? root : root + "/" + relative;
-    DIR* d = opendir(here.c_str());
-    if (d == nullptr) return;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-    for (const std::string& n : names) {
+    for (const std::string& n : ListDirectory(relative.empty() ? root : root + "/" + relative)) {
         std::string rel = relative.empty() ? n : relative + "/" + n;
         std::string full = root + "/" + rel;
         struct stat st;
