@@ -62,6 +62,8 @@ std::string Brief(const EntryState& e) {
 
 }  // namespace
 
+LogDirectory::LogDirectory() { chmod(Path().c_str(), 0777); }
+
 std::vector<std::string> SanitizerSettings(const std::string& logDirectory, bool underStrace) {
     // LeakSanitizer stops the world with ptrace, which a traced process cannot.
     // Quoted: the sanitizers split their options at blanks.
@@ -121,8 +123,7 @@ std::string SampleText(size_t size) {
 }
 
 Outcome RunFault(const FaultRun& run) {
-    TempDir logs;
-    chmod(logs.Path().c_str(), 0777);  // a run as another user writes here too
+    LogDirectory logs;
     ProgramOptions options;
     options.Directory = run.Directory;
     options.Prefix = run.Prefix;

@@ -53,6 +53,12 @@ struct FaultRun {
     bool UnderStrace = false;
 };
 
+// A temporary directory for the sanitizers' logs, open to every user: a
+// run as another user writes there too.
+struct LogDirectory : TempDir {
+    LogDirectory();
+};
+
 // The sanitizer settings, NAME=VALUE, that send their reports to logs in
 // logDirectory: RunFault's, and a terminal's for a program started there.
 std::vector<std::string> SanitizerSettings(const std::string& logDirectory, bool underStrace);

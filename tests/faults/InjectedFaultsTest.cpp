@@ -280,8 +280,7 @@ TEST(InjectedFault, FileAppearingAtANewOutputsNameJustBeforeTheRenameStays) {
         bool tried = false;
         for (int delayMs : {500, 4000, 16000}) {
             PlantedWork work(s);
-            TempDir logs;
-            chmod(logs.Path().c_str(), 0777);
+            LogDirectory logs;
             Snapshot before = TakeSnapshot(work.Path);
             std::vector<std::string> expressions = way.Base;
             expressions.push_back("inject=" + std::string(way.Call) + ":delay_enter=" + std::to_string(delayMs * 1000));

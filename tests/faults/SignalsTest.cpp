@@ -80,8 +80,7 @@ TEST(Signals, SentFromOutsideInTheMiddleEndTheRunWithinAChunk) {
             std::string trace = work.Dir / "trace";
             FaultRun run = RunOf(work.S, work.Path,
                                  StracePrefix(trace, {work.Written()}, {"trace=write", "inject=write:delay_exit=20000"}));
-            TempDir logs;
-            chmod(logs.Path().c_str(), 0777);
+            LogDirectory logs;
             Started started = StartInBackground(run, logs.Path());
             pid_t program = TraceeOf(started.Pid, work.S.Program, 5000);
             ASSERT_GT(program, 0);
