@@ -58,6 +58,19 @@ make_text() {  # FILE BYTES: the same text every time, made once
   fi
 }
 
+# The median and the fastest of a name's figures in a file of "name
+# figure..." lines; the median of the second field unless another is given.
+median_of() {  # FILE NAME [FIELD]
+  awk -v n="$2" -v f="${3:-2}" '$1 == n { print $f }' "$1" | sort -g |
+    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+fastest_of() { awk -v n="$2" '$1 == n { print $2 }' "$1" | sort -g | head -1; }  # FILE NAME
+
+# Ends the benchmark when a timed run failed.
+check_status() {  # WHAT STATUS
+  [ "$2" -eq 0 ] || { echo "$1 failed with status $2" >&2; exit 1; }
+}
+
 # One timed run of caseconv u on 1 GiB, its standard output a
 # pseudo-terminal (tty) or a pipe; prints "seconds kib status".
 meter_one() {
@@ -83,31 +96,27 @@ meter_out="${METER_OUT:-/dev/shm}"
 meter_section() {
   command -v script >/dev/null || { echo "script(1) is missing: no meter figures" >&2; return; }
   make_text "$data/text-1024m.txt" 1073741824
-  local meter_times="$data/meter-times.txt" kind order
+  local meter_times="$data/meter-times.txt" kind order seconds status processor
   : >"$meter_times"
   echo "== progress meter: caseconv u on 1 GiB into $meter_out, standard output a pseudo-terminal or a pipe, $meter_rounds rounds"
   for ((round = 0; round < meter_rounds; round++)); do
     if ((round % 2)); then order="pipe tty"; else order="tty pipe"; fi
     for kind in $order; do
-      read -r seconds _ status cpu < <(meter_one "$kind")
-      [ "$status" -eq 0 ] || { echo "meter $kind failed with status $status" >&2; exit 1; }
-      echo "$kind $seconds $cpu" >>"$meter_times"
+      read -r seconds _ status processor < <(meter_one "$kind")
+      check_status "meter $kind" "$status"
+      echo "$kind $seconds $processor" >>"$meter_times"
     done
   done
   cmp -s "$meter_out/caseconv-meter-$$.txt" <(tr a-z A-Z <"$data/text-1024m.txt") || echo "meter output DIFFERENT from tr" >&2
   rm -f "$meter_out/caseconv-meter-$$.txt" "$data/meter-result.txt"
   # Wall time, and the processor time of caseconv alone, which the
   # scheduling of the other jobs on this machine moves less.
-  meter_median() {  # KIND FIELD
-    awk -v k="$1" -v f="$2" '$1 == k { print $f }' "$meter_times" | sort -g |
-      awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-  }
   local field label tty pipe
   printf '%-20s %12s %12s %12s\n' "median" "terminal s" "pipe s" "ratio"
   for field in 2 3; do
     if [ "$field" = 2 ]; then label="wall time"; else label="processor time"; fi
-    tty="$(meter_median tty "$field")"
-    pipe="$(meter_median pipe "$field")"
+    tty="$(median_of "$meter_times" tty "$field")"
+    pipe="$(median_of "$meter_times" pipe "$field")"
     awk -v l="$label" -v a="$tty" -v b="$pipe" 'BEGIN { r = a / b
       printf "%-20s %12.3f %12.3f %10.3f x   goal <= 1.02 %s\n", l, a, b, r,
         r <= 1.02 ? "met" : sprintf("missed by %.1f%%", (r / 1.02 - 1) * 100) }'
@@ -185,7 +194,7 @@ for ((round = 0; round < rounds; round++)); do
     [ "$name" != perl ] || [ "$round" -lt "$perl_rounds" ] || continue
     prepare "$name"
     read -r seconds kib status _ < <(run_one "$name" "$text")
-    [ "$status" -eq 0 ] || { echo "$name failed with status $status" >&2; exit 1; }
+    check_status "$name" "$status"
     echo "$name $seconds $kib" >>"$times"
   done
   echo "round $((round + 1)) of $rounds done"
@@ -199,17 +208,12 @@ echo "outputs: caseconv u = tr: $(same caseconv-u tr), dd = tr: $(same dd tr)," 
   "mixcase - = perl: $(same mixcase-filter perl)," \
   "copy = input: $(cmp -s "$text" "$data/out-copy-loop.txt" && echo ok || echo DIFFERENT)"
 
-median() {
-  awk -v n="$1" '$1 == n { print $2 }' "$times" | sort -g |
-    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-fastest() { awk -v n="$1" '$1 == n { print $2 }' "$times" | sort -g | head -1; }
 declare -A med best
 echo
 printf '%-20s %5s %10s %10s %10s\n' "run" "runs" "median s" "MB/s" "fastest s"
 for name in "${contenders[@]}"; do
-  med[$name]="$(median "$name")"
-  best[$name]="$(fastest "$name")"
+  med[$name]="$(median_of "$times" "$name")"
+  best[$name]="$(fastest_of "$times" "$name")"
   printf '%-20s %5d %10.3f %10.0f %10.3f\n' "$name" "$(awk -v n="$name" '$1 == n' "$times" | wc -l)" \
     "${med[$name]}" "$(awk -v s="${med[$name]}" -v m="$size_mib" 'BEGIN { print m * 1048576 / s / 1e6 }')" \
     "${best[$name]}"
@@ -263,30 +267,24 @@ for ((round = 0; round < rounds; round++)); do
   cp --sparse=always "$sparse_src" "$data/sparse-inplace.img"
   sync
   read -r seconds _ status _ < <(cd "$data" && "${pin[@]}" "$tools/measure" -- "$bin/caseconv" u sparse-inplace.img)
-  [ "$status" -eq 0 ] || { echo "sparse in place failed with status $status" >&2; exit 1; }
+  check_status "sparse in place" "$status"
   echo "inplace $seconds" >>"$sparse_times"
   read -r seconds _ status _ < <("${pin[@]}" "$tools/measure" -- sh -c 'cp "$1" "$2" && sync "$2"' sh \
     "$sparse_src" "$data/sparse-copy.img")
-  [ "$status" -eq 0 ] || { echo "cp failed with status $status" >&2; exit 1; }
+  check_status cp "$status"
   echo "cp $seconds" >>"$sparse_times"
 done
-sparse_median() {
-  awk -v n="$1" '$1 == n { print $2 }' "$sparse_times" | sort -g |
-    awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-sp_in="$(sparse_median inplace)"
-sp_cp="$(sparse_median cp)"
-sp_in_best="$(awk '$1 == "inplace" { print $2 }' "$sparse_times" | sort -g | head -1)"
-sp_cp_best="$(awk '$1 == "cp" { print $2 }' "$sparse_times" | sort -g | head -1)"
+for name in inplace cp; do
+  med[sparse-$name]="$(median_of "$sparse_times" "$name")"
+  best[sparse-$name]="$(fastest_of "$sparse_times" "$name")"
+done
 src_blocks=$(($(stat -c '%b * %B' "$sparse_src")))
 out_blocks=$(($(stat -c '%b * %B' "$data/sparse-inplace.img")))
 cp_blocks=$(($(stat -c '%b * %B' "$data/sparse-copy.img")))
 printf '%-32s %10s %10s\n' "run" "median s" "fastest s"
-printf '%-32s %10.4f %10.4f\n' "caseconv u FILE in place" "$sp_in" "$sp_in_best" \
-  "cp FILE COPY && sync COPY" "$sp_cp" "$sp_cp_best"
-r="$(awk -v a="$sp_in" -v b="$sp_cp" 'BEGIN { printf "%.3f", a / b }')"
-rb="$(awk -v a="$sp_in_best" -v b="$sp_cp_best" 'BEGIN { printf "%.3f", a / b }')"
-printf '%-32s %7s x %7s x   goal <= 3     %s\n' "in place / cp + sync" "$r" "$rb" "$(verdict "$r" 3)"
+printf '%-32s %10.4f %10.4f\n' "caseconv u FILE in place" "${med[sparse-inplace]}" "${best[sparse-inplace]}" \
+  "cp FILE COPY && sync COPY" "${med[sparse-cp]}" "${best[sparse-cp]}"
+goal "in place / cp + sync" sparse-inplace sparse-cp 3
 printf 'allocated bytes: source %d, converted %d, cp %d (apparent size %d)\n' "$src_blocks" "$out_blocks" \
   "$cp_blocks" "$(stat -c %s "$sparse_src")"
 awk -v a="$src_blocks" -v b="$out_blocks" 'BEGIN { d = a > b ? a - b : b - a; l = a / 100 > 65536 ? a / 100 : 65536
@@ -307,7 +305,7 @@ for name in caseconv-u caseconv-m mixcase copy-loop; do  # the copy loop for com
     for _ in 1 2 3; do
       prepare "$name"
       read -r _ kib status _ < <(run_one "$name" "$data/text-$size.txt")
-      [ "$status" -eq 0 ] || { echo "$name failed with status $status" >&2; exit 1; }
+      check_status "$name" "$status"
       [ "$kib" -le "$peak" ] || peak="$kib"
     done
     if [ "$size" = 1m ]; then small="$peak"; else large="$peak"; fi

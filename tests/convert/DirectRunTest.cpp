@@ -1,5 +1,6 @@
 // The programs run as processes on real files, as a user's shell runs them.
 #include "convert/SampleTexts.h"
+#include "faults/FaultHarness.h"
 #include "support/ProgramRun.h"
 #include "support/Requirements.h"
 
@@ -173,19 +174,14 @@ TEST_F(DirectRun, MixcaseTakesTheTargetFirst) {
 
 // Root opens any file for writing, so as root the program runs as nobody.
 TEST_F(DirectRun, ReadOnlySourceConvertsIntoACopy) {
-    bool root = geteuid() == 0;
-    SKIP_UNLESS(!root || HaveTool("setpriv"), "setpriv is not installed");
+    SKIP_UNLESS(!IsRoot() || HaveTool("setpriv"), "setpriv is not installed");
     mkdir((Work / "sub").c_str(), 0755);
     WriteFileBytes(Work / "sub/r.txt", Sample);
     chmod((Work / "sub/r.txt").c_str(), 0444);
+    ASSERT_TRUE(GiveToUnprivileged(Work.Path()));
     ProgramOptions options;
     options.Directory = Work.Path();
-    if (root) {
-        constexpr uid_t Nobody = 65534;
-        ASSERT_EQ(chown(Work.Path().c_str(), Nobody, Nobody), 0);
-        ASSERT_EQ(chmod(Work.Path().c_str(), 0755), 0);
-        options.Prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    }
+    options.Prefix = UnprivilegedPrefix();
     ProgramResult r = RunProgramProcess(CASECONV_PATH, {"u", "sub/r.txt"}, options);
     EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     EXPECT_EQ(File("r.txt"), SampleUp);

@@ -113,8 +113,7 @@ TEST_F(ExitStatus, InAPipe) {
 // left to tell the failure by.
 TEST_F(ExitStatus, InATerminal) {
     SKIP_UNLESS_TMUX();
-    TempDir logs;
-    chmod(logs.Path().c_str(), 0777);
+    LogDirectory logs;
     for (const StatusCase& c : StatusCases()) {
         if (!c.Keys.empty() || !c.Strace.empty()) continue;  // keys are typed in the picker's own tests
         SCOPED_TRACE(c.What);

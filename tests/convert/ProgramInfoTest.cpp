@@ -73,8 +73,8 @@ TEST(ProgramInfo, InAPipe) {
 // program sends the terminal nothing but the text: no sequence at all.
 TEST(ProgramInfo, InATerminal) {
     SKIP_UNLESS_TMUX();
-    TempDir work, logs;
-    chmod(logs.Path().c_str(), 0777);
+    TempDir work;
+    LogDirectory logs;
     for (const Request& r : Requests()) {
         SCOPED_TRACE(std::string(r.Name) + " " + r.Parameter);
         TmuxTerminal t;

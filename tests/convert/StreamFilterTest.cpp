@@ -163,7 +163,7 @@ TEST_F(StreamFilter, FormsWithADashConvertBetweenTheStandardStreams) {
 
         WriteFileBytes(Work / "in.txt", Sample);
         std::string script = "exec \"$0\"";
-        for (const std::string& a : c.Args) script += " '" + a + "'";
+        for (const std::string& a : c.Args) script.append(" ").append(ShellQuote(a));
         ProgramResult fromFile = Shell(c.Program, script + " < in.txt");
         EXPECT_EQ(fromFile.ExitCode, 0) << context;
         EXPECT_EQ(fromFile.Out, c.Expected) << context;

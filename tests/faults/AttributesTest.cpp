@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,33 +47,26 @@ bool SetAttribute(const std::string& path, const std::string& name, const std::s
 class AttributeDirectory {
 public:
     AttributeDirectory() {
-        for (const std::string& base : {Temp.Path(), std::string(TEST_BINARY_DIR)}) {
-            std::string pattern = base + "/attributes-XXXXXX";
-            std::vector<char> buffer(pattern.begin(), pattern.end());
-            buffer.push_back('\0');
-            if (mkdtemp(buffer.data()) == nullptr) continue;
-            std::string made = buffer.data();
-            std::string probe = made + "/probe";
+        for (bool onDisk : {false, true}) {
+            auto made = onDisk ? std::make_unique<TempDir>(TEST_BINARY_DIR) : std::make_unique<TempDir>();
+            std::string probe = *made / "probe";
             WriteFileBytes(probe, "");
             bool takes = SetAttribute(probe, "user.probe", "1") &&
                          RunProgramProcess("setfacl", {"-m", "u:65534:r", probe}, {}).ExitCode == 0;
             unlink(probe.c_str());
             if (takes) {
-                Path_ = made;
+                Dir = std::move(made);
                 return;
             }
-            fs::remove_all(made);
         }
     }
-    ~AttributeDirectory() {
-        // The one made under the build directory; the other goes with Temp.
-        if (!Path_.empty() && Path_.rfind(Temp.Path(), 0) != 0) fs::remove_all(Path_);
-    }
-    const std::string& Path() const { return Path_; }
+    // Empty when no file system here takes them.
+    std::string Path() const { return Dir ? Dir->Path() : std::string(); }
+    // Removes an entry and all below it, inside this directory.
+    void Remove(const std::string& path) const { Dir->Remove(path); }
 
 private:
-    TempDir Temp;
-    std::string Path_;
+    std::unique_ptr<TempDir> Dir;
 };
 
 const std::string Sample = "hello WORLD, don't stop\n";
@@ -137,7 +131,7 @@ TEST(ReplacedFile, KeepsItsAttributesAndAcl) {
         EXPECT_EQ(ModeOf(work + "/a.txt"), mode);
         EXPECT_EQ(ListDirectory(work), (std::vector<std::string>{"a.txt", "link.txt", "src.txt"}));
         EXPECT_EQ(o.Sanitizer, "");
-        fs::remove_all(work);
+        dir.Remove(work);
     }
 }
 
@@ -238,7 +232,7 @@ TEST(ReplacedFile, AnAttributeThatCannotBeKeptFailsThePass) {
             EXPECT_EQ(ReadAttributes(work + "/a.txt"), before) << context;
             EXPECT_EQ(now.st_mode, old.st_mode) << context;
             std::string bytes = ReadFileBytes(work + "/a.txt");
-            fs::remove_all(work);
+            dir.Remove(work);
             if (injected == 0) {
                 // Fewer attributes than this round's count: the sweep is over.
                 EXPECT_TRUE(o.Succeeded()) << context << "\n" << o.Result.Out;

@@ -149,8 +149,8 @@ TEST_F(BadParameters, AsTheOutputMakeThatFileOrNone) {
 // it: no title change, no status request, no screen clear from a name.
 TEST(BadParametersInATerminal, ReachItAsGlyphs) {
     SKIP_UNLESS_TMUX();
-    TempDir work, logs;
-    chmod(logs.Path().c_str(), 0777);
+    TempDir work;
+    LogDirectory logs;
     const std::string sequences = "x\x1b]0;PWNED\x07\x1b[6n\x1b[2J";
     const std::string name = "e" + sequences + ".txt";
     WriteFileBytes(work / name, "some text\n");

@@ -1,6 +1,5 @@
 #include "faults/FaultHarness.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -27,16 +26,7 @@ const bool NoCoreFiles = [] {
 }();
 
 void Walk(const std::string& root, const std::string& relative, Snapshot& into) {
-    std::string here = relative.empty() ? root : root + "/" + relative;
-    DIR* d = opendir(here.c_str());
-    if (d == nullptr) return;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(d)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-    for (const std::string& n : names) {
+    for (const std::string& n : ListDirectory(relative.empty() ? root : root + "/" + relative)) {
         std::string rel = relative.empty() ? n : relative + "/" + n;
         std::string full = root + "/" + rel;
         struct stat st;
@@ -70,29 +60,25 @@ std::string Brief(const EntryState& e) {
     return s.str();
 }
 
-std::string CollectLogs(const std::string& directory) {
-    std::string all;
-    for (const std::string& n : ListDirectory(directory)) {
-        all += ReadFileBytes(directory + "/" + n);
-        unlink((directory + "/" + n).c_str());
-    }
-    return all;
-}
+}  // namespace
 
-std::vector<std::string> SanitizerEnvironment(const std::string& logDirectory, bool underStrace) {
+LogDirectory::LogDirectory() { chmod(Path().c_str(), 0777); }
+
+std::vector<std::string> SanitizerSettings(const std::string& logDirectory, bool underStrace) {
     // LeakSanitizer stops the world with ptrace, which a traced process cannot.
     // Quoted: the sanitizers split their options at blanks.
     return {"ASAN_OPTIONS=log_path=\"" + logDirectory + "/asan\":detect_leaks=" + (underStrace ? "0" : "1"),
             "UBSAN_OPTIONS=log_path=\"" + logDirectory + "/ubsan\":print_stacktrace=1:halt_on_error=1"};
 }
 
-}  // namespace
-
-std::vector<std::string> SanitizerSettings(const std::string& logDirectory, bool underStrace) {
-    return SanitizerEnvironment(logDirectory, underStrace);
+std::string TakeSanitizerLogs(const std::string& logDirectory) {
+    std::string all;
+    for (const std::string& n : ListDirectory(logDirectory)) {
+        all += ReadFileBytes(logDirectory + "/" + n);
+        unlink((logDirectory + "/" + n).c_str());
+    }
+    return all;
 }
-
-std::string TakeSanitizerLogs(const std::string& logDirectory) { return CollectLogs(logDirectory); }
 
 Snapshot TakeSnapshot(const std::string& directory) {
     Snapshot s;
@@ -137,17 +123,16 @@ std::string SampleText(size_t size) {
 }
 
 Outcome RunFault(const FaultRun& run) {
-    TempDir logs;
-    chmod(logs.Path().c_str(), 0777);  // a run as another user writes here too
+    LogDirectory logs;
     ProgramOptions options;
     options.Directory = run.Directory;
     options.Prefix = run.Prefix;
     options.Input = run.Input;
-    options.Environment = SanitizerEnvironment(logs.Path(), run.UnderStrace);
+    options.Environment = SanitizerSettings(logs.Path(), run.UnderStrace);
     options.Environment.insert(options.Environment.end(), run.Environment.begin(), run.Environment.end());
     Outcome o;
     o.Result = RunProgramProcess(run.Program, run.Args, options);
-    o.Sanitizer = CollectLogs(logs.Path());
+    o.Sanitizer = TakeSanitizerLogs(logs.Path());
     if (run.UnderStrace) {
         // strace's own notes are not the program's.
         static const std::regex Notes("strace: Requested path [^\n]*\n");
@@ -174,6 +159,14 @@ int InjectedCount(const std::string& trace) {
     int n = 0;
     for (size_t at = trace.find("(INJECTED"); at != std::string::npos; at = trace.find("(INJECTED", at + 1)) ++n;
     return n;
+}
+
+std::string InjectedLine(const std::string& trace, const std::string& call) {
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.find("(INJECTED") != std::string::npos && line.find(" " + call + "(") != std::string::npos) return line;
+    return {};
 }
 
 bool IsRoot() { return geteuid() == 0; }
@@ -217,7 +210,7 @@ Started StartInBackground(const FaultRun& run, const std::string& logDirectory) 
     std::vector<std::string> words = run.Prefix;
     words.push_back(run.Program);
     words.insert(words.end(), run.Args.begin(), run.Args.end());
-    std::vector<std::string> environment = SanitizerEnvironment(logDirectory, run.UnderStrace);
+    std::vector<std::string> environment = SanitizerSettings(logDirectory, run.UnderStrace);
     environment.insert(environment.end(), run.Environment.begin(), run.Environment.end());
     s.Pid = fork();
     if (s.Pid == 0) {
@@ -296,6 +289,11 @@ void Plant(const Scenario& scenario, const std::string& work) {
     }
 }
 
+PlantedWork::PlantedWork(const Scenario& scenario) : Path(RealPath(Dir.Path()) + "/w") {
+    mkdir(Path.c_str(), 0755);
+    Plant(scenario, Path);
+}
+
 std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string& work) {
     std::string real = RealPath(work);
     std::vector<std::string> paths = {real};
@@ -306,15 +304,16 @@ std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string
     for (const std::string& d : scenario.Directories) both(d);
     for (const PlantedFile& f : scenario.Files) both(f.Path);
     both(scenario.Output);
-    size_t slash = scenario.Output.rfind('/');
-    both((slash == std::string::npos ? "" : scenario.Output.substr(0, slash + 1)) + Scratch);
+    both(NewTextName(scenario));
     return paths;
 }
 
-std::string NewTextPath(const Scenario& scenario, const std::string& work) {
+std::string NewTextName(const Scenario& scenario) {
     size_t slash = scenario.Output.rfind('/');
-    return work + "/" + (slash == std::string::npos ? "" : scenario.Output.substr(0, slash + 1)) + Scratch;
+    return (slash == std::string::npos ? "" : scenario.Output.substr(0, slash + 1)) + Scratch;
 }
+
+std::string NewTextPath(const Scenario& scenario, const std::string& work) { return work + "/" + NewTextName(scenario); }
 
 FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<std::string> stracePrefix) {
     FaultRun run;
@@ -326,22 +325,27 @@ FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<st
     return run;
 }
 
+Snapshot CompletedSnapshot(const Scenario& scenario, const Snapshot& before, const Snapshot& after) {
+    Snapshot expected = before;
+    EntryState& out = expected[scenario.Output];
+    bool existed = before.count(scenario.Output) > 0;
+    auto got = after.find(scenario.Output);
+    out.Type = 'f';
+    out.Bytes = Converted(before.at(scenario.Source).Bytes, scenario.Mode);
+    if (!existed && got != after.end()) {
+        out.Mode = got->second.Mode;
+        out.Owner = got->second.Owner;
+    }
+    return expected;
+}
+
 std::string Judge(const Scenario& scenario, const Snapshot& before, const Snapshot& after, const Outcome& outcome) {
     const ProgramResult& r = outcome.Result;
     std::string problems;
     if (!outcome.Sanitizer.empty()) problems += "sanitizer report:\n" + outcome.Sanitizer + "\n";
     if (!r.Err.empty()) problems += "standard error: " + r.Err + "\n";
     if (outcome.Succeeded()) {
-        Snapshot expected = before;
-        EntryState& out = expected[scenario.Output];
-        bool existed = before.count(scenario.Output) > 0;
-        auto got = after.find(scenario.Output);
-        out.Type = 'f';
-        out.Bytes = Converted(before.at(scenario.Source).Bytes, scenario.Mode);
-        if (!existed && got != after.end()) {
-            out.Mode = got->second.Mode;  // a new file's mode is the umask's
-            out.Owner = got->second.Owner;
-        }
+        Snapshot expected = CompletedSnapshot(scenario, before, after);
         if (after != expected)
             problems += "the run ended with status 0 but the files are not as a complete conversion leaves them:\n" +
                         DescribeChanges(expected, after);

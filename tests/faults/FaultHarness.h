@@ -53,8 +53,14 @@ struct FaultRun {
     bool UnderStrace = false;
 };
 
-// The sanitizer settings as words for env(1), for a program started in a
-// terminal, whose environment is the terminal's.
+// A temporary directory for the sanitizers' logs, open to every user: a
+// run as another user writes there too.
+struct LogDirectory : TempDir {
+    LogDirectory();
+};
+
+// The sanitizer settings, NAME=VALUE, that send their reports to logs in
+// logDirectory: RunFault's, and a terminal's for a program started there.
 std::vector<std::string> SanitizerSettings(const std::string& logDirectory, bool underStrace);
 // What the sanitizers wrote there, taken away.
 std::string TakeSanitizerLogs(const std::string& logDirectory);
@@ -70,6 +76,9 @@ std::vector<std::string> StracePrefix(const std::string& traceFile, const std::v
                                       const std::vector<std::string>& expressions);
 // How many system calls strace tampered with.
 int InjectedCount(const std::string& trace);
+// The line of strace's log for the call of that name it tampered with;
+// empty when there is none.
+std::string InjectedLine(const std::string& trace, const std::string& call);
 
 bool IsRoot();
 // Runs as a user of no privilege: nobody, when the suite runs as root;
@@ -129,17 +138,32 @@ struct Scenario {
 const std::vector<Scenario>& DirectScenarios();
 const Scenario& ScenarioNamed(const std::string& name);
 void Plant(const Scenario& scenario, const std::string& work);
+// The scenario planted in "w" of a fresh temporary directory, under its
+// physical path (as strace names the descriptors); traces and logs go in
+// the directory beside it.
+struct PlantedWork {
+    TempDir Dir;
+    std::string Path;
+    explicit PlantedWork(const Scenario& scenario);
+};
 // Every path of the scenario, absolute and as the program names it, so
 // that strace follows the calls on them and no others.
 std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string& work);
 
 // Where the scenario's new text is written before it has the output's
-// name: the scratch file beside the output, whether the output exists or not.
+// name: the scratch file beside the output, whether the output exists or
+// not; relative to the work directory, and in it.
+std::string NewTextName(const Scenario& scenario);
 std::string NewTextPath(const Scenario& scenario, const std::string& work);
 
 // The scenario's run in the work directory; under strace with the prefix
 // when one is given.
 FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<std::string> stracePrefix = {});
+
+// The files as a complete conversion leaves them: the output holds the
+// source's new text, with the old file's mode and owner, or, where there
+// was none, the ones the new file was given (a new file's mode is the umask's).
+Snapshot CompletedSnapshot(const Scenario& scenario, const Snapshot& before, const Snapshot& after);
 
 // Judges one run: either the output is completely converted and nothing
 // else changed, or nothing at all changed and the program said so in one

@@ -109,24 +109,6 @@ bool InTargetTest(const std::vector<TracedCall>& pass, const std::string& call, 
     return false;
 }
 
-// The line of strace's log for the call of that name it tampered with.
-std::string InjectedLine(const std::string& trace, const std::string& call) {
-    std::istringstream lines(trace);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.find("(INJECTED") != std::string::npos && line.find(" " + call + "(") != std::string::npos) return line;
-    return {};
-}
-
-struct Work {
-    TempDir Dir;
-    std::string Path;
-    explicit Work(const Scenario& s) : Path(RealPath(Dir.Path()) + "/w") {
-        mkdir(Path.c_str(), 0755);
-        Plant(s, Path);
-    }
-};
-
 // A scenario, as the host's file system can place its output: with
 // renameat2's RENAME_NOREPLACE, or without it, by a hard link.
 struct SweepCase {
@@ -154,7 +136,7 @@ std::string SweepCaseName(const ::testing::TestParamInfo<SweepCase>& info) {
 // The calls of a clean pass of the case, with strace's expressions.
 std::vector<TracedCall> CleanPass(const SweepCase& c) {
     const Scenario& s = ScenarioNamed(c.Scenario);
-    Work work(s);
+    PlantedWork work(s);
     std::string trace = work.Dir / "trace";
     FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), c.Base()));
     Outcome o = RunFault(run);
@@ -182,7 +164,7 @@ TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
             bool fallback = call == "renameat2" && error == "EINVAL";  // a hard link instead
             for (int n = 1;; ++n) {
                 ASSERT_LT(n, 100) << "injections do not come to an end";
-                Work work(s);
+                PlantedWork work(s);
                 Snapshot before = TakeSnapshot(work.Path);
                 std::string trace = work.Dir / "trace";
                 std::vector<std::string> expressions = c.Base();
@@ -211,7 +193,7 @@ TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
                 }
                 // After the hard link the scratch name cannot be taken away:
                 // it is a second name of the whole new text.
-                std::string scratch = NewTextPath(s, work.Path).substr(work.Path.size() + 1);
+                std::string scratch = NewTextName(s);
                 if (call == "unlink" && o.Succeeded() && after.count(scratch) &&
                     after[scratch].Bytes == Converted(s.Files[0].Bytes, s.Mode))
                     after.erase(scratch);
@@ -252,7 +234,7 @@ TEST_P(KillSweep, KilledAtAnyCallTheOutputIsOldOrNew) {
     ASSERT_FALSE(calls.empty()) << "strace showed no call of the pass";
     const std::string converted = Converted(s.Files[0].Bytes, s.Mode);
     for (const TracedCall& call : calls) {
-        Work work(s);
+        PlantedWork work(s);
         Snapshot before = TakeSnapshot(work.Path);
         std::string trace = work.Dir / "trace";
         std::vector<std::string> expressions = c.Base();
@@ -263,27 +245,18 @@ TEST_P(KillSweep, KilledAtAnyCallTheOutputIsOldOrNew) {
         std::string context = s.Name + ", " + inject + " at " + call.Line;
         EXPECT_EQ(o.Result.Signal, SIGKILL) << context << "\n" << o.Result.Out;
         Snapshot after = TakeSnapshot(work.Path);
-        std::string scratch = NewTextPath(s, work.Path).substr(work.Path.size() + 1);
+        std::string scratch = NewTextName(s);
         if (after.count(scratch)) {
             const std::string& left = after[scratch].Bytes;
             EXPECT_TRUE(after[scratch].Type == 'f' && converted.compare(0, left.size(), left) == 0)
                 << context << ": the scratch file holds " << left.size() << " bytes that are not the new text's start";
             after.erase(scratch);
         }
-        Snapshot expected = before;
+        // Renamed: the files as a complete conversion leaves them; else as
+        // they were.
         auto out = after.find(s.Output);
-        if (out != after.end() && out->second.Bytes == converted) {
-            // Renamed: the new text, with the old file's mode (a new file's
-            // is the umask's).
-            EntryState& e = expected[s.Output];
-            bool existed = before.count(s.Output) > 0;
-            e.Type = 'f';
-            e.Bytes = converted;
-            if (!existed) {
-                e.Mode = out->second.Mode;
-                e.Owner = out->second.Owner;
-            }
-        }
+        bool renamed = out != after.end() && out->second.Bytes == converted;
+        Snapshot expected = renamed ? CompletedSnapshot(s, before, after) : before;
         EXPECT_EQ(DescribeChanges(expected, after), "") << context;
     }
 }
@@ -306,9 +279,8 @@ TEST(InjectedFault, FileAppearingAtANewOutputsNameJustBeforeTheRenameStays) {
     for (auto& way : ways) {
         bool tried = false;
         for (int delayMs : {500, 4000, 16000}) {
-            Work work(s);
-            TempDir logs;
-            chmod(logs.Path().c_str(), 0777);
+            PlantedWork work(s);
+            LogDirectory logs;
             Snapshot before = TakeSnapshot(work.Path);
             std::vector<std::string> expressions = way.Base;
             expressions.push_back("inject=" + std::string(way.Call) + ":delay_enter=" + std::to_string(delayMs * 1000));
@@ -371,7 +343,7 @@ TEST(InjectedFault, SaysWhatFailed) {
     };
     for (auto& c : cases) {
         const Scenario& s = ScenarioNamed(c.Scenario);
-        Work work(s);
+        PlantedWork work(s);
         Snapshot before = TakeSnapshot(work.Path);
         std::string trace = work.Dir / "trace";
         FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), {c.Inject}));
@@ -391,14 +363,14 @@ TEST(InjectedFault, KillAroundTheRename) {
         const Scenario& s = ScenarioNamed(name);
         std::string converted = Converted(s.Files[0].Bytes, s.Mode);
         {
-            Work work(s);
+            PlantedWork work(s);
             Snapshot before = TakeSnapshot(work.Path);
             std::string trace = work.Dir / "trace";
             FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), {"inject=rename:signal=SIGKILL"}));
             Outcome o = RunFault(run);
             EXPECT_EQ(o.Result.Signal, SIGKILL) << name;
             Snapshot after = TakeSnapshot(work.Path);
-            std::string scratch = NewTextPath(s, work.Path).substr(work.Path.size() + 1);
+            std::string scratch = NewTextName(s);
             ASSERT_TRUE(after.count(scratch)) << name;
             EXPECT_EQ(after[scratch].Bytes, converted) << name << ": the scratch file holds the whole new text";
             EXPECT_EQ(after[scratch].Mode, before.at(s.Output).Mode) << name;
@@ -408,7 +380,7 @@ TEST(InjectedFault, KillAroundTheRename) {
         {
             // The first call on the output's directory after the rename is the
             // flush of the directory.
-            Work work(s);
+            PlantedWork work(s);
             Snapshot before = TakeSnapshot(work.Path);
             std::string directory = work.Path;
             size_t slash = s.Output.rfind('/');
@@ -430,7 +402,7 @@ TEST(InjectedFault, SignalDuringTheRenameWaitsForIt) {
     SKIP_UNLESS_STRACE();
     for (const char* signal : {"SIGTERM", "SIGINT", "SIGHUP"}) {
         const Scenario& s = ScenarioNamed("InPlace");
-        Work work(s);
+        PlantedWork work(s);
         Snapshot before = TakeSnapshot(work.Path);
         std::string trace = work.Dir / "trace";
         FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), {std::string("inject=rename:signal=") + signal}));

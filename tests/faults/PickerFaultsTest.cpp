@@ -60,12 +60,11 @@ bool ProcessGone(pid_t pid, int timeoutMs) {
 struct PickerFaults : ::testing::Test {
     TempDir Dir;
     std::string Work = RealPath(Dir.Path());
-    TempDir Logs;
+    LogDirectory Logs;
     TmuxTerminal T;
 
     void SetUp() override {
         SKIP_UNLESS_TMUX();
-        chmod(Logs.Path().c_str(), 0777);
     }
     TmuxOptions Options(bool pipedInput = false) {
         TmuxOptions o;

@@ -15,13 +15,9 @@ namespace {
 
 constexpr size_t LargeSize = 1000000;  // 31 chunks
 
-struct LargeWork {
-    TempDir Dir;
-    std::string Path;
+struct LargeWork : PlantedWork {
     const Scenario& S;
-    explicit LargeWork(const char* name) : Path(RealPath(Dir.Path()) + "/w"), S(ScenarioNamed(name)) {
-        mkdir(Path.c_str(), 0755);
-        Plant(S, Path);
+    explicit LargeWork(const char* name) : PlantedWork(ScenarioNamed(name)), S(ScenarioNamed(name)) {
         WriteFileBytes(Path + "/" + S.Source, SampleText(LargeSize));
     }
     std::string Written() const { return NewTextPath(S, Path); }
@@ -84,8 +80,7 @@ TEST(Signals, SentFromOutsideInTheMiddleEndTheRunWithinAChunk) {
             std::string trace = work.Dir / "trace";
             FaultRun run = RunOf(work.S, work.Path,
                                  StracePrefix(trace, {work.Written()}, {"trace=write", "inject=write:delay_exit=20000"}));
-            TempDir logs;
-            chmod(logs.Path().c_str(), 0777);
+            LogDirectory logs;
             Started started = StartInBackground(run, logs.Path());
             pid_t program = TraceeOf(started.Pid, work.S.Program, 5000);
             ASSERT_GT(program, 0);

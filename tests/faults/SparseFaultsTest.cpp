@@ -39,34 +39,24 @@ const std::vector<Scenario>& SparseScenarios() {
     return All;
 }
 
-std::string InjectedLine(const std::string& trace) {
-    size_t at = trace.find("(INJECTED");
-    if (at == std::string::npos) return {};
-    size_t start = trace.rfind('\n', at);
-    start = start == std::string::npos ? 0 : start + 1;
-    return trace.substr(start, trace.find('\n', at) - start);
-}
-
 TEST(SparseFaults, EveryHoleCallFailingInTurnFailsThePassTheUsualWay) {
     SKIP_UNLESS_STRACE();
     for (const Scenario& s : SparseScenarios()) {
         for (const char* call : {"lseek", "ftruncate"}) {
             for (int n = 1;; ++n) {
                 ASSERT_LT(n, 100) << "injections do not come to an end";
-                TempDir dir;
-                std::string work = RealPath(dir.Path()) + "/w";
-                mkdir(work.c_str(), 0755);
-                Plant(s, work);
+                PlantedWork planted(s);
+                const std::string& work = planted.Path;
                 MakeSparse(work + "/" + s.Source);
                 struct stat st;
                 ASSERT_EQ(stat((work + "/" + s.Source).c_str(), &st), 0);
                 SKIP_UNLESS(st.st_blocks * 512 < 3 * MiB, "the temporary directory's file system keeps no holes");
                 Snapshot before = TakeSnapshot(work);
-                std::string trace = dir / "trace";
+                std::string trace = planted.Dir / "trace";
                 std::string inject = std::string("inject=") + call + ":error=EIO:when=" + std::to_string(n);
                 FaultRun run = RunOf(s, work, StracePrefix(trace, TracedPaths(s, work), {inject}));
                 Outcome o = RunFault(run);
-                std::string line = InjectedLine(ReadFileBytes(trace));
+                std::string line = InjectedLine(ReadFileBytes(trace), call);
                 std::string context = s.Name + ", " + inject + ": " + line;
                 EXPECT_EQ(Judge(s, before, TakeSnapshot(work), o), "") << context;
                 if (line.empty()) {
