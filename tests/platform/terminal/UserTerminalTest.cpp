@@ -3,13 +3,12 @@
 // one whose user asked for no colours (NO_COLOR), and a light theme, whose
 // background must show wherever the screen is in the PC's default colours.
 // The pane's raw bytes are recorded, so not one escape byte goes unseen.
+#include "support/Requirements.h"
 #include "support/TmuxTerminal.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,24 +39,14 @@ std::vector<std::string> SgrParameters(const std::string& bytes) {
 class UserTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/userterm-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Work = fs::canonical(pattern).string();
+        SKIP_UNLESS_TMUX();
         MakeFile("ALPHA.TXT", "alpha one\n");
         MakeFile("BETA.TXT", "beta two\n");
         MakeFile("GAMMA.TXT", "gamma three\n");
     }
-    void TearDown() override { fs::remove_all(Work); }
 
-    void MakeFile(const std::string& name, const std::string& text) {
-        std::ofstream(fs::path(Work) / name, std::ios::binary) << text;
-    }
-    std::string Contents(const std::string& name) {
-        std::ifstream in(fs::path(Work) / name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void MakeFile(const std::string& name, const std::string& text) { WriteFileBytes(Work + "/" + name, text); }
+    std::string Contents(const std::string& name) { return ReadFileBytes(Work + "/" + name); }
     TmuxOptions Options() {
         TmuxOptions options;
         options.WorkingDirectory = Work;
@@ -70,7 +59,8 @@ protected:
         return t.Recording();
     }
 
-    std::string Work;
+    TempDir Dir;
+    std::string Work = fs::canonical(Dir.Path()).string();  // the programs' start-up directory
 };
 
 struct PlainTerm {
