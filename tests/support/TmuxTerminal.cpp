@@ -1,7 +1,6 @@
 #include "TmuxTerminal.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +14,6 @@
 extern char** environ;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Runs argv with its standard output collected; its exit status, or -1.
 int RunCollecting(const std::vector<std::string>& argv, std::string& output) {
@@ -190,12 +187,7 @@ std::string TmuxTerminal::Row(int row) {
 }
 
 bool TmuxTerminal::WaitFor(const std::function<bool(const std::string&)>& accept, int timeoutMs, bool escapes) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (accept(Capture(escapes))) return true;
-        if (Clock::now() >= end) return false;
-        Pause(20);
-    }
+    return WaitUntil([&] { return accept(Capture(escapes)); }, timeoutMs, 20);
 }
 
 bool TmuxTerminal::WaitForText(const std::string& text, int timeoutMs) {
@@ -226,16 +218,7 @@ void TmuxTerminal::Signal(int signal) {
 }
 
 bool TmuxTerminal::WaitStopped(int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        std::string stat;
-        if (ReadFileInto("/proc/" + std::to_string(Pid) + "/stat", stat)) {
-            size_t close = stat.rfind(')');
-            if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') return true;
-        }
-        if (Clock::now() >= end) return false;
-        Pause(10);
-    }
+    return WaitUntil([&] { return ProcessState(Pid) == 'T'; }, timeoutMs);
 }
 
 void TmuxTerminal::Continue() {
@@ -263,16 +246,7 @@ bool TmuxTerminal::KillSession(int timeoutMs) {
     if (!Started) return false;
     Tmux({"kill-server"});
     Started = false;
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        // Gone, or a zombie no one has reaped yet.
-        std::string stat;
-        if (!ReadFileInto("/proc/" + std::to_string(Pid) + "/stat", stat)) return true;
-        size_t close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
-        if (Clock::now() >= end) return false;
-        Pause(10);
-    }
+    return WaitProcessGone(Pid, timeoutMs);
 }
 
 std::string TmuxTerminal::Recording() const {
@@ -293,13 +267,11 @@ std::string TmuxTerminal::StopRecording() {
 bool TmuxTerminal::OpenInput() {
     if (InputFd >= 0) return true;
     // The program opens its end when it starts; until then there is no reader.
-    auto end = Clock::now() + std::chrono::milliseconds(10000);
-    for (;;) {
+    WaitUntil([&] {
         InputFd = open(Path("stdin").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (InputFd >= 0) break;
-        if (errno != ENXIO || Clock::now() >= end) return false;
-        Pause(10);
-    }
+        return InputFd >= 0 || errno != ENXIO;
+    }, 10000);
+    if (InputFd < 0) return false;
     int flags = fcntl(InputFd, F_GETFL);
     fcntl(InputFd, F_SETFL, flags & ~O_NONBLOCK);
     return true;

@@ -103,29 +103,14 @@ int WaitStatus(pid_t pid) {
 void EndChild(pid_t pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
-    auto end = Clock::now() + std::chrono::milliseconds(5000);
     int status = 0;
-    for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) return;
-        if (Clock::now() >= end) break;
-        Pause(10);
-    }
+    if (WaitUntil([&] {
+            pid_t r = waitpid(pid, &status, WNOHANG);
+            return r == pid || (r < 0 && errno != EINTR);
+        }, 5000))
+        return;
     kill(pid, SIGKILL);
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-// Waits until a process that is not our child is gone (or a zombie).
-void WaitGone(int pid, int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        std::string stat;
-        if (!ReadFileInto("/proc/" + std::to_string(pid) + "/stat", stat)) return;
-        size_t close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return;
-        if (Clock::now() >= end) return;
-        Pause(10);
     }
 }
 
@@ -279,7 +264,7 @@ void XtermTerminal::Stop() {
     // xterm hangs up its terminal, which ends the script and the program.
     EndChild(XtermPid);
     XtermPid = -1;
-    if (Pid > 0) WaitGone(Pid, 5000);
+    if (Pid > 0) WaitProcessGone(Pid, 5000);
     EndChild(ServerPid);
     ServerPid = -1;
 }
@@ -411,14 +396,12 @@ bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptio
 
     // No window manager gives the focus: the keys go to the window once it
     // holds it. Until the window is mapped the request fails; try again.
-    auto end = Clock::now() + std::chrono::milliseconds(StartTimeoutMs);
-    for (;;) {
-        std::string focus;
-        XClient({"xdotool", "windowfocus", Window});
-        if (XClient({"xdotool", "getwindowfocus"}, &focus) == 0 && TrimmedEnd(focus) == Window) break;
-        if (Clock::now() >= end) return fail("xterm's window did not take the focus");
-        Pause(20);
-    }
+    if (!WaitUntil([&] {
+            std::string focus;
+            XClient({"xdotool", "windowfocus", Window});
+            return XClient({"xdotool", "getwindowfocus"}, &focus) == 0 && TrimmedEnd(focus) == Window;
+        }, StartTimeoutMs, 20))
+        return fail("xterm's window did not take the focus");
     std::string geometryText;
     XClient({"xdotool", "getwindowgeometry", "--shell", Window}, &geometryText);
     auto field = [&](const std::string& name) {
@@ -457,16 +440,13 @@ bool XtermTerminal::Resize(int columns, int rows) {
     std::string tty;
     if (!ReadFileInto(Path("tty"), tty)) return false;
     tty = TrimmedEnd(tty);
-    auto end = Clock::now() + std::chrono::milliseconds(5000);
-    for (;;) {
+    return WaitUntil([&] {
         int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         struct winsize size = {};
         bool got = fd >= 0 && ioctl(fd, TIOCGWINSZ, &size) == 0;
         if (fd >= 0) close(fd);
-        if (got && size.ws_col == columns && size.ws_row == rows) return true;
-        if (Clock::now() >= end) return false;
-        Pause(10);
-    }
+        return got && size.ws_col == columns && size.ws_row == rows;
+    }, 5000);
 }
 
 XtermScreen XtermTerminal::Screen() {
@@ -479,13 +459,10 @@ XtermScreen XtermTerminal::Screen() {
 }
 
 bool XtermTerminal::WaitFor(const std::function<bool(const XtermScreen&)>& accept, int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
+    return WaitUntil([&] {
         XtermScreen screen = Screen();
-        if (screen.Rows() > 0 && accept(screen)) return true;
-        if (Clock::now() >= end) return false;
-        Pause(20);
-    }
+        return screen.Rows() > 0 && accept(screen);
+    }, timeoutMs, 20);
 }
 
 bool XtermTerminal::WaitForText(const std::string& text, int timeoutMs) {
@@ -499,15 +476,12 @@ std::string XtermTerminal::Output() const {
 }
 
 bool XtermTerminal::WaitMouseReporting(bool on, int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
+    return WaitUntil([&] {
         std::string output = Output();
         size_t set = output.rfind("\x1b[?1000h"), reset = output.rfind("\x1b[?1000l");
         bool isOn = set != std::string::npos && (reset == std::string::npos || reset < set);
-        if (isOn == on && (on || set != std::string::npos)) return true;
-        if (Clock::now() >= end) return false;
-        Pause(10);
-    }
+        return isOn == on && (on || set != std::string::npos);
+    }, timeoutMs);
 }
 
 XtermColour XtermTerminal::Pixel(int column, int row) {
@@ -538,11 +512,11 @@ int XtermTerminal::ExitStatus(int timeoutMs) {
 }
 
 std::string XtermTerminal::TypedAfterExit(int timeoutMs) const {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        std::string text;
+    std::string text;
+    WaitUntil([&] {
+        text.clear();
         ReadFileInto(Path("typed"), text);
-        if (text.find('\n') != std::string::npos || Clock::now() >= end) return text;
-        Pause(10);
-    }
+        return text.find('\n') != std::string::npos;
+    }, timeoutMs);
+    return text;
 }
