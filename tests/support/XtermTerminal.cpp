@@ -1,6 +1,6 @@
 #include "XtermTerminal.h"
 
-#include "support/ProgramRun.h"
+#include "support/Requirements.h"
 
 #include <cerrno>
 #include <chrono>
@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <sstream>
 #include <sys/ioctl.h>
@@ -28,19 +27,6 @@ using Clock = std::chrono::steady_clock;
 // xterm's inner border, in pixels, set on its command line.
 constexpr int Border = 2;
 constexpr int StartTimeoutMs = 20000;
-
-bool OnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    for (;;) {
-        size_t end = dirs.find(':', start);
-        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-        if (end == std::string::npos) return false;
-        start = end + 1;
-    }
-}
 
 // The test's environment without the names given, and with the pairs added.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& drop, const std::vector<std::string>& add) {
@@ -238,27 +224,12 @@ XtermCell XtermScreen::At(int column, int row) const {
 std::string XtermTerminal::Missing() {
     std::string missing;
     for (const char* program : {"Xvfb", "xterm", "xdotool", "xwd"})
-        if (!OnPath(program)) missing += std::string(missing.empty() ? "" : ", ") + program;
+        if (!HaveTool(program)) missing += std::string(missing.empty() ? "" : ", ") + program;
     if (missing.empty()) return "";
     return missing + " not found (Debian packages xvfb, xterm, xdotool, x11-apps)";
 }
 
-XtermTerminal::XtermTerminal() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/xterm-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr) Dir = buffer.data();
-}
-
-XtermTerminal::~XtermTerminal() {
-    Stop();
-    // Only the directory mkdtemp made, and only when it is one.
-    std::error_code ignored;
-    if (!Dir.empty() && std::filesystem::is_directory(Dir, ignored) &&
-        std::filesystem::path(Dir).filename().string().rfind("xterm-", 0) == 0)
-        std::filesystem::remove_all(Dir, ignored);
-}
+XtermTerminal::~XtermTerminal() { Stop(); }
 
 void XtermTerminal::Stop() {
     // xterm hangs up its terminal, which ends the script and the program.
@@ -323,10 +294,6 @@ bool XtermTerminal::StartServer() {
 }
 
 bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptions& options) {
-    if (Dir.empty()) {
-        Why = "no scratch directory";
-        return false;
-    }
     if (XtermPid > 0 || argv.empty()) {
         Why = "started twice, or nothing to start";
         return false;

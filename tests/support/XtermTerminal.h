@@ -14,6 +14,8 @@
 // see what xterm sends to the shell after the program.
 #pragma once
 
+#include "support/ProgramRun.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,8 +55,8 @@ public:
     // What this machine lacks to run one, "" when nothing.
     static std::string Missing();
 
-    XtermTerminal();
-    ~XtermTerminal();  // ends xterm, the program and Xvfb; removes the scratch directory
+    XtermTerminal() = default;
+    ~XtermTerminal();  // ends xterm, the program and Xvfb, then the scratch directory goes
     XtermTerminal(const XtermTerminal&) = delete;
     XtermTerminal& operator=(const XtermTerminal&) = delete;
 
@@ -116,7 +118,8 @@ private:
     bool StartServer();
     void Stop();
 
-    std::string Dir;
+    TempDir Scratch;  // outlives xterm, which is ended first
+    std::string Dir = Scratch.Path();
     std::string Why;
     std::string Display;  // ":N"
     std::string Window;   // the xterm window's id
