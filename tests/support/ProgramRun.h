@@ -72,4 +72,6 @@ char ProcessState(int pid);
 bool WaitProcessGone(int pid, int timeoutMs);
 // Without the newlines, spaces and carriage returns at its end.
 std::string TrimmedEnd(std::string text);
+// How many times what stands in text, overlaps counted.
+size_t Occurrences(const std::string& text, const std::string& what);
 std::vector<std::string> ListDirectory(const std::string& path);

@@ -20,12 +20,6 @@ const std::string Prompt = "FILENUMBER (OR NEW DIRECTORY) ?";
 const std::string ModeQuestion = "     (U,D,M)?";
 const std::string BannerEnd = std::string(71, '*');
 
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
-
 // The parameters of every SGR sequence (ESC [ ... m) in the bytes.
 std::vector<std::string> SgrParameters(const std::string& bytes) {
     std::vector<std::string> found;
@@ -100,11 +94,11 @@ TEST_F(UserTerminal, APlainTerminalGetsPlainLinesAndGivesLines) {
         // Not a mode: the rest of the line goes with it, the question comes once more.
         t.SendLiteral("xu");
         t.SendKeys({"Enter"});
-        ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Count(s, ModeQuestion) == 2; })) << t.Capture();
+        ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Occurrences(s, ModeQuestion) == 2; })) << t.Capture();
         t.SendLiteral("u");
         t.SendKeys({"Enter"});
-        ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Count(s, Prompt) == 2; })) << t.Capture();
-        EXPECT_EQ(Count(t.Capture(), ModeQuestion), 2u);
+        ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Occurrences(s, Prompt) == 2; })) << t.Capture();
+        EXPECT_EQ(Occurrences(t.Capture(), ModeQuestion), 2u);
         EXPECT_EQ(Contents("BETA.TXT"), "BETA TWO\n");
 
         // Esc and Enter, and in the same write a line typed ahead for the shell.
@@ -149,7 +143,7 @@ TEST_F(UserTerminal, NoColorKeepsTheScreenAndShowsTheHighlightInReverse) {
         std::string row = ScreenRows(s)[1];
         size_t reverse = row.find("\x1b[7m");
         return reverse != std::string::npos && reverse > row.find("ALPHA") && reverse < row.find("BETA") &&
-               Count(row, "\x1b[7m") == 1;
+               Occurrences(row, "\x1b[7m") == 1;
     }, 5000, true)) << ScreenRows(t.Capture(true))[1];
     t.SendKeys({"Enter"});
     ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("\x1b[7m") == std::string::npos; }, 5000, true));
