@@ -97,10 +97,7 @@ std::string Entry(int n) {
 // Pages drawn so far, in a recorded terminal: each draw sends the prompt
 // once, even a page drawn over itself, which leaves the screen as it was.
 int PagesDrawn(const TmuxTerminal& t) {
-    std::string sent = t.Recording();
-    int n = 0;
-    for (size_t at = sent.find("FILENUMBER"); at != std::string::npos; at = sent.find("FILENUMBER", at + 1)) ++n;
-    return n;
+    return static_cast<int>(Occurrences(t.Recording(), "FILENUMBER"));
 }
 
 // Waits for the next page of a recorded run, the one after the drawn-th:

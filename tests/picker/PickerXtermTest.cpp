@@ -8,12 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -78,12 +76,7 @@ protected:
 
     // A conversion is done once the file holds its new text.
     bool WaitContents(int n, const std::string& text) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (ReadFileBytes(Work / Name(n)) != text) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return true;
+        return WaitUntil([&] { return ReadFileBytes(Work / Name(n)) == text; }, 5000);
     }
 
     bool Start(const std::vector<std::string>& argv) {

@@ -163,20 +163,45 @@ bool FileExists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-bool WaitForPath(const std::string& path, int timeoutMs) {
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int pauseMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        if (access(path.c_str(), F_OK) == 0) return true;
+        if (done()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
-        Pause(10);
+        Pause(pauseMs);
     }
+}
+
+bool WaitForPath(const std::string& path, int timeoutMs) {
+    return WaitUntil([&] { return access(path.c_str(), F_OK) == 0; }, timeoutMs);
 }
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+char ProcessState(int pid) {
+    std::string stat;
+    if (!ReadFileInto("/proc/" + std::to_string(pid) + "/stat", stat)) return '\0';
+    // The state follows the command's name, which may hold any byte.
+    size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+}
+
+bool WaitProcessGone(int pid, int timeoutMs) {
+    return WaitUntil([&] {
+        char state = ProcessState(pid);
+        return state == '\0' || state == 'Z';
+    }, timeoutMs);
+}
+
 std::string TrimmedEnd(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\r')) text.pop_back();
     return text;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
 }
 
 std::vector<std::string> ListDirectory(const std::string& path) {

@@ -2,6 +2,7 @@
 // in a temporary directory of its own.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,21 @@ std::string ReadFileBytes(const std::string& path);
 bool ReadFileInto(const std::string& path, std::string& text);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
+// Asks done() until it says yes, pauseMs apart; false when the time ran
+// out first.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs, int pauseMs = 10);
 // Waits until path exists; false when the time ran out.
 bool WaitForPath(const std::string& path, int timeoutMs);
 // The short wait between two looks at something that is still changing.
 void Pause(int ms);
+// A process's state as /proc shows it ('R', 'S', 'T' stopped, 'Z' a
+// zombie...), '\0' when there is no such process.
+char ProcessState(int pid);
+// Waits until a process has ended, whoever its parent: gone, or a zombie
+// no one has reaped yet.
+bool WaitProcessGone(int pid, int timeoutMs);
 // Without the newlines, spaces and carriage returns at its end.
 std::string TrimmedEnd(std::string text);
+// How many times what stands in text, overlaps counted.
+size_t Occurrences(const std::string& text, const std::string& what);
 std::vector<std::string> ListDirectory(const std::string& path);

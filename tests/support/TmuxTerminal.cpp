@@ -1,64 +1,13 @@
 #include "TmuxTerminal.h"
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Runs argv with its standard output collected; its exit status, or -1.
-int RunCollecting(const std::vector<std::string>& argv, std::string& output) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    // A test run from inside a user's tmux must not talk to that server.
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "TMUX=", 5) != 0 && std::strncmp(*e, "TMUX_PANE=", 10) != 0) envStrings.push_back(*e);
-    std::vector<char*> env;
-    for (std::string& e : envStrings) env.push_back(e.data());
-    env.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (rc != 0) {
-        close(pipeFds[0]);
-        return -1;
-    }
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        output.append(buffer, static_cast<size_t>(n));
-    }
-    close(pipeFds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string HexOf(const std::string& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -72,7 +21,8 @@ std::string HexOf(const std::string& bytes) {
 
 }  // namespace
 
-TmuxTerminal::TmuxTerminal() {
+// Under /tmp, whatever TMPDIR says: the server's socket path must stay short.
+TmuxTerminal::TmuxTerminal() : TerminalHarness("/tmp") {
     Socket = Dir + "/socket";
     // No user configuration, no status line (all rows are the program's),
     // and a pane that stays after its program so its last screen can be read.
@@ -89,8 +39,9 @@ TmuxTerminal::~TmuxTerminal() {
 std::string TmuxTerminal::Tmux(const std::vector<std::string>& arguments, int* status) {
     std::vector<std::string> argv = {"tmux", "-S", Socket, "-f", Path("tmux.conf")};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // A test run from inside a user's tmux must not talk to that server.
     std::string output;
-    int rc = RunCollecting(argv, output);
+    int rc = RunChild(argv, EnvironmentWith({"TMUX", "TMUX_PANE"}, {}), &output, "");
     if (status) *status = rc;
     return output;
 }
@@ -104,7 +55,7 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
     if (!options.WorkingDirectory.empty()) program += "cd " + ShellQuote(options.WorkingDirectory) + " || exit 126\n";
     // A recorded program waits in the pane until the recording is in place.
     if (options.Recorded) program += "tmux wait-for go || exit 125\n";
-    program += "echo $$ > " + d + "/pid.tmp && mv " + d + "/pid.tmp " + d + "/pid\n";
+    program += Recorded("echo $$", "pid");
     program += "exec env -u NO_COLOR";
     for (const std::string& name : options.Unset) program.append(" -u ").append(ShellQuote(name));
     for (const std::string& e : options.Environment) program.append(" ").append(ShellQuote(e));
@@ -118,14 +69,8 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
 
     // The script outlives the program so it can read the modes it left,
     // and stays: a pane that ends scrolls its screen up for tmux's notice.
-    // Ctrl-C and Ctrl-\ end the program alone.
-    std::string job = "trap : INT QUIT\n";
-    job += "stty -g > " + d + "/before.tmp 2>/dev/null; mv " + d + "/before.tmp " + d + "/before\n";
-    job += "sh " + d + "/program.sh\n";
-    job += "echo $? > " + d + "/status.tmp\n";
-    job += "stty -g > " + d + "/after.tmp 2>/dev/null; mv " + d + "/after.tmp " + d + "/after\n";
-    job += "mv " + d + "/status.tmp " + d + "/status\n";
-    if (options.ReadLineAfterwards) job += "IFS= read -r line; printf '%s' \"$line\" > " + d + "/next.tmp; mv " + d + "/next.tmp " + d + "/next\n";
+    std::string job = RunLines();
+    if (options.ReadLineAfterwards) job += Recorded("IFS= read -r line; printf '%s' \"$line\"", "next");
     job += "exec sleep 86400\n";
     WriteFileBytes(Path("job.sh"), job);
 
@@ -147,11 +92,7 @@ bool TmuxTerminal::Start(const std::vector<std::string>& argv, const TmuxOptions
         SendLiteral("sh " + d + "/job.sh");
         SendKeys({"Enter"});
     }
-    if (!WaitForPath(Path("pid"), 10000)) return false;
-    std::string pidText;
-    ReadFileInto(Path("pid"), pidText);
-    Pid = std::atoi(pidText.c_str());
-    return Pid > 0;
+    return TakePid(10000);
 }
 
 void TmuxTerminal::SendKeys(const std::vector<std::string>& keys) {
@@ -190,34 +131,17 @@ std::string TmuxTerminal::Row(int row) {
 }
 
 bool TmuxTerminal::WaitFor(const std::function<bool(const std::string&)>& accept, int timeoutMs, bool escapes) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (accept(Capture(escapes))) return true;
-        if (Clock::now() >= end) return false;
-        Pause(20);
-    }
+    return WaitUntil([&] { return accept(Capture(escapes)); }, timeoutMs, 20);
 }
 
 bool TmuxTerminal::WaitForText(const std::string& text, int timeoutMs) {
     return WaitFor([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeoutMs);
 }
 
-std::string TmuxTerminal::SttyBefore() {
-    std::string text;
-    if (WaitForPath(Path("before"), 5000)) ReadFileInto(Path("before"), text);
-    return TrimmedEnd(text);
-}
-
-std::string TmuxTerminal::SttyAfter(int timeoutMs) {
-    std::string text;
-    if (WaitForPath(Path("status"), timeoutMs)) ReadFileInto(Path("after"), text);
-    return TrimmedEnd(text);
-}
-
 std::string TmuxTerminal::SttyNow() {
     std::string tty = TrimmedEnd(Tmux({"display-message", "-p", "-t", "main", "#{pane_tty}"}));
     std::string output;
-    if (tty.empty() || RunCollecting({"stty", "-F", tty, "-g"}, output) != 0) return "";
+    if (tty.empty() || RunChild({"stty", "-F", tty, "-g"}, EnvironmentWith({}, {}), &output, "") != 0) return "";
     return TrimmedEnd(output);
 }
 
@@ -226,16 +150,7 @@ void TmuxTerminal::Signal(int signal) {
 }
 
 bool TmuxTerminal::WaitStopped(int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        std::string stat;
-        if (ReadFileInto("/proc/" + std::to_string(Pid) + "/stat", stat)) {
-            size_t close = stat.rfind(')');
-            if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'T') return true;
-        }
-        if (Clock::now() >= end) return false;
-        Pause(10);
-    }
+    return WaitUntil([&] { return ProcessState(Pid) == 'T'; }, timeoutMs);
 }
 
 void TmuxTerminal::Continue() {
@@ -247,14 +162,6 @@ void TmuxTerminal::Continue() {
     }
 }
 
-bool TmuxTerminal::WaitExit(int timeoutMs) { return WaitForPath(Path("status"), timeoutMs); }
-
-int TmuxTerminal::ExitStatus(int timeoutMs) {
-    std::string text;
-    if (!WaitExit(timeoutMs) || !ReadFileInto(Path("status"), text)) return -1;
-    return std::atoi(text.c_str());
-}
-
 void TmuxTerminal::Resize(int columns, int rows) {
     Tmux({"resize-window", "-t", "main", "-x", std::to_string(columns), "-y", std::to_string(rows)});
 }
@@ -263,16 +170,7 @@ bool TmuxTerminal::KillSession(int timeoutMs) {
     if (!Started) return false;
     Tmux({"kill-server"});
     Started = false;
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        // Gone, or a zombie no one has reaped yet.
-        std::string stat;
-        if (!ReadFileInto("/proc/" + std::to_string(Pid) + "/stat", stat)) return true;
-        size_t close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
-        if (Clock::now() >= end) return false;
-        Pause(10);
-    }
+    return WaitProcessGone(Pid, timeoutMs);
 }
 
 std::string TmuxTerminal::Recording() const {
@@ -293,13 +191,11 @@ std::string TmuxTerminal::StopRecording() {
 bool TmuxTerminal::OpenInput() {
     if (InputFd >= 0) return true;
     // The program opens its end when it starts; until then there is no reader.
-    auto end = Clock::now() + std::chrono::milliseconds(10000);
-    for (;;) {
+    WaitUntil([&] {
         InputFd = open(Path("stdin").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (InputFd >= 0) break;
-        if (errno != ENXIO || Clock::now() >= end) return false;
-        Pause(10);
-    }
+        return InputFd >= 0 || errno != ENXIO;
+    }, 10000);
+    if (InputFd < 0) return false;
     int flags = fcntl(InputFd, F_GETFL);
     fcntl(InputFd, F_SETFL, flags & ~O_NONBLOCK);
     return true;

@@ -4,12 +4,11 @@
 //
 // Each TmuxTerminal has its own server socket and scratch directory, so
 // tests can run in parallel and never meet a user's tmux. The program runs
-// under a small shell script that records the pane's terminal modes
-// (`stty -g`) before the program starts and after it ends, its process id
-// and its exit status (a code, or 128 + the signal that ended it).
+// under the harness's shell script (TerminalHarness.h), which records the
+// pane's modes before and after it, its process id and its exit status.
 #pragma once
 
-#include "support/ProgramRun.h"
+#include "support/TerminalHarness.h"
 
 #include <functional>
 #include <string>
@@ -38,12 +37,10 @@ struct TmuxOptions {
     bool Recorded = false;
 };
 
-class TmuxTerminal {
+class TmuxTerminal : public TerminalHarness {
 public:
     TmuxTerminal();
-    ~TmuxTerminal();  // kills the server and removes the scratch directory
-    TmuxTerminal(const TmuxTerminal&) = delete;
-    TmuxTerminal& operator=(const TmuxTerminal&) = delete;
+    ~TmuxTerminal();  // kills the server, then the scratch directory goes
 
     // Starts argv (program and arguments) in a new session; waits until the
     // program's process exists. False when tmux could not start it.
@@ -67,21 +64,15 @@ public:
                  bool escapes = false);
     bool WaitForText(const std::string& text, int timeoutMs = 5000);
 
-    // `stty -g` of the pane's terminal just before the program started,
-    // just after it ended (waits for the end), and now.
-    std::string SttyBefore();
-    std::string SttyAfter(int timeoutMs = 5000);
+    // `stty -g` of the pane's terminal now (SttyBefore and SttyAfter: just
+    // before the program started and just after it ended).
     std::string SttyNow();
 
-    int ProgramPid() const { return Pid; }
     void Signal(int signal);
     // True once the process is stopped (Ctrl-Z, SIGTSTP).
     bool WaitStopped(int timeoutMs = 5000);
     // Lets a stopped program go on: "fg" in the job shell, else SIGCONT.
     void Continue();
-    // Waits for the program's end; its status as a shell reports it.
-    bool WaitExit(int timeoutMs = 5000);
-    int ExitStatus(int timeoutMs = 5000);
 
     void Resize(int columns, int rows);
     // Ends the session as a closed terminal window does: the program gets
@@ -102,21 +93,13 @@ public:
     // Runs a tmux command on this server; its standard output.
     std::string Tmux(const std::vector<std::string>& arguments, int* status = nullptr);
 
-    const std::string& Directory() const { return Dir; }
-
 private:
-    std::string Path(const char* name) const { return Dir + "/" + name; }
     bool OpenInput();
 
-    // Under /tmp, whatever TMPDIR says: the server's socket path must stay
-    // short.
-    TempDir Scratch{"/tmp"};
-    std::string Dir = Scratch.Path();
     std::string Socket;
     bool Started = false;
     bool Recording_ = false;
     bool JobShell = false;
-    int Pid = -1;
     int InputFd = -1;
 };
 

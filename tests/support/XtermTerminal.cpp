@@ -1,25 +1,17 @@
 #include "XtermTerminal.h"
 
-#include "support/ProgramRun.h"
+#include "support/Requirements.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <poll.h>
 #include <sstream>
 #include <sys/ioctl.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -28,106 +20,6 @@ using Clock = std::chrono::steady_clock;
 // xterm's inner border, in pixels, set on its command line.
 constexpr int Border = 2;
 constexpr int StartTimeoutMs = 20000;
-
-bool OnPath(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    for (;;) {
-        size_t end = dirs.find(':', start);
-        std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty() && access((dir + "/" + name).c_str(), X_OK) == 0) return true;
-        if (end == std::string::npos) return false;
-        start = end + 1;
-    }
-}
-
-// The test's environment without the names given, and with the pairs added.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& drop, const std::vector<std::string>& add) {
-    std::vector<std::string> result;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        bool keep = true;
-        for (const std::string& name : drop)
-            if (entry.compare(0, name.size() + 1, name + "=") == 0) keep = false;
-        if (keep) result.push_back(entry);
-    }
-    result.insert(result.end(), add.begin(), add.end());
-    return result;
-}
-
-// Starts argv with standard input from /dev/null, standard output to
-// outFd (or /dev/null) and standard error appended to errPath; its pid, or
-// -1. The child ends with the test: a test killed by its timeout leaves no
-// X server or xterm behind.
-pid_t Spawn(const std::vector<std::string>& argv, std::vector<std::string> env, int outFd, const std::string& errPath,
-            int closeFd = -1) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    int in = open("/dev/null", O_RDONLY);
-    int out = outFd >= 0 ? outFd : open("/dev/null", O_WRONLY);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (in < 0 || out < 0 || err < 0) _exit(127);
-    dup2(in, STDIN_FILENO);
-    dup2(out, STDOUT_FILENO);
-    dup2(err, STDERR_FILENO);
-    for (int fd : {in, out, err, closeFd})
-        if (fd > STDERR_FILENO) close(fd);
-    // The test may ignore SIGPIPE; the program must start as from a shell.
-    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execvpe(args[0], args.data(), envp.data());
-    _exit(127);
-}
-
-int WaitStatus(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Ends a child of ours: SIGTERM, then SIGKILL when it lingers.
-void EndChild(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    auto end = Clock::now() + std::chrono::milliseconds(5000);
-    int status = 0;
-    for (;;) {
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno != EINTR)) return;
-        if (Clock::now() >= end) break;
-        Pause(10);
-    }
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-// Waits until a process that is not our child is gone (or a zombie).
-void WaitGone(int pid, int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        std::string stat;
-        if (!ReadFileInto("/proc/" + std::to_string(pid) + "/stat", stat)) return;
-        size_t close = stat.rfind(')');
-        if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return;
-        if (Clock::now() >= end) return;
-        Pause(10);
-    }
-}
 
 // Applies one SGR sequence's parameters to the colours.
 void ApplySgr(const std::string& parameters, int& foreground, int& background) {
@@ -253,56 +145,24 @@ XtermCell XtermScreen::At(int column, int row) const {
 std::string XtermTerminal::Missing() {
     std::string missing;
     for (const char* program : {"Xvfb", "xterm", "xdotool", "xwd"})
-        if (!OnPath(program)) missing += std::string(missing.empty() ? "" : ", ") + program;
+        if (!HaveTool(program)) missing += std::string(missing.empty() ? "" : ", ") + program;
     if (missing.empty()) return "";
     return missing + " not found (Debian packages xvfb, xterm, xdotool, x11-apps)";
 }
 
-XtermTerminal::XtermTerminal() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/xterm-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr) Dir = buffer.data();
-}
-
-XtermTerminal::~XtermTerminal() {
-    Stop();
-    // Only the directory mkdtemp made, and only when it is one.
-    std::error_code ignored;
-    if (!Dir.empty() && std::filesystem::is_directory(Dir, ignored) &&
-        std::filesystem::path(Dir).filename().string().rfind("xterm-", 0) == 0)
-        std::filesystem::remove_all(Dir, ignored);
-}
+XtermTerminal::~XtermTerminal() { Stop(); }
 
 void XtermTerminal::Stop() {
     // xterm hangs up its terminal, which ends the script and the program.
     EndChild(XtermPid);
     XtermPid = -1;
-    if (Pid > 0) WaitGone(Pid, 5000);
+    if (Pid > 0) WaitProcessGone(Pid, 5000);
     EndChild(ServerPid);
     ServerPid = -1;
 }
 
 int XtermTerminal::XClient(const std::vector<std::string>& arguments, std::string* output) {
-    std::vector<std::string> env = EnvironmentWith({"DISPLAY"}, {"DISPLAY=" + Display});
-    int pipeFds[2] = {-1, -1};
-    if (output && pipe(pipeFds) != 0) return -1;
-    pid_t pid = Spawn(arguments, env, output ? pipeFds[1] : -1, Path("x-clients.log"), output ? pipeFds[0] : -1);
-    if (output) {
-        close(pipeFds[1]);
-        if (pid > 0) {
-            char buffer[65536];
-            for (;;) {
-                ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                output->append(buffer, static_cast<size_t>(n));
-            }
-        }
-        close(pipeFds[0]);
-    }
-    return pid > 0 ? WaitStatus(pid) : -1;
+    return RunChild(arguments, EnvironmentWith({"DISPLAY"}, {"DISPLAY=" + Display}), output, Path("x-clients.log"));
 }
 
 bool XtermTerminal::StartServer() {
@@ -312,7 +172,7 @@ bool XtermTerminal::StartServer() {
     if (pipe(pipeFds) != 0) return false;
     std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0", "1280x1024x24",
                                      "-nolisten", "tcp", "-noreset"};
-    ServerPid = Spawn(argv, EnvironmentWith({}, {}), -1, Path("xvfb.log"), pipeFds[0]);
+    ServerPid = SpawnChild(argv, EnvironmentWith({}, {}), -1, Path("xvfb.log"), pipeFds[0]);
     close(pipeFds[1]);
     std::string number;
     auto end = Clock::now() + std::chrono::milliseconds(StartTimeoutMs);
@@ -333,15 +193,12 @@ bool XtermTerminal::StartServer() {
         Why = "Xvfb did not start: " + log;
         return false;
     }
-    Display = ":" + TrimmedEnd(number);
+    Display = ":";
+    Display += TrimmedEnd(number);
     return true;
 }
 
 bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptions& options) {
-    if (Dir.empty()) {
-        Why = "no scratch directory";
-        return false;
-    }
     if (XtermPid > 0 || argv.empty()) {
         Why = "started twice, or nothing to start";
         return false;
@@ -353,23 +210,18 @@ bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptio
     // it; the program gets the test's own.
     std::string program = "cd " + ShellQuote(options.WorkingDirectory.empty() ? Dir : options.WorkingDirectory) +
                           " || exit 126\n";
-    program += "echo $$ > " + d + "/pid.tmp && mv " + d + "/pid.tmp " + d + "/pid\n";
+    program += Recorded("echo $$", "pid");
     program += "exec env -u CC_XTERM_DIR";
     const char* home = std::getenv("HOME");
     program += home ? " HOME=" + ShellQuote(home) : std::string(" -u HOME");
-    for (const std::string& e : options.Environment) program += " " + ShellQuote(e);
-    for (const std::string& a : argv) program += " " + ShellQuote(a);
+    for (const std::string& e : options.Environment) program.append(" ").append(ShellQuote(e));
+    for (const std::string& a : argv) program.append(" ").append(ShellQuote(a));
     program += "\n";
     WriteFileBytes(Path("program.sh"), program);
 
-    std::string job = "trap : INT QUIT\n";
-    job += "echo \"$WINDOWID\" > " + d + "/window.tmp && mv " + d + "/window.tmp " + d + "/window\n";
-    job += "tty > " + d + "/tty.tmp; mv " + d + "/tty.tmp " + d + "/tty\n";
-    job += "stty -g > " + d + "/before.tmp 2>/dev/null; mv " + d + "/before.tmp " + d + "/before\n";
-    job += "sh " + d + "/program.sh\n";
-    job += "echo $? > " + d + "/status.tmp\n";
-    job += "stty -g > " + d + "/after.tmp 2>/dev/null; mv " + d + "/after.tmp " + d + "/after\n";
-    job += "mv " + d + "/status.tmp " + d + "/status\n";
+    std::string job = Recorded("echo \"$WINDOWID\"", "window");
+    job += Recorded("tty", "tty");
+    job += RunLines();
     job += "exec cat > " + d + "/typed\n";
     WriteFileBytes(Path("job.sh"), job);
 
@@ -392,7 +244,7 @@ bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptio
     std::vector<std::string> env = EnvironmentWith(
         {"DISPLAY", "HOME", "XENVIRONMENT", "XUSERFILESEARCHPATH", "XAPPLRESDIR", "WINDOWID", "CC_XTERM_DIR"},
         {"DISPLAY=" + Display, "HOME=" + Dir, "CC_XTERM_DIR=" + Dir});
-    XtermPid = Spawn(xterm, env, -1, Path("xterm.log"));
+    XtermPid = SpawnChild(xterm, env, -1, Path("xterm.log"));
     if (XtermPid <= 0) {
         Why = "xterm did not start";
         return false;
@@ -411,14 +263,12 @@ bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptio
 
     // No window manager gives the focus: the keys go to the window once it
     // holds it. Until the window is mapped the request fails; try again.
-    auto end = Clock::now() + std::chrono::milliseconds(StartTimeoutMs);
-    for (;;) {
-        std::string focus;
-        XClient({"xdotool", "windowfocus", Window});
-        if (XClient({"xdotool", "getwindowfocus"}, &focus) == 0 && TrimmedEnd(focus) == Window) break;
-        if (Clock::now() >= end) return fail("xterm's window did not take the focus");
-        Pause(20);
-    }
+    if (!WaitUntil([&] {
+            std::string focus;
+            XClient({"xdotool", "windowfocus", Window});
+            return XClient({"xdotool", "getwindowfocus"}, &focus) == 0 && TrimmedEnd(focus) == Window;
+        }, StartTimeoutMs, 20))
+        return fail("xterm's window did not take the focus");
     std::string geometryText;
     XClient({"xdotool", "getwindowgeometry", "--shell", Window}, &geometryText);
     auto field = [&](const std::string& name) {
@@ -429,11 +279,8 @@ bool XtermTerminal::Start(const std::vector<std::string>& argv, const XtermOptio
     CellHeight = (field("HEIGHT") - 2 * Border) / options.Rows;
     if (CellWidth <= 0 || CellHeight <= 0) return fail("no geometry for xterm's window: " + geometryText);
 
-    if (!WaitForPath(Path("pid"), StartTimeoutMs)) return fail("the program did not start");
-    std::string pidText;
-    ReadFileInto(Path("pid"), pidText);
-    Pid = std::atoi(pidText.c_str());
-    return Pid > 0;
+    if (!TakePid(StartTimeoutMs)) return fail("the program did not start");
+    return true;
 }
 
 void XtermTerminal::Keys(const std::vector<std::string>& keys) {
@@ -457,16 +304,13 @@ bool XtermTerminal::Resize(int columns, int rows) {
     std::string tty;
     if (!ReadFileInto(Path("tty"), tty)) return false;
     tty = TrimmedEnd(tty);
-    auto end = Clock::now() + std::chrono::milliseconds(5000);
-    for (;;) {
+    return WaitUntil([&] {
         int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         struct winsize size = {};
         bool got = fd >= 0 && ioctl(fd, TIOCGWINSZ, &size) == 0;
         if (fd >= 0) close(fd);
-        if (got && size.ws_col == columns && size.ws_row == rows) return true;
-        if (Clock::now() >= end) return false;
-        Pause(10);
-    }
+        return got && size.ws_col == columns && size.ws_row == rows;
+    }, 5000);
 }
 
 XtermScreen XtermTerminal::Screen() {
@@ -479,13 +323,10 @@ XtermScreen XtermTerminal::Screen() {
 }
 
 bool XtermTerminal::WaitFor(const std::function<bool(const XtermScreen&)>& accept, int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
+    return WaitUntil([&] {
         XtermScreen screen = Screen();
-        if (screen.Rows() > 0 && accept(screen)) return true;
-        if (Clock::now() >= end) return false;
-        Pause(20);
-    }
+        return screen.Rows() > 0 && accept(screen);
+    }, timeoutMs, 20);
 }
 
 bool XtermTerminal::WaitForText(const std::string& text, int timeoutMs) {
@@ -499,15 +340,12 @@ std::string XtermTerminal::Output() const {
 }
 
 bool XtermTerminal::WaitMouseReporting(bool on, int timeoutMs) {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
+    return WaitUntil([&] {
         std::string output = Output();
         size_t set = output.rfind("\x1b[?1000h"), reset = output.rfind("\x1b[?1000l");
         bool isOn = set != std::string::npos && (reset == std::string::npos || reset < set);
-        if (isOn == on && (on || set != std::string::npos)) return true;
-        if (Clock::now() >= end) return false;
-        Pause(10);
-    }
+        return isOn == on && (on || set != std::string::npos);
+    }, timeoutMs);
 }
 
 XtermColour XtermTerminal::Pixel(int column, int row) {
@@ -517,32 +355,12 @@ XtermColour XtermTerminal::Pixel(int column, int row) {
                        Border + (row - 1) * CellHeight + CellHeight / 2);
 }
 
-std::string XtermTerminal::SttyBefore() {
-    std::string text;
-    if (WaitForPath(Path("before"), 5000)) ReadFileInto(Path("before"), text);
-    return TrimmedEnd(text);
-}
-
-std::string XtermTerminal::SttyAfter(int timeoutMs) {
-    std::string text;
-    if (WaitForPath(Path("status"), timeoutMs)) ReadFileInto(Path("after"), text);
-    return TrimmedEnd(text);
-}
-
-bool XtermTerminal::WaitExit(int timeoutMs) { return WaitForPath(Path("status"), timeoutMs); }
-
-int XtermTerminal::ExitStatus(int timeoutMs) {
-    std::string text;
-    if (!WaitExit(timeoutMs) || !ReadFileInto(Path("status"), text)) return -1;
-    return std::atoi(text.c_str());
-}
-
 std::string XtermTerminal::TypedAfterExit(int timeoutMs) const {
-    auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        std::string text;
+    std::string text;
+    WaitUntil([&] {
+        text.clear();
         ReadFileInto(Path("typed"), text);
-        if (text.find('\n') != std::string::npos || Clock::now() >= end) return text;
-        Pause(10);
-    }
+        return text.find('\n') != std::string::npos;
+    }, timeoutMs);
+    return text;
 }

@@ -7,12 +7,14 @@
 // display. xterm has no capture command: its print action, bound to the
 // Print key, writes the screen with every cell's colours into a file of the
 // scratch directory; xterm's log of what it receives shows the modes the
-// program set. As in TmuxTerminal, the program runs under a small
-// shell script inside xterm that records the terminal's modes (`stty -g`)
-// before and after the program, its process id and its exit status; once
-// the program has ended the script collects what is typed, so a test can
-// see what xterm sends to the shell after the program.
+// program set. As in TmuxTerminal, the program runs under the harness's
+// shell script (TerminalHarness.h), which records the terminal's modes
+// before and after it, its process id and its exit status; once the
+// program has ended the script collects what is typed, so a test can see
+// what xterm sends to the shell after the program.
 #pragma once
+
+#include "support/TerminalHarness.h"
 
 #include <functional>
 #include <string>
@@ -48,15 +50,13 @@ struct XtermOptions {
     std::string WorkingDirectory;          // empty: the scratch directory
 };
 
-class XtermTerminal {
+class XtermTerminal : public TerminalHarness {
 public:
     // What this machine lacks to run one, "" when nothing.
     static std::string Missing();
 
-    XtermTerminal();
-    ~XtermTerminal();  // ends xterm, the program and Xvfb; removes the scratch directory
-    XtermTerminal(const XtermTerminal&) = delete;
-    XtermTerminal& operator=(const XtermTerminal&) = delete;
+    XtermTerminal() = default;
+    ~XtermTerminal();  // ends xterm, the program and Xvfb, then the scratch directory goes
 
     // Starts the X server, then xterm with argv (program and arguments);
     // waits until the window has the keyboard focus and the program's
@@ -96,32 +96,19 @@ public:
     // screenshot of the window.
     XtermColour Pixel(int column, int row);
 
-    // `stty -g` of the terminal just before the program started and just
-    // after it ended (waits for the end).
-    std::string SttyBefore();
-    std::string SttyAfter(int timeoutMs = 5000);
-    int ProgramPid() const { return Pid; }
-    // Waits for the program's end; its status as a shell reports it.
-    bool WaitExit(int timeoutMs = 5000);
-    int ExitStatus(int timeoutMs = 5000);
     // What was typed into the shell script after the program ended, once
     // a whole line is there (or the time ran out).
     std::string TypedAfterExit(int timeoutMs = 5000) const;
 
-    const std::string& Directory() const { return Dir; }
-
 private:
-    std::string Path(const char* name) const { return Dir + "/" + name; }
     int XClient(const std::vector<std::string>& arguments, std::string* output = nullptr);
     bool StartServer();
     void Stop();
 
-    std::string Dir;
     std::string Why;
     std::string Display;  // ":N"
     std::string Window;   // the xterm window's id
     int ServerPid = -1;
     int XtermPid = -1;
-    int Pid = -1;
     int CellWidth = 0, CellHeight = 0;
 };

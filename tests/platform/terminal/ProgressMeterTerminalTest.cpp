@@ -267,9 +267,7 @@ TEST_F(MeterTerminal, PipeGetsNothingOfTheMeter) {
     Outcome o = RunFault(run);
     EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
     std::string log = ReadFileBytes(trace);
-    size_t reads = 0;
-    for (size_t at = log.find("big.txt>"); at != std::string::npos; at = log.find("big.txt>", at + 1)) ++reads;
-    EXPECT_GE(reads, 62u) << "every chunk slowed: long enough for the meter";
+    EXPECT_GE(Occurrences(log, "big.txt>"), 62u) << "every chunk slowed: long enough for the meter";
     EXPECT_EQ(o.Result.Out,
               "                         A vQOZomatic release\n\n\n"
               "Anselm Q Dorwick\nQuorvel,ZX\n\n"

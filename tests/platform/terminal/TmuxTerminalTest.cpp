@@ -81,6 +81,7 @@ TEST(TmuxTerminal, KillSessionEndsTheProgram) {
 }
 
 TEST(TmuxTerminal, RecordsTheRawOutputAndTheLineLeftBehind) {
+    SKIP_UNLESS_TMUX();
     TmuxTerminal t;
     TmuxOptions options;
     options.Recorded = true;

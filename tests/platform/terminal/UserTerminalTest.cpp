@@ -3,13 +3,12 @@
 // one whose user asked for no colours (NO_COLOR), and a light theme, whose
 // background must show wherever the screen is in the PC's default colours.
 // The pane's raw bytes are recorded, so not one escape byte goes unseen.
+#include "support/Requirements.h"
 #include "support/TmuxTerminal.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,12 +19,6 @@ namespace {
 const std::string Prompt = "FILENUMBER (OR NEW DIRECTORY) ?";
 const std::string ModeQuestion = "     (U,D,M)?";
 const std::string BannerEnd = std::string(71, '*');
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 // The parameters of every SGR sequence (ESC [ ... m) in the bytes.
 std::vector<std::string> SgrParameters(const std::string& bytes) {
@@ -40,24 +33,14 @@ std::vector<std::string> SgrParameters(const std::string& bytes) {
 class UserTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/userterm-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Work = fs::canonical(pattern).string();
+        SKIP_UNLESS_TMUX();
         MakeFile("ALPHA.TXT", "alpha one\n");
         MakeFile("BETA.TXT", "beta two\n");
         MakeFile("GAMMA.TXT", "gamma three\n");
     }
-    void TearDown() override { fs::remove_all(Work); }
 
-    void MakeFile(const std::string& name, const std::string& text) {
-        std::ofstream(fs::path(Work) / name, std::ios::binary) << text;
-    }
-    std::string Contents(const std::string& name) {
-        std::ifstream in(fs::path(Work) / name, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    void MakeFile(const std::string& name, const std::string& text) { WriteFileBytes(Work + "/" + name, text); }
+    std::string Contents(const std::string& name) { return ReadFileBytes(Work + "/" + name); }
     TmuxOptions Options() {
         TmuxOptions options;
         options.WorkingDirectory = Work;
@@ -70,7 +53,8 @@ protected:
         return t.Recording();
     }
 
-    std::string Work;
+    TempDir Dir;
+    std::string Work = fs::canonical(Dir.Path()).string();  // the programs' start-up directory
 };
 
 struct PlainTerm {
@@ -110,11 +94,11 @@ TEST_F(UserTerminal, APlainTerminalGetsPlainLinesAndGivesLines) {
         // Not a mode: the rest of the line goes with it, the question comes once more.
         t.SendLiteral("xu");
         t.SendKeys({"Enter"});
-        ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Count(s, ModeQuestion) == 2; })) << t.Capture();
+        ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Occurrences(s, ModeQuestion) == 2; })) << t.Capture();
         t.SendLiteral("u");
         t.SendKeys({"Enter"});
-        ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Count(s, Prompt) == 2; })) << t.Capture();
-        EXPECT_EQ(Count(t.Capture(), ModeQuestion), 2u);
+        ASSERT_TRUE(t.WaitFor([](const std::string& s) { return Occurrences(s, Prompt) == 2; })) << t.Capture();
+        EXPECT_EQ(Occurrences(t.Capture(), ModeQuestion), 2u);
         EXPECT_EQ(Contents("BETA.TXT"), "BETA TWO\n");
 
         // Esc and Enter, and in the same write a line typed ahead for the shell.
@@ -159,7 +143,7 @@ TEST_F(UserTerminal, NoColorKeepsTheScreenAndShowsTheHighlightInReverse) {
         std::string row = ScreenRows(s)[1];
         size_t reverse = row.find("\x1b[7m");
         return reverse != std::string::npos && reverse > row.find("ALPHA") && reverse < row.find("BETA") &&
-               Count(row, "\x1b[7m") == 1;
+               Occurrences(row, "\x1b[7m") == 1;
     }, 5000, true)) << ScreenRows(t.Capture(true))[1];
     t.SendKeys({"Enter"});
     ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("\x1b[7m") == std::string::npos; }, 5000, true));
