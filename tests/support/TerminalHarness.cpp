@@ -101,7 +101,8 @@ std::string TerminalHarness::Recorded(const std::string& command, const char* na
 }
 
 std::string TerminalHarness::RunLines() const {
-    std::string lines = "trap : INT QUIT\n";
+    std::string lines = Recorded("echo $$", "shell");
+    lines += "trap : INT QUIT\n";
     lines += Recorded("stty -g 2>/dev/null", "before");
     lines += "sh " + ShellQuote(Path("program.sh")) + "\n";
     // The status goes last, once the modes after are there.
@@ -109,6 +110,13 @@ std::string TerminalHarness::RunLines() const {
     lines += Recorded("stty -g 2>/dev/null", "after");
     lines += "mv " + ShellQuote(Path("status.tmp")) + " " + ShellQuote(Path("status")) + "\n";
     return lines;
+}
+
+TerminalHarness::~TerminalHarness() {
+    std::string text;
+    if (!ReadFileInto(Path("shell"), text)) return;
+    int shell = std::atoi(text.c_str());
+    if (shell > 0) WaitProcessGone(shell, 5000);
 }
 
 bool TerminalHarness::TakePid(int timeoutMs) {

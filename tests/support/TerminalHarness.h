@@ -49,7 +49,10 @@ public:
 protected:
     TerminalHarness() = default;
     explicit TerminalHarness(const std::string& under) : Scratch(under) {}
-    ~TerminalHarness() = default;
+    // The script may still write its last records after the terminal went
+    // (a hang-up takes a moment to arrive): the directory goes only once
+    // the script has.
+    ~TerminalHarness();
 
     std::string Path(const char* name) const { return Dir + "/" + name; }
     // A line of shell: command's output into the scratch file name, which
@@ -57,8 +60,8 @@ protected:
     std::string Recorded(const std::string& command, const char* name) const;
     // The lines of the script that runs program.sh (which must begin with
     // Recorded("echo $$", "pid") and then exec the program): the modes
-    // before, the program, its status and the modes after. Ctrl-C and
-    // Ctrl-\ end the program alone.
+    // before, the program, its status and the modes after; first of all
+    // the script's own process id. Ctrl-C and Ctrl-\ end the program alone.
     std::string RunLines() const;
     // Waits for the program's process id; false when none came in time.
     bool TakePid(int timeoutMs);
