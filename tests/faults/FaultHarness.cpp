@@ -156,9 +156,7 @@ std::vector<std::string> StracePrefix(const std::string& traceFile, const std::v
 }
 
 int InjectedCount(const std::string& trace) {
-    int n = 0;
-    for (size_t at = trace.find("(INJECTED"); at != std::string::npos; at = trace.find("(INJECTED", at + 1)) ++n;
-    return n;
+    return static_cast<int>(Occurrences(trace, "(INJECTED"));
 }
 
 std::string InjectedLine(const std::string& trace, const std::string& call) {
@@ -252,13 +250,10 @@ pid_t TraceeOf(pid_t tracer, const std::string& program, int timeoutMs) {
 }
 
 bool WaitForFile(const std::string& path, long long minimumSize, int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
+    return WaitUntil([&] {
         struct stat st;
-        if (stat(path.c_str(), &st) == 0 && st.st_size >= minimumSize) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+        return stat(path.c_str(), &st) == 0 && st.st_size >= minimumSize;
+    }, timeoutMs, 1);
 }
 
 const std::vector<Scenario>& DirectScenarios() {

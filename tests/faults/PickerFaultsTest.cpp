@@ -11,11 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -44,17 +42,6 @@ std::string TypedLine(const std::string& screen) {
         if (c != '\n') line += c;
     while (!line.empty() && line.back() == ' ') line.pop_back();
     return line;
-}
-
-// Ended, as a process, whether or not anyone waits for it.
-bool ProcessGone(pid_t pid, int timeoutMs) {
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
-        std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
-        size_t close = stat.rfind(')');
-        if (stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z')) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
 }
 
 struct PickerFaults : ::testing::Test {
@@ -187,7 +174,7 @@ TEST_F(PickerFaults, TerminalClosingEndsTheRunAndTakesTheScratchFile) {
         }
         pid_t program = t.ProgramPid();
         t.Tmux({"kill-server"});
-        EXPECT_TRUE(ProcessGone(program, 5000)) << (atModeQuestion ? "at the mode question" : "at the prompt");
+        EXPECT_TRUE(WaitProcessGone(program, 5000)) << (atModeQuestion ? "at the mode question" : "at the prompt");
         EXPECT_EQ(ListDirectory(Work), std::vector<std::string>{"A.TXT"});
         EXPECT_TRUE(ReadFileBytes(Work + "/A.TXT") == text);
     }
@@ -213,10 +200,7 @@ TEST_F(PickerFaults, ResizeInTheMiddleOfAPageKeepsThePageAndTheLine) {
     T.SendBytes("1");
     ASSERT_TRUE(T.WaitForText(Prompt + "1"));
     auto headers = [&] {
-        std::string sent = T.Recording();
-        int n = 0;
-        for (size_t at = sent.find("Directory"); at != std::string::npos; at = sent.find("Directory", at + 1)) ++n;
-        return n;
+        return static_cast<int>(Occurrences(T.Recording(), "Directory"));
     };
     int drawn = 1;
     for (auto [columns, rows] : {std::pair{40, 12}, std::pair{100, 40}, std::pair{20, 5}}) {
@@ -294,9 +278,9 @@ TEST_F(PickerFaults, BreakInTheMiddleOfAConversionInATerminal) {
             EXPECT_EQ(t.SttyAfter(), t.SttyBefore());
         } else {
             t.Tmux({"kill-server"});
-            EXPECT_TRUE(ProcessGone(program, 5000));
+            EXPECT_TRUE(WaitProcessGone(program, 5000));
         }
-        EXPECT_TRUE(ProcessGone(program, 5000)) << how;
+        EXPECT_TRUE(WaitProcessGone(program, 5000)) << how;
         EXPECT_EQ(ListDirectory(Work), std::vector<std::string>{"big.txt"}) << how;
         EXPECT_TRUE(ReadFileBytes(Work + "/big.txt") == text) << how;
     }

@@ -25,10 +25,7 @@ struct LargeWork : PlantedWork {
 
 // Writes in a log of strace -y -e trace=write, which names each descriptor's file.
 int WritesTo(const std::string& trace, const std::string& path) {
-    int n = 0;
-    std::string mark = "<" + path + ">, ";
-    for (size_t at = trace.find(mark); at != std::string::npos; at = trace.find(mark, at + 1)) ++n;
-    return n;
+    return static_cast<int>(Occurrences(trace, "<" + path + ">, "));
 }
 
 void ExpectEndedBy(int signal, const ProgramResult& r, const std::string& context) {
