@@ -21,7 +21,8 @@ int HandleCreate(const PathString& path, uint16_t attribute) {
 
 int HandleOpen(const PathString& path, uint16_t mode) {
     if (NamesNoFile(path)) return -DosPathNotFound;
-    return HostOpen(path.Text, mode & 0xFF);
+    if ((mode & 0xFF) != HostReadOnly) return -DosInvalidFunction;
+    return HostOpen(path.Text);
 }
 
 bool HandleClose(int handle) { return HostClose(handle); }
@@ -37,7 +38,9 @@ int HandleWrite(int handle, int count, const void* buffer) {
 }
 
 bool HandleSeek(int handle, int method, int64_t distance, int64_t& position) {
-    return HostSeek(handle, method & 0xFF, distance, position);
+    int result = HostSeek(handle, method & 0xFF, distance, position);
+    if (result < 0) position = -result;
+    return result == 0;
 }
 
 int OpenForRead(const PathString& path) { return HandleOpen(path, HostReadOnly); }

@@ -26,9 +26,8 @@ bool WaitedFor(int fd, short events) {
 
 }  // namespace
 
-int HostOpen(const char* path, int mode) {
-    int access = mode == HostWriteOnly ? O_WRONLY : (mode == HostReadWrite ? O_RDWR : O_RDONLY);
-    int fd = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+int HostOpen(const char* path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Failure();
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -71,15 +70,13 @@ int HostWrite(int handle, const void* buffer, int count) {
     return n < 0 ? TransferFailure(handle) : static_cast<int>(n);
 }
 
-bool HostSeek(int handle, int method, int64_t distance, int64_t& position) {
+int HostSeek(int handle, int method, int64_t distance, int64_t& position) {
+    if (handle < 1) return -DosInvalidHandle;
     int whence = method == 2 ? SEEK_END : (method == 1 ? SEEK_CUR : SEEK_SET);
-    off_t at = handle >= 1 ? lseek(Descriptor(handle), static_cast<off_t>(distance), whence) : -1;
-    if (at < 0) {
-        position = handle >= 1 ? DosErrorFromErrno(errno) : DosInvalidHandle;
-        return false;
-    }
+    off_t at = lseek(Descriptor(handle), static_cast<off_t>(distance), whence);
+    if (at < 0) return Failure();
     position = at;
-    return true;
+    return 0;
 }
 
 int HostHasHole(int handle) {

@@ -6,25 +6,28 @@
 
 #include <cstdint>
 
+// The one access mode that HostOpen offers: outputs are only ever made new.
 constexpr int HostReadOnly = 0;
-constexpr int HostWriteOnly = 1;
-constexpr int HostReadWrite = 2;
 
 // Standard input and output as handles, for the runs whose text they carry.
 constexpr int HostStandardInput = 0 + 1;
 constexpr int HostStandardOutput = 1 + 1;
 
-// Opens an existing regular file; anything else fails with access denied.
-int HostOpen(const char* path, int mode);
+// Opens an existing regular file for reading; anything else fails with
+// access denied.
+int HostOpen(const char* path);
 // Creates a new file exclusively: an existing entry of that name, also a
-// symlink, is never opened or followed. mode: the permission bits asked.
+// symlink, is never opened or followed. permissions: the bits asked.
 int HostCreateExclusive(const char* path, uint32_t permissions);
 bool HostClose(int handle);
 // One read or write; retried on EINTR, and waited for on a descriptor left
 // non-blocking. Returns the count moved or a negated DOS code.
 int HostRead(int handle, void* buffer, int count);
 int HostWrite(int handle, const void* buffer, int count);
-bool HostSeek(int handle, int method, int64_t distance, int64_t& position);
+// Moves the file's offset from its start (method 0), the offset (1) or its
+// end (2): 0 and the new offset in position, or a negated DOS code and
+// position untouched.
+int HostSeek(int handle, int method, int64_t distance, int64_t& position);
 // 1 when the file has a hole before its end, 0 when it has none; a negated
 // DOS code on failure. The file's offset is back at its start.
 int HostHasHole(int handle);
