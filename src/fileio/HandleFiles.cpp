@@ -21,8 +21,7 @@ int HandleCreate(const PathString& path, uint16_t attribute) {
 
 int HandleOpen(const PathString& path, uint16_t mode) {
     if (NamesNoFile(path)) return -DosPathNotFound;
-    if ((mode & 0xFF) != HostReadOnly) return -DosInvalidFunction;
-    return HostOpen(path.Text);
+    return HostOpen(path.Text, mode & 0xFF);
 }
 
 bool HandleClose(int handle) { return HostClose(handle); }

@@ -85,15 +85,4 @@ TEST_F(HandleFiles, OpenRefusesWhatIsNotARegularFile) {
     EXPECT_LT(CreateForWrite(cut), 0);
 }
 
-TEST_F(HandleFiles, OpenOffersReadingOnly) {
-    WriteFileBytes(Work / "f", "x");
-    for (int mode : {1, 2})
-        EXPECT_EQ(HandleOpen(P(Work / "f"), static_cast<uint16_t>(mode)), -1) << "mode " << mode << ": invalid function";
-    int h = HandleOpen(P(Work / "f"), 0);
-    ASSERT_GE(h, 1);
-    EXPECT_EQ(HandleWrite(h, 1, "y"), -5) << "read only: access denied";
-    HandleClose(h);
-    EXPECT_EQ(ReadFileBytes(Work / "f"), "x");
-}
-
 }  // namespace

@@ -26,8 +26,9 @@ bool WaitedFor(int fd, short events) {
 
 }  // namespace
 
-int HostOpen(const char* path) {
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+int HostOpen(const char* path, int mode) {
+    int access = mode == HostWriteOnly ? O_WRONLY : (mode == HostReadWrite ? O_RDWR : O_RDONLY);
+    int fd = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Failure();
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -6,16 +6,19 @@
 
 #include <cstdint>
 
-// The one access mode that HostOpen offers: outputs are only ever made new.
+// The handle layer's access modes; the programs themselves only read
+// through an open, since every output is made new.
 constexpr int HostReadOnly = 0;
+constexpr int HostWriteOnly = 1;
+constexpr int HostReadWrite = 2;
 
 // Standard input and output as handles, for the runs whose text they carry.
 constexpr int HostStandardInput = 0 + 1;
 constexpr int HostStandardOutput = 1 + 1;
 
-// Opens an existing regular file for reading; anything else fails with
-// access denied.
-int HostOpen(const char* path);
+// Opens an existing regular file in one of the access modes above;
+// anything else fails with access denied.
+int HostOpen(const char* path, int mode);
 // Creates a new file exclusively: an existing entry of that name, also a
 // symlink, is never opened or followed. permissions: the bits asked.
 int HostCreateExclusive(const char* path, uint32_t permissions);
