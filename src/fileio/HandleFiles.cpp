@@ -2,6 +2,7 @@
 
 #include "platform/files/DosErrors.h"
 #include "platform/files/HostFiles.h"
+#include "platform/files/PathServices.h"
 
 static_assert(StandardInputHandle == HostStandardInput && StandardOutputHandle == HostStandardOutput);
 
@@ -11,18 +12,15 @@ constexpr int RefusedCount = -1;  // invalid function
 constexpr uint32_t NewFilePermissions = 0666;  // less the user's umask
 constexpr uint32_t PrivatePermissions = 0600;
 
-// A path that did not fit its string names no file: it is never cut.
-bool Refused(const PathString& path) { return path.Overflow || path.Length == 0; }
-
 }  // namespace
 
 int HandleCreate(const PathString& path, uint16_t attribute) {
-    if (Refused(path)) return -DosPathNotFound;
+    if (NamesNoFile(path)) return -DosPathNotFound;
     return HostCreateExclusive(path.Text, attribute == 0 ? NewFilePermissions : PrivatePermissions);
 }
 
 int HandleOpen(const PathString& path, uint16_t mode) {
-    if (Refused(path)) return -DosPathNotFound;
+    if (NamesNoFile(path)) return -DosPathNotFound;
     return HostOpen(path.Text, mode & 0xFF);
 }
 
@@ -39,7 +37,9 @@ int HandleWrite(int handle, int count, const void* buffer) {
 }
 
 bool HandleSeek(int handle, int method, int64_t distance, int64_t& position) {
-    return HostSeek(handle, method & 0xFF, distance, position);
+    int result = HostSeek(handle, method & 0xFF, distance, position);
+    if (result < 0) position = -result;
+    return result == 0;
 }
 
 int OpenForRead(const PathString& path) { return HandleOpen(path, HostReadOnly); }

@@ -16,6 +16,9 @@ constexpr int HandleCountMax = 32767;
 // Paths are NUL-terminated by every string operation, so they go to the
 // host as they are.
 int HandleCreate(const PathString& path, uint16_t attribute);
+// Opens for reading, the DOS access mode 0 in mode's low byte; any other
+// access is refused as an invalid function, since an output is only ever
+// made new.
 int HandleOpen(const PathString& path, uint16_t mode);
 bool HandleClose(int handle);
 int HandleRead(int handle, int count, void* buffer);
@@ -23,6 +26,8 @@ int HandleWrite(int handle, int count, const void* buffer);
 // Standard input and output, for the runs whose text they carry.
 constexpr int StandardInputHandle = 1;
 constexpr int StandardOutputHandle = 2;
+// Method 0 from the start, 1 from the position, 2 from the end; on failure
+// false, and position holds the DOS code.
 bool HandleSeek(int handle, int method, int64_t distance, int64_t& position);
 
 int OpenForRead(const PathString& path);
@@ -54,6 +59,8 @@ int HandleNextHole(int handle, int64_t from, int64_t& position);
 bool HandleSetLength(int handle, int64_t length);
 // True when both handles are one regular file.
 bool HandleSameFile(int first, int second);
-// Flushes the file to disk, then gives it a replaced file's owner and mode.
-bool HandleSync(int handle);
+// A replacement takes the replaced file's owner and mode (the owner only
+// where permitted), then its extended attributes, and is flushed to disk
+// last, so that it is there with all of them.
 bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group);
+bool HandleSync(int handle);

@@ -14,6 +14,8 @@ struct CatalogueRecord {
     // Entries are numbered 1 to Count, as the user types and sees them;
     // place 0 is unused.
     NameString Names[CatalogueLimit + 1];
+    // The directory search's report, kept with the picker's interface,
+    // which hands one on with its name; nothing converts by them.
     int64_t Sizes[CatalogueLimit + 1];
     uint16_t Count;
     PathString SearchPath;  // the expanded directory and the mask of the latest scan

@@ -1,6 +1,7 @@
 #include "platform/files/DirectorySearch.h"
 
 #include "platform/files/DosErrors.h"
+#include "platform/files/PathServices.h"
 
 #include <cerrno>
 #include <climits>
@@ -99,9 +100,8 @@ void Advance(SearchRecord& rec) {
 
 void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
     EndSearch(rec, DosNoMoreFiles);
-    size_t slash = pattern.rfind('/');
-    std::string_view directory = slash == std::string_view::npos ? std::string_view(".") : pattern.substr(0, slash + 1);
-    std::string_view mask = slash == std::string_view::npos ? pattern : pattern.substr(slash + 1);
+    auto [directory, mask] = SplitDirectoryName(pattern);
+    if (directory.empty()) directory = ".";
     if (directory.size() > PATH_MAX) {
         Status = DosPathNotFound;
         return;

@@ -19,5 +19,6 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec);
 void FindNextFile(SearchRecord& rec);
 // Ends a search before its last match, giving the directory back.
 void FindClose(SearchRecord& rec);
-// 0 found; 3 path not found; 18 no more files; any other code ends a scan.
+// 0 found; DosPathNotFound or DosNoMoreFiles (platform/files/DosErrors.h);
+// any other DOS code ends a scan too.
 int SearchError();

@@ -1,12 +1,13 @@
 #include "platform/files/HostFiles.h"
 
 #include "platform/files/DosErrors.h"
+#include "platform/files/PathServices.h"
 
 #include <cerrno>
 #include <climits>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,15 +71,13 @@ int HostWrite(int handle, const void* buffer, int count) {
     return n < 0 ? TransferFailure(handle) : static_cast<int>(n);
 }
 
-bool HostSeek(int handle, int method, int64_t distance, int64_t& position) {
+int HostSeek(int handle, int method, int64_t distance, int64_t& position) {
+    if (handle < 1) return -DosInvalidHandle;
     int whence = method == 2 ? SEEK_END : (method == 1 ? SEEK_CUR : SEEK_SET);
-    off_t at = handle >= 1 ? lseek(Descriptor(handle), static_cast<off_t>(distance), whence) : -1;
-    if (at < 0) {
-        position = handle >= 1 ? DosErrorFromErrno(errno) : DosInvalidHandle;
-        return false;
-    }
+    off_t at = lseek(Descriptor(handle), static_cast<off_t>(distance), whence);
+    if (at < 0) return Failure();
     position = at;
-    return true;
+    return 0;
 }
 
 int HostHasHole(int handle) {
@@ -162,16 +161,11 @@ bool HostNameTaken(const char* path) {
 
 void HostSyncDirectoryOf(const char* path) {
     static char Directory[PATH_MAX + 1];
-    const char* slash = std::strrchr(path, '/');
-    size_t n = slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
-    if (n > PATH_MAX) return;
-    if (n == 0) {
-        Directory[0] = '.';
-        n = 1;
-    } else {
-        std::memcpy(Directory, path, n);
-    }
-    Directory[n] = '\0';
+    std::string_view directory = SplitDirectoryName(path).Directory;
+    if (directory.empty()) directory = ".";
+    if (directory.size() > PATH_MAX) return;
+    directory.copy(Directory, directory.size());
+    Directory[directory.size()] = '\0';
     int fd = open(Directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);

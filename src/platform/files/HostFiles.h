@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+// The handle layer's access modes; the programs themselves only read
+// through an open, since every output is made new.
 constexpr int HostReadOnly = 0;
 constexpr int HostWriteOnly = 1;
 constexpr int HostReadWrite = 2;
@@ -14,17 +16,21 @@ constexpr int HostReadWrite = 2;
 constexpr int HostStandardInput = 0 + 1;
 constexpr int HostStandardOutput = 1 + 1;
 
-// Opens an existing regular file; anything else fails with access denied.
+// Opens an existing regular file in one of the access modes above;
+// anything else fails with access denied.
 int HostOpen(const char* path, int mode);
 // Creates a new file exclusively: an existing entry of that name, also a
-// symlink, is never opened or followed. mode: the permission bits asked.
+// symlink, is never opened or followed. permissions: the bits asked.
 int HostCreateExclusive(const char* path, uint32_t permissions);
 bool HostClose(int handle);
 // One read or write; retried on EINTR, and waited for on a descriptor left
 // non-blocking. Returns the count moved or a negated DOS code.
 int HostRead(int handle, void* buffer, int count);
 int HostWrite(int handle, const void* buffer, int count);
-bool HostSeek(int handle, int method, int64_t distance, int64_t& position);
+// Moves the file's offset from its start (method 0), the offset (1) or its
+// end (2): 0 and the new offset in position, or a negated DOS code and
+// position untouched.
+int HostSeek(int handle, int method, int64_t distance, int64_t& position);
 // 1 when the file has a hole before its end, 0 when it has none; a negated
 // DOS code on failure. The file's offset is back at its start.
 int HostHasHole(int handle);

@@ -4,6 +4,7 @@
 #include "platform/files/DosErrors.h"
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/HostFiles.h"
+#include "platform/files/PathServices.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,8 +18,7 @@ void Fail(int dosCode) {
     if (PendingIoError == 0) PendingIoError = dosCode;
 }
 
-// An overlong name is never cut: it names no file at all.
-bool Usable(const PathString& name) { return !name.Overflow && name.Length > 0; }
+bool Usable(const PathString& name) { return !NamesNoFile(name); }
 
 }  // namespace
 

@@ -11,8 +11,9 @@ struct NamedFile {
     PathString Name;
     int Descriptor = -1;
     bool Open = false;
-    // What the last successful OpenNamed found: the file that a
-    // replacement must take the place of, with its owner and mode.
+    // What the last successful OpenNamed found: the file's device and
+    // inode, kept but compared by nothing yet, and the owner and mode that
+    // a replacement of it takes.
     uint64_t Device = 0;
     uint64_t Inode = 0;
     uint32_t Mode = 0;

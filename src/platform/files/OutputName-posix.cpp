@@ -1,6 +1,7 @@
 #include "platform/files/OutputName.h"
 
 #include "platform/files/DosErrors.h"
+#include "platform/files/PathServices.h"
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -8,22 +9,13 @@
 
 namespace {
 
-bool Usable(const PathString& name) { return !name.Overflow && name.Length > 0; }
-
-// Up to the last "/" included; empty for a name of the current directory.
-std::string_view DirectoryPart(const PathString& path) {
-    std::string_view p = View(path);
-    size_t slash = p.rfind('/');
-    return slash == std::string_view::npos ? std::string_view() : p.substr(0, slash + 1);
-}
-
 // The resolution reads links itself, so the host's protection against
 // links planted in /tmp-like directories does not apply by itself: the
 // same test here.
 bool MayFollow(const PathString& link, const struct stat& linkStat) {
     if (linkStat.st_uid == geteuid()) return true;
     static PathString Directory;
-    Assign(Directory, DirectoryPart(link));
+    Assign(Directory, SplitDirectoryName(View(link)).Directory);
     if (IsEmpty(Directory)) Assign(Directory, ".");
     struct stat dir;
     if (Directory.Overflow || stat(Directory.Text, &dir) != 0) return false;
@@ -37,7 +29,7 @@ int ResolveOutputName(const PathString& name, PathString& resolved) {
     static char Target[PathMax + 1];
     static PathString Next;
     Assign(resolved, name);
-    if (!Usable(resolved)) return 0;
+    if (NamesNoFile(resolved)) return 0;
     for (int step = 0;; ++step) {
         struct stat st;
         if (lstat(resolved.Text, &st) != 0) {
@@ -56,7 +48,7 @@ int ResolveOutputName(const PathString& name, PathString& resolved) {
         } else {
             // As the host follows it: from the directory that holds the link,
             // ".." taken there by the host, not folded here.
-            Assign(Next, DirectoryPart(resolved));
+            Assign(Next, SplitDirectoryName(View(resolved)).Directory);
             Append(Next, target);
         }
         if (Next.Overflow) return DosPathNotFound;

@@ -58,9 +58,7 @@ void ExpandPath(std::string_view p, PathString& full) {
     }
     // The directory part, resolved by the system, so that symlinks and ".."
     // mean what they meant to the open; the last component stays as given.
-    size_t slash = p.rfind('/');
-    std::string_view dirPart = slash == std::string_view::npos ? std::string_view() : p.substr(0, slash + 1);
-    std::string_view last = slash == std::string_view::npos ? p : p.substr(slash + 1);
+    auto [dirPart, last] = SplitDirectoryName(p);
     bool resolved = false;
     if (dirPart.empty()) {
         resolved = CurrentDirectory(Resolved, sizeof Resolved);
@@ -91,15 +89,4 @@ void ExpandPath(std::string_view p, PathString& full) {
     bool keepFinalSlash = last.empty();
     FoldComponents(View(Joined), keepFinalSlash, full);
     if (Joined.Overflow) full.Overflow = true;
-}
-
-void SplitPath(std::string_view p, PathString& dir, NameString& name, NameString& ext) {
-    size_t slash = p.rfind('/');
-    size_t start = slash == std::string_view::npos ? 0 : slash + 1;
-    Assign(dir, p.substr(0, start));
-    std::string_view last = p.substr(start);
-    size_t dot = last.find('.');
-    if (dot == std::string_view::npos) dot = last.size();
-    Assign(name, last.substr(0, dot));
-    Assign(ext, last.substr(dot));
 }

@@ -3,6 +3,20 @@
 
 #include "platform/ShortString.h"
 
+#include <string_view>
+
+struct DirectoryAndName {
+    std::string_view Directory;  // up to the last "/" included; "" when there is none
+    std::string_view Name;       // the rest: the last component, "" after a final "/"
+};
+
+// Both parts view p's own text.
+DirectoryAndName SplitDirectoryName(std::string_view p);
+
+// An empty path, or one that did not fit its string, names no file: a cut
+// path could name another.
+bool NamesNoFile(const PathString& path);
+
 // The full path of p: the current directory before a relative path, "."
 // and ".." components folded. "" gives the current directory with a final
 // "/"; "." gives it without. The directory part is resolved physically and

@@ -16,11 +16,10 @@ struct DriverState {
     int Pressed;                 // presses not yet seen by a state reading
     int PressX, PressY;          // where the latest of them came
     int Visible;                 // 0 shown; below 0 hidden as often
-    int MickeysX, MickeysY;
 };
 
 // The driver as a reset leaves it: centred, hidden, the whole screen.
-constexpr DriverState ResetState = {320, 100, 0, DefaultRight, 0, DefaultBottom, 0, 0, 0, 0, -1, 8, 16};
+constexpr DriverState ResetState = {320, 100, 0, DefaultRight, 0, DefaultBottom, 0, 0, 0, 0, -1};
 
 DriverState Driver = ResetState;
 
@@ -83,10 +82,7 @@ void MouseDriverCall(MouseCallBlock& block) {
             break;
         case 7: SetRange(Driver.Left, Driver.Right, block.CX, block.DX); break;
         case 8: SetRange(Driver.Top, Driver.Bottom, block.CX, block.DX); break;
-        case 15:
-            Driver.MickeysX = block.CX;
-            Driver.MickeysY = block.DX;
-            break;
+        case 15: break;  // the ratio: the pointer moves by cells, not mickeys
         default: break;
     }
 }

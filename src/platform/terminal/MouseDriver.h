@@ -9,7 +9,8 @@ struct MouseCallBlock {
 };
 
 // Functions 0 (reset), 1 (show), 2 (hide), 3 (state), 4 (move), 7 and 8
-// (ranges), 15 (ratio); any other function leaves the block as it was.
+// (ranges), 15 (ratio, taken and kept by nothing: the pointer follows the
+// terminal's cells); any other function leaves the block as it was.
 void MouseDriverCall(MouseCallBlock& block);
 
 // A report from the terminal: the pointer's cell (0-based) and the buttons

@@ -79,4 +79,34 @@ TEST(SplitPathTest, SplitsDirectoryNameAndExtension) {
     }
 }
 
+TEST(SplitDirectoryNameTest, SplitsAfterTheLastSlash) {
+    struct { const char* In; const char* Dir; const char* Name; } cases[] = {
+        {"/home/ann/notes.txt", "/home/ann/", "notes.txt"},
+        {"notes.txt", "", "notes.txt"},
+        {"sub/", "sub/", ""},
+        {"/", "/", ""},
+        {"", "", ""},
+        {"a//b", "a//", "b"},
+        {"../x", "../", "x"},
+    };
+    for (auto& c : cases) {
+        DirectoryAndName parts = SplitDirectoryName(c.In);
+        EXPECT_EQ(parts.Directory, c.Dir) << '"' << c.In << '"';
+        EXPECT_EQ(parts.Name, c.Name) << '"' << c.In << '"';
+    }
+}
+
+TEST(NamesNoFileTest, EmptyOrOverflowedPathsNameNoFile) {
+    static PathString path;
+    Assign(path, "");
+    EXPECT_TRUE(NamesNoFile(path));
+    Assign(path, "a");
+    EXPECT_FALSE(NamesNoFile(path));
+    Assign(path, std::string(PathMax + 1, 'a'));
+    EXPECT_TRUE(path.Overflow);
+    EXPECT_TRUE(NamesNoFile(path)) << "cut to fit, it would name another file";
+    Assign(path, std::string(PathMax, 'a'));
+    EXPECT_FALSE(NamesNoFile(path)) << "a path that just fits";
+}
+
 }  // namespace

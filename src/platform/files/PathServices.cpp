@@ -1,0 +1,18 @@
+#include "platform/files/PathServices.h"
+
+DirectoryAndName SplitDirectoryName(std::string_view p) {
+    size_t slash = p.rfind('/');
+    if (slash == std::string_view::npos) return {std::string_view(), p};
+    return {p.substr(0, slash + 1), p.substr(slash + 1)};
+}
+
+bool NamesNoFile(const PathString& path) { return path.Overflow || path.Length == 0; }
+
+void SplitPath(std::string_view p, PathString& dir, NameString& name, NameString& ext) {
+    DirectoryAndName parts = SplitDirectoryName(p);
+    Assign(dir, parts.Directory);
+    size_t dot = parts.Name.find('.');
+    if (dot == std::string_view::npos) dot = parts.Name.size();
+    Assign(name, parts.Name.substr(0, dot));
+    Assign(ext, parts.Name.substr(dot));
+}
