@@ -9,7 +9,7 @@ namespace {
 
 std::string RowText(int row) {
     std::string s;
-    for (int c = 0; c < ScreenColumns; ++c) s.push_back(static_cast<char>(ScreenMemory[row - 1][c].Char));
+    for (int c = 0; c < ScreenColumns; ++c) s.push_back(static_cast<char>(ConsoleScreen().Cells[row - 1][c].Char));
     return s.substr(0, s.find_last_not_of(' ') + 1);
 }
 
@@ -42,7 +42,7 @@ TEST(CreditBanner, FillsRowsOneToEightOfAClearedScreen) {
     };
     for (auto& s : spans)
         for (int c = s.From; c <= s.To; ++c)
-            EXPECT_EQ(ScreenMemory[s.Row - 1][c - 1].Attribute, s.Attribute) << "row " << s.Row << " column " << c;
+            EXPECT_EQ(ConsoleScreen().Cells[s.Row - 1][c - 1].Attribute, s.Attribute) << "row " << s.Row << " column " << c;
     EXPECT_EQ(TextAttribute, 0x07);
 }
 

@@ -115,7 +115,7 @@ void RunCommandLine(std::vector<std::string> words) {
     WriteText("INVALID PARAMETER ");
     WriteText(ArgView(1));
     EndLine();
-    for (const auto& row : ScreenMemory)
+    for (const auto& row : ConsoleScreen().Cells)
         for (const ScreenCell& cell : row)
             Check(cell.Char >= 0x20 && cell.Char != 0x7F && !(cell.Char >= 0x80 && cell.Char < 0xA0),
                   "a control character on the screen");

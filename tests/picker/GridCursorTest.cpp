@@ -51,7 +51,7 @@ protected:
         for (int r = 0; r < ScreenRows; ++r)
             for (int c = 0; c < ScreenColumns; ++c) {
                 bool inside = row > 0 && r == row && c >= column && c < column + 20;
-                uint8_t attribute = __atomic_load_n(&ScreenMemory[r][c].Attribute, __ATOMIC_ACQUIRE);
+                uint8_t attribute = __atomic_load_n(&ConsoleScreen().Cells[r][c].Attribute, __ATOMIC_ACQUIRE);
                 if (attribute != (inside ? Highlighted : PageColours)) return false;
             }
         return true;
@@ -102,8 +102,8 @@ TEST_F(GridCursorTest, ArrowsMoveAndWrapOnAFullPage) {
     EXPECT_EQ(column, 40);
     EXPECT_EQ(row, 3);  // entry 11 on page 0
     EXPECT_TRUE(HighlightAt(0, 0)) << "Enter takes the highlight off";
-    EXPECT_EQ(ScreenMemory[0][0].Char, U'1') << "characters stay";
-    EXPECT_EQ(ScreenMemory[0][2].Char, U'A');
+    EXPECT_EQ(ConsoleScreen().Cells[0][0].Char, U'1') << "characters stay";
+    EXPECT_EQ(ConsoleScreen().Cells[0][2].Char, U'A');
 }
 
 TEST_F(GridCursorTest, RowsFollowTheEntriesOfThePage) {
@@ -144,13 +144,13 @@ TEST(ToggleHighlight, FlipsTwentyAttributesAndTwiceRestoresThem) {
     GotoCell(61, 25);
     WriteText("right edge");
     ToggleHighlight(60, 24, HighlightMask);
-    for (int c = 0; c < ScreenColumns; ++c) EXPECT_EQ(ScreenMemory[24][c].Attribute, c >= 60 ? Highlighted : PageColours) << c;
-    EXPECT_EQ(ScreenMemory[24][60].Char, U'r');
+    for (int c = 0; c < ScreenColumns; ++c) EXPECT_EQ(ConsoleScreen().Cells[24][c].Attribute, c >= 60 ? Highlighted : PageColours) << c;
+    EXPECT_EQ(ConsoleScreen().Cells[24][60].Char, U'r');
     ToggleHighlight(60, 24, HighlightMask);
-    for (int c = 0; c < ScreenColumns; ++c) EXPECT_EQ(ScreenMemory[24][c].Attribute, PageColours);
+    for (int c = 0; c < ScreenColumns; ++c) EXPECT_EQ(ConsoleScreen().Cells[24][c].Attribute, PageColours);
     ToggleHighlight(70, 3, 0x80);  // a cell reaching past the right edge stops there
-    EXPECT_EQ(ScreenMemory[3][79].Attribute, PageColours ^ 0x80);
-    EXPECT_EQ(ScreenMemory[4][0].Attribute, PageColours);
+    EXPECT_EQ(ConsoleScreen().Cells[3][79].Attribute, PageColours ^ 0x80);
+    EXPECT_EQ(ConsoleScreen().Cells[4][0].Attribute, PageColours);
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-ScreenCell ScreenMemory[ScreenRows][ScreenColumns];
 uint8_t TextAttribute = 7;
 int PendingIoError = 0;
 
@@ -22,16 +21,18 @@ constexpr ConsoleSetup MemorySetup = {ConsoleKind::Memory, false, false, true};
 ConsoleSetup Setup = MemorySetup;
 bool ColoursSet = false;   // until a colour is set, text shows in the terminal's own
 bool FullScreen = false;   // on a terminal: from the first clear or cursor placement
-int Column = 1;
-int Row = 1;
+Screen Memory{{}, 1, 1};
+// The cursor is the screen's.
+int& Column = Memory.CursorColumn;
+int& Row = Memory.CursorRow;
 int PlainLineLength = 0;   // characters on the current plain line
 
 uint8_t CellFlags() { return ColoursSet ? 0 : CellDefaultColours; }
 
 void ScrollUp() {
     for (int r = 1; r < ScreenRows; ++r)
-        for (int c = 0; c < ScreenColumns; ++c) ScreenMemory[r - 1][c] = ScreenMemory[r][c];
-    for (int c = 0; c < ScreenColumns; ++c) ScreenMemory[ScreenRows - 1][c] = {U' ', TextAttribute, CellFlags()};
+        for (int c = 0; c < ScreenColumns; ++c) Memory.Cells[r - 1][c] = Memory.Cells[r][c];
+    for (int c = 0; c < ScreenColumns; ++c) Memory.Cells[ScreenRows - 1][c] = {U' ', TextAttribute, CellFlags()};
 }
 
 void NextRow() {
@@ -41,7 +42,7 @@ void NextRow() {
 }
 
 void PutGlyph(char32_t glyph) {
-    ScreenMemory[Row - 1][Column - 1] = {glyph, TextAttribute, CellFlags()};
+    Memory.Cells[Row - 1][Column - 1] = {glyph, TextAttribute, CellFlags()};
     if (Column == ScreenColumns) NextRow();
     else ++Column;
 }
@@ -61,6 +62,7 @@ void WriteInline(const char* bytes, size_t n) {
 void TakeOverScreen() {
     if (Setup.Kind == ConsoleKind::Terminal && !FullScreen) {
         FullScreen = true;
+        MeterScreenTakenOver(true);
         RendererInvalidate();
     }
 }
@@ -69,11 +71,12 @@ void TakeOverScreen() {
 
 void ConsoleStartInMemory() {
     Setup = MemorySetup;
-    for (auto& row : ScreenMemory)
+    for (auto& row : Memory.Cells)
         for (auto& cell : row) cell = {U' ', 7, CellUntouched};
     TextAttribute = 7;
     ColoursSet = false;
     FullScreen = false;
+    MeterScreenTakenOver(false);
     Column = Row = 1;
     PendingIoError = 0;
     PlainLineLength = 0;
@@ -86,6 +89,8 @@ void ConsoleStart() {
 }
 
 const ConsoleSetup& ConsoleInUse() { return Setup; }
+
+const Screen& ConsoleScreen() { return Memory; }
 
 void SetTextColor(int colour) {
     ColoursSet = true;
@@ -101,7 +106,7 @@ void SetTextBackground(int colour) {
 
 void ClearScreen() {
     MeterEnd();
-    for (auto& row : ScreenMemory)
+    for (auto& row : Memory.Cells)
         for (auto& cell : row) cell = {U' ', TextAttribute, CellFlags()};
     Column = Row = 1;
     if (Setup.Kind == ConsoleKind::Plain && PlainLineLength > 0) {
@@ -128,7 +133,7 @@ void GotoCell(int column, int row) {
 
 void ToggleCellHighlight(int column, int row, uint8_t mask) {
     if (column < 0 || column >= ScreenColumns || row < 0 || row >= ScreenRows) return;
-    ScreenCell& cell = ScreenMemory[row][column];
+    ScreenCell& cell = Memory.Cells[row][column];
     cell.Attribute ^= mask;
     cell.Flags ^= CellHighlighted;
 }
@@ -139,7 +144,6 @@ int CursorRow() { return Row; }
 // The meter needs a terminal that shows nothing but the screen, and in a
 // direct run a line of its own.
 bool MeterAllowed() { return Setup.Kind == ConsoleKind::Terminal && (FullScreen || PlainLineLength == 0); }
-bool ConsoleFullScreen() { return Setup.Kind == ConsoleKind::Terminal && FullScreen; }
 
 void WriteText(std::string_view text) {
     MeterEnd();
@@ -190,7 +194,7 @@ void ConsoleRefresh() {
     if (Setup.Kind != ConsoleKind::Terminal || !FullScreen) return;
     // The renderer compares every cell, so a change made in the screen
     // memory itself (the grid cursor's highlight) shows as well.
-    RenderScreen(Column, Row);
+    RenderScreen(Memory, Setup.Colours);
 }
 
 // Output that did not reach standard output is the console's I/O error.

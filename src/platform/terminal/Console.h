@@ -7,32 +7,20 @@
 #pragma once
 
 #include "platform/terminal/ConsoleKind.h"
+#include "platform/terminal/Screen.h"
 
 #include <cstdint>
 #include <string_view>
 
-constexpr int ScreenColumns = 80;
-constexpr int ScreenRows = 25;
-
-// Cell flags beside the PC attribute byte.
-constexpr uint8_t CellDefaultColours = 1;  // written before any colour was set
-constexpr uint8_t CellUntouched = 2;       // never written: the terminal's own
-constexpr uint8_t CellHighlighted = 4;     // under the grid's highlight
-
-struct ScreenCell {
-    char32_t Char;     // one character, one cell
-    uint8_t Attribute; // bits 0-3 foreground, 4-6 background, 7 blink
-    uint8_t Flags;
-};
-
-// Text screen memory, row after row; the grid cursor flips attributes here.
-extern ScreenCell ScreenMemory[ScreenRows][ScreenColumns];
+// The console's screen memory; the grid cursor flips attributes in it
+// through ToggleCellHighlight.
+const Screen& ConsoleScreen();
 extern uint8_t TextAttribute;
 extern int PendingIoError;
 
 // Starts the console over the process's standard input and output.
 void ConsoleStart();
-// Starts the console with no terminal at all: tests read ScreenMemory.
+// Starts the console with no terminal at all: tests read ConsoleScreen().
 void ConsoleStartInMemory();
 // What the console was started as.
 const ConsoleSetup& ConsoleInUse();
@@ -64,9 +52,6 @@ void ConsoleRefresh();
 // a terminal that draws the screen, and before the screen is taken over
 // the cursor stands at the start of a line. Asked once per pass.
 bool MeterAllowed();
-// The screen has been taken over: the meter stands on its bottom row
-// rather than on the cursor's line.
-bool ConsoleFullScreen();
 
 // Shows the runtime error report and ends with the error's code. location:
 // an offset in the program's file, shown as its two 16-bit halves.

@@ -2,7 +2,7 @@
 
 #include "platform/ShortString.h"
 #include "platform/Signals.h"
-#include "platform/terminal/Console.h"
+#include "platform/terminal/Screen.h"
 #include "platform/terminal/ScreenRenderer.h"
 #include "platform/terminal/TerminalSession.h"
 #include "platform/terminal/TextGlyphs.h"
@@ -20,6 +20,7 @@ int64_t Done = 0;
 int64_t StartMs = 0;
 int64_t NextDrawMs = 0;
 bool Active = false;
+bool BottomRow = false;  // the console has taken the screen over
 
 // What takes the meter away again, made before it is drawn, so that a
 // signal handler has only to write it.
@@ -65,7 +66,7 @@ int FormatTimeLeft(int64_t seconds, char* out) {
 void Draw(int64_t now) {
     int row = 0;
     int width;
-    if (ConsoleFullScreen()) {
+    if (BottomRow) {
         row = RendererShownRows();
         width = RendererShownColumns();
         if (row == 0) return;
@@ -167,6 +168,8 @@ int FormatMeterLine(std::string_view name, int64_t done, int64_t total, int64_t 
     }
     return line.Length;
 }
+
+void MeterScreenTakenOver(bool takenOver) { BottomRow = takenOver; }
 
 void MeterStart(std::string_view name, int64_t total) {
     // Only the end of a name can show.

@@ -12,6 +12,9 @@
 constexpr int MeterDelayMs = 500;     // a pass shorter than this shows nothing
 constexpr int MeterIntervalMs = 100;  // at most ten drawings a second
 
+// The console has taken the screen over, or not (at its start): the meter
+// stands on the bottom row the renderer last drew, or on the cursor's line.
+void MeterScreenTakenOver(bool takenOver);
 // A pass begins its chunks: its input's name and its size at open (0 or
 // less: not known). Call only when MeterAllowed().
 void MeterStart(std::string_view name, int64_t total);

@@ -1,6 +1,5 @@
 #include "platform/terminal/ScreenRenderer.h"
 
-#include "platform/terminal/Console.h"
 #include "platform/Signals.h"
 #include "platform/terminal/TerminalSession.h"
 #include "platform/terminal/TextGlyphs.h"
@@ -12,6 +11,7 @@ namespace {
 
 ScreenCell Shown[ScreenRows][ScreenColumns];
 bool ShownValid = false;
+bool ShownColours = false;                 // drawn with colours, or only the highlight
 int ShownColumns = 0, ShownRows = 0;       // the part of the screen that fits
 int PlacedColumn = 0, PlacedRow = 0;       // where the cursor was put
 
@@ -41,12 +41,12 @@ bool SameCell(const ScreenCell& a, const ScreenCell& b) {
     return a.Char == b.Char && a.Attribute == b.Attribute && a.Flags == b.Flags;
 }
 
-bool Unchanged(int columns, int rows, int cursorColumn, int cursorRow) {
+bool Unchanged(const Screen& screen, int columns, int rows) {
     if (!ShownValid || columns != ShownColumns || rows != ShownRows) return false;
-    if (cursorColumn != PlacedColumn || cursorRow != PlacedRow) return false;
+    if (screen.CursorColumn != PlacedColumn || screen.CursorRow != PlacedRow) return false;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
-            if (!SameCell(ScreenMemory[r][c], Shown[r][c])) return false;
+            if (!SameCell(screen.Cells[r][c], Shown[r][c])) return false;
     return true;
 }
 
@@ -118,7 +118,7 @@ int AttributeSequence(unsigned char attribute, unsigned char flags, bool colours
 
 void RendererInvalidate() { ShownValid = false; }
 
-void RenderScreen(int cursorColumn, int cursorRow) {
+void RenderScreen(const Screen& screen, bool colours) {
     int columns = ScreenColumns, rows = ScreenRows;
     if (TerminalSize(columns, rows)) {
         if (columns > ScreenColumns) columns = ScreenColumns;
@@ -128,7 +128,7 @@ void RenderScreen(int cursorColumn, int cursorRow) {
         rows = ScreenRows;
     }
     // Called before every wait: nothing changed, nothing to send.
-    if (Unchanged(columns, rows, cursorColumn, cursorRow)) return;
+    if (Unchanged(screen, columns, rows)) return;
     HoldSignals();
     PutText("\x1b[?25l");
     if (!ShownValid) {
@@ -137,11 +137,10 @@ void RenderScreen(int cursorColumn, int cursorRow) {
         Sent.Length = 4;
     }
     int atColumn = -1, atRow = -1;  // where the terminal's cursor stands, when known
-    bool colours = ConsoleInUse().Colours;
     SentColours last;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
-            const ScreenCell& cell = ScreenMemory[r][c];
+            const ScreenCell& cell = screen.Cells[r][c];
             ScreenCell& shown = Shown[r][c];
             if (ShownValid && SameCell(shown, cell)) continue;
             if (atRow != r || atColumn != c) MoveTo(c + 1, r + 1);
@@ -156,12 +155,13 @@ void RenderScreen(int cursorColumn, int cursorRow) {
     }
     if (last.Length >= 0) Sent = last;
     ShownValid = true;
+    ShownColours = colours;
     ShownColumns = columns;
     ShownRows = rows;
-    PlacedColumn = cursorColumn;
-    PlacedRow = cursorRow;
-    int placeColumn = cursorColumn > columns ? columns : cursorColumn;
-    int placeRow = cursorRow > rows ? rows : cursorRow;
+    PlacedColumn = screen.CursorColumn;
+    PlacedRow = screen.CursorRow;
+    int placeColumn = PlacedColumn > columns ? columns : PlacedColumn;
+    int placeRow = PlacedRow > rows ? rows : PlacedRow;
     MoveTo(placeColumn, placeRow);
     PutText("\x1b[?25h");
     Flush();
@@ -184,14 +184,13 @@ size_t RendererRowBytes(int row, char* out, size_t room) {
     b.Add("\x1b[?25l");
     b.MoveTo(1, row);
     if (ShownValid && row >= 1 && row <= ShownRows) {
-        bool colours = ConsoleInUse().Colours;
         SentColours last;
         bool placed = true;
         for (int c = 0; c < ShownColumns; ++c) {
             const ScreenCell& cell = Shown[row - 1][c];
             if (!placed) b.MoveTo(c + 1, row);
             char bytes[32];
-            b.Add(bytes, CellBytes(cell, colours, last, bytes));
+            b.Add(bytes, CellBytes(cell, ShownColours, last, bytes));
             placed = cell.Char < 0x80;
         }
     } else {

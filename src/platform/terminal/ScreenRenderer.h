@@ -1,13 +1,17 @@
-// Shows the in-memory screen on an ECMA-48/xterm terminal, at its top left
-// and on its main screen, sending only the cells that changed.
+// Shows a text screen on an ECMA-48/xterm terminal, at its top left and
+// on its main screen, sending only the cells that changed.
 #pragma once
+
+#include "platform/terminal/Screen.h"
 
 #include <cstddef>
 
 // The next render clears the terminal and sends every cell.
 void RendererInvalidate();
 // Sends the changed cells, then puts the terminal's cursor on the screen's.
-void RenderScreen(int cursorColumn, int cursorRow);
+// colours: as the console's setup says (without them only the grid's
+// highlight shows).
+void RenderScreen(const Screen& screen, bool colours);
 // The escape sequence that draws a cell of this attribute and these cell
 // flags (no NUL, at most 24 bytes); returns its length. The PC's default,
 // light grey on black, and a cell in the terminal's own colours are drawn

@@ -10,7 +10,7 @@ namespace {
 
 std::u32string Row(int row) {
     std::u32string s;
-    for (int c = 0; c < ScreenColumns; ++c) s.push_back(ScreenMemory[row - 1][c].Char);
+    for (int c = 0; c < ScreenColumns; ++c) s.push_back(ConsoleScreen().Cells[row - 1][c].Char);
     return s.substr(0, s.find_last_not_of(U' ') + 1);
 }
 
@@ -48,7 +48,7 @@ TEST(ConsoleScreen, ColoursFollowThePcRules) {
     SetTextBackground(10);
     EXPECT_EQ(TextAttribute, 0x2E);
     ClearScreen();
-    EXPECT_EQ(ScreenMemory[24][79].Attribute, 0x2E);
+    EXPECT_EQ(ConsoleScreen().Cells[24][79].Attribute, 0x2E);
 }
 
 TEST(ConsoleScreen, ControlAndInvalidBytesBecomeVisibleGlyphs) {
@@ -99,12 +99,12 @@ TEST(ConsoleScreen, TheHighlightFlipsTheAttributeAndMarksTheCell) {
     ToggleCellHighlight(79, 24, 0x7F);
     ToggleCellHighlight(80, 24, 0x7F);
     ToggleCellHighlight(-1, 0, 0x7F);
-    EXPECT_EQ(ScreenMemory[24][79].Attribute, 0x6C);
-    EXPECT_EQ(ScreenMemory[24][79].Flags, CellHighlighted);
-    EXPECT_EQ(ScreenMemory[0][0].Attribute, 0x13) << "off-screen is ignored";
+    EXPECT_EQ(ConsoleScreen().Cells[24][79].Attribute, 0x6C);
+    EXPECT_EQ(ConsoleScreen().Cells[24][79].Flags, CellHighlighted);
+    EXPECT_EQ(ConsoleScreen().Cells[0][0].Attribute, 0x13) << "off-screen is ignored";
     ToggleCellHighlight(79, 24, 0x7F);
-    EXPECT_EQ(ScreenMemory[24][79].Attribute, 0x13);
-    EXPECT_EQ(ScreenMemory[24][79].Flags, 0);
+    EXPECT_EQ(ConsoleScreen().Cells[24][79].Attribute, 0x13);
+    EXPECT_EQ(ConsoleScreen().Cells[24][79].Flags, 0);
 }
 
 struct HostCase {

@@ -40,7 +40,7 @@ std::string RowText(int row) {
     std::string text;
     for (int c = 0; c < ScreenColumns; ++c) {
         char bytes[4];
-        text.append(bytes, static_cast<size_t>(EncodeUtf8(ScreenMemory[row - 1][c].Char, bytes)));
+        text.append(bytes, static_cast<size_t>(EncodeUtf8(ConsoleScreen().Cells[row - 1][c].Char, bytes)));
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -192,7 +192,7 @@ TEST_F(Keyboard, LineEchoesAtTheCursorInTheTextColours) {
     ReadLine(line, 255);
     EXPECT_EQ(View(line), "12");
     EXPECT_EQ(RowText(4), "         FILENUMBER ?12");
-    EXPECT_EQ(ScreenMemory[3][21].Attribute, 0x13);
+    EXPECT_EQ(ConsoleScreen().Cells[3][21].Attribute, 0x13);
     EXPECT_EQ(CursorRow(), 5);
 }
 
