@@ -4,6 +4,7 @@
 // there, not across.
 #include "faults/FaultHarness.h"
 #include "support/Requirements.h"
+#include "support/SharedTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,13 @@ namespace {
 // A world-writable sticky directory such as /tmp, where another user has
 // put something at the scratch name before the run.
 struct StickyDirectory : ::testing::Test {
-    TempDir Dir;
+    SharedTempDir Dir;
     std::string Shared = Dir / "shared";
     std::string Victim = Dir / "victim.txt";
 
     void SetUp() override {
+        SKIP_UNLESS(!IsRoot() || HaveTool("setpriv"), "setpriv is not installed");
+        SKIP_UNLESS_REACHABLE(Dir);
         chmod(Dir.Path().c_str(), 0755);
         mkdir(Shared.c_str(), 0755);
         chmod(Shared.c_str(), 01777);
@@ -64,7 +67,7 @@ TEST_F(StickyDirectory, PlantedEntryAtTheScratchNameIsLeftAlone) {
     };
     for (auto& p : plants) {
         unlink(scratch.c_str());
-        PlantAs(p.Plant);
+        ASSERT_NO_FATAL_FAILURE(PlantAs(p.Plant)) << p.What;
         Snapshot before = TakeSnapshot(Dir.Path());
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"u", "a.txt"}, std::vector<std::string>{"m", "a.txt", "a.txt"}}) {
@@ -78,7 +81,7 @@ TEST_F(StickyDirectory, PlantedEntryAtTheScratchNameIsLeftAlone) {
 }
 
 TEST_F(StickyDirectory, PlantedSymlinkAtANewOutputNameIsNotFollowed) {
-    PlantAs({"ln", "-s", Dir / "made-by-the-run", Shared + "/out.txt"});
+    ASSERT_NO_FATAL_FAILURE(PlantAs({"ln", "-s", Dir / "made-by-the-run", Shared + "/out.txt"}));
     Snapshot before = TakeSnapshot(Dir.Path());
     Outcome o = Convert({"u", "a.txt", "out.txt"});
     EXPECT_EQ(o.Result.Out, "Output file open error\n");
@@ -91,7 +94,7 @@ TEST_F(StickyDirectory, PlantedSymlinkAtANewOutputNameIsNotFollowed) {
 // the file it points at, the converting user's own, stays as it was.
 TEST_F(StickyDirectory, PlantedSymlinkToAFileIsNotFollowed) {
     SKIP_UNLESS(IsRoot(), "a link of another user can only be planted as root");
-    PlantAs({"ln", "-s", Victim, Shared + "/out.txt"});
+    ASSERT_NO_FATAL_FAILURE(PlantAs({"ln", "-s", Victim, Shared + "/out.txt"}));
     Snapshot before = TakeSnapshot(Dir.Path());
     Outcome o = Convert({"u", "a.txt", "out.txt"});
     EXPECT_EQ(o.Result.Out, "Output file open error\n");
