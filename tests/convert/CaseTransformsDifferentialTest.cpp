@@ -1,5 +1,6 @@
 // Every instruction-set path of the transforms against the byte-at-a-time
-// reference. A path this build or this processor lacks shows as skipped.
+// reference. Only the paths built for this architecture are cases; one this
+// processor cannot run (AVX2 on an older x86) shows as skipped.
 #include "convert/CaseTransformsPaths.h"
 #include "ReferenceTransforms.h"
 
@@ -84,12 +85,24 @@ long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& 
     return a.size() == b.size() ? -1 : static_cast<long>(std::min(a.size(), b.size()));
 }
 
+// Another architecture's paths are not cases here at all.
+constexpr TransformPath BuiltPaths[] = {
+    TransformPath::Portable,
+#if defined(__x86_64__)
+    TransformPath::Sse2,
+    TransformPath::Avx2,
+#endif
+#if defined(__aarch64__)
+    TransformPath::Neon,
+#endif
+};
+
 class Differential : public testing::TestWithParam<TransformPath> {
 protected:
     void SetUp() override {
         Set = TransformsFor(GetParam());
-        // Another processor's path: skipped here even in CI, where it is no
-        // missing tool but another machine.
+        // Built, but beyond this processor: skipped even in CI, where it is
+        // no missing tool but an older machine.
         if (!Set) GTEST_SKIP() << TransformPathName(GetParam()) << " is not available here";
     }
 
@@ -195,7 +208,7 @@ TEST_P(Differential, FullChunkStaysInsideTheRecord) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, Differential, testing::ValuesIn(AllTransformPaths),
+INSTANTIATE_TEST_SUITE_P(Paths, Differential, testing::ValuesIn(BuiltPaths),
                          [](const testing::TestParamInfo<TransformPath>& path) {
                              return std::string(TransformPathName(path.param));
                          });

@@ -3,6 +3,7 @@
 #include "faults/FaultHarness.h"
 #include "support/ProgramRun.h"
 #include "support/Requirements.h"
+#include "support/SharedTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 namespace {
 
 struct DirectRun : ::testing::Test {
-    TempDir Work;
+    SharedTempDir Work;  // one of the runs is another user's
     ProgramResult Run(const std::vector<std::string>& args, const char* program = CASECONV_PATH) {
         ProgramOptions options;
         options.Directory = Work.Path();
@@ -175,6 +176,7 @@ TEST_F(DirectRun, MixcaseTakesTheTargetFirst) {
 // Root opens any file for writing, so as root the program runs as nobody.
 TEST_F(DirectRun, ReadOnlySourceConvertsIntoACopy) {
     SKIP_UNLESS(!IsRoot() || HaveTool("setpriv"), "setpriv is not installed");
+    SKIP_UNLESS_REACHABLE(Work);
     mkdir((Work / "sub").c_str(), 0755);
     WriteFileBytes(Work / "sub/r.txt", Sample);
     chmod((Work / "sub/r.txt").c_str(), 0444);

@@ -5,6 +5,7 @@
 #include "convert/SampleTexts.h"
 #include "faults/FaultHarness.h"
 #include "support/Requirements.h"
+#include "support/SharedTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -60,13 +61,14 @@ const std::vector<StatusCase>& StatusCases() {
 }
 
 struct ExitStatus : ::testing::Test {
-    TempDir Dir;
+    SharedTempDir Dir;
     std::string Work = RealPath(Dir.Path());
     TempDir Traces;
     Snapshot Before;
 
     void SetUp() override {
         SKIP_UNLESS(!IsRoot() || HaveTool("setpriv"), "setpriv is not installed");
+        SKIP_UNLESS_REACHABLE(Dir);
         chmod(Work.c_str(), 0755);  // a run as nobody, under root, works here too
         WriteFileBytes(Work + "/a.txt", "some text\n");
         WriteFileBytes(Work + "/locked.txt", "locked text\n");

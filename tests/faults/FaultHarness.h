@@ -5,6 +5,7 @@
 
 #include "support/ProgramRun.h"
 #include "support/Requirements.h"
+#include "support/SharedTempDir.h"
 #include "support/TmuxTerminal.h"
 
 #include <sys/types.h>
@@ -55,7 +56,7 @@ struct FaultRun {
 
 // A temporary directory for the sanitizers' logs, open to every user: a
 // run as another user writes there too.
-struct LogDirectory : TempDir {
+struct LogDirectory : SharedTempDir {
     LogDirectory();
 };
 

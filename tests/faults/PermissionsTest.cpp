@@ -2,6 +2,7 @@
 // a read-only output, a read-only directory, a sticky directory holding
 // another user's file. Nothing is replaced that the user may not replace.
 #include "faults/FaultHarness.h"
+#include "support/SharedTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,12 @@
 namespace {
 
 struct Unprivileged : ::testing::Test {
-    TempDir Dir;
+    SharedTempDir Dir;
     std::string Work = Dir / "w";
 
     void SetUp() override {
         SKIP_UNLESS(!IsRoot() || HaveTool("setpriv"), "setpriv is not installed");
+        SKIP_UNLESS_REACHABLE(Dir);
         chmod(Dir.Path().c_str(), 0755);
         mkdir(Work.c_str(), 0755);
     }

@@ -4,6 +4,7 @@
 // there, not across.
 #include "faults/FaultHarness.h"
 #include "support/Requirements.h"
+#include "support/SharedTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,11 +24,13 @@ namespace {
 // A world-writable sticky directory such as /tmp, where another user has
 // put something at the scratch name before the run.
 struct StickyDirectory : ::testing::Test {
-    TempDir Dir;
+    SharedTempDir Dir;
     std::string Shared = Dir / "shared";
     std::string Victim = Dir / "victim.txt";
 
     void SetUp() override {
+        SKIP_UNLESS(!IsRoot() || HaveTool("setpriv"), "setpriv is not installed");
+        SKIP_UNLESS_REACHABLE(Dir);
         chmod(Dir.Path().c_str(), 0755);
         mkdir(Shared.c_str(), 0755);
         chmod(Shared.c_str(), 01777);
@@ -64,7 +68,7 @@ TEST_F(StickyDirectory, PlantedEntryAtTheScratchNameIsLeftAlone) {
     };
     for (auto& p : plants) {
         unlink(scratch.c_str());
-        PlantAs(p.Plant);
+        ASSERT_NO_FATAL_FAILURE(PlantAs(p.Plant)) << p.What;
         Snapshot before = TakeSnapshot(Dir.Path());
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{"u", "a.txt"}, std::vector<std::string>{"m", "a.txt", "a.txt"}}) {
@@ -77,8 +81,21 @@ TEST_F(StickyDirectory, PlantedEntryAtTheScratchNameIsLeftAlone) {
     }
 }
 
-TEST_F(StickyDirectory, PlantedSymlinkAtANewOutputNameIsNotFollowed) {
-    PlantAs({"ln", "-s", Dir / "made-by-the-run", Shared + "/out.txt"});
+// A link another user planted at the output's name, in a shared sticky
+// directory, is not followed (the host's own rule): neither to a new file
+// nor to a file of the converting user's own, which stays as it was.
+struct PlantedOutputLink {
+    const char* Name;
+    const char* Target;  // in the fixture's directory
+    bool OnlyAsRoot;     // the link must be another user's, not the suite's
+};
+void PrintTo(const PlantedOutputLink& link, std::ostream* out) { *out << link.Name; }
+
+struct PlantedLinkAtTheOutput : StickyDirectory, ::testing::WithParamInterface<PlantedOutputLink> {};
+
+TEST_P(PlantedLinkAtTheOutput, IsNotFollowed) {
+    if (GetParam().OnlyAsRoot) SKIP_UNLESS(IsRoot(), "a link of another user can only be planted as root");
+    ASSERT_NO_FATAL_FAILURE(PlantAs({"ln", "-s", Dir / GetParam().Target, Shared + "/out.txt"}));
     Snapshot before = TakeSnapshot(Dir.Path());
     Outcome o = Convert({"u", "a.txt", "out.txt"});
     EXPECT_EQ(o.Result.Out, "Output file open error\n");
@@ -86,18 +103,10 @@ TEST_F(StickyDirectory, PlantedSymlinkAtANewOutputNameIsNotFollowed) {
     EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Dir.Path())), "");
 }
 
-// An output name is followed through a link, but not through one that
-// another user planted in a shared sticky directory (the host's own rule):
-// the file it points at, the converting user's own, stays as it was.
-TEST_F(StickyDirectory, PlantedSymlinkToAFileIsNotFollowed) {
-    SKIP_UNLESS(IsRoot(), "a link of another user can only be planted as root");
-    PlantAs({"ln", "-s", Victim, Shared + "/out.txt"});
-    Snapshot before = TakeSnapshot(Dir.Path());
-    Outcome o = Convert({"u", "a.txt", "out.txt"});
-    EXPECT_EQ(o.Result.Out, "Output file open error\n");
-    EXPECT_EQ(o.Result.ExitCode, 1);
-    EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Dir.Path())), "");
-}
+INSTANTIATE_TEST_SUITE_P(StickyDirectory, PlantedLinkAtTheOutput,
+                         ::testing::Values(PlantedOutputLink{"ToANewFile", "made-by-the-run", false},
+                                           PlantedOutputLink{"ToAFileOfTheUsersOwn", "victim.txt", true}),
+                         [](const ::testing::TestParamInfo<PlantedOutputLink>& link) { return link.param.Name; });
 
 // Two runs at once in one directory: each either converts its file whole
 // or finds the scratch name taken and leaves its file as it was.
