@@ -4,7 +4,9 @@
 #include "platform/files/DosErrors.h"
 #include "platform/files/PathServices.h"
 
-CatalogueRecord Catalogue;
+// Value-initialised, so it lies in zeroed pages that a run which never
+// lists a directory never touches.
+CatalogueRecord Catalogue{};
 
 namespace {
 
