@@ -57,3 +57,6 @@ bool HandleSameFile(int first, int second);
 // Flushes the file to disk, then gives it a replaced file's owner and mode.
 bool HandleSync(int handle);
 bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group);
+// The host's errno for the handle or named-file call that just failed;
+// read at once.
+int HandleHostError();

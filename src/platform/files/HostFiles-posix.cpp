@@ -177,3 +177,5 @@ void HostSyncDirectoryOf(const char* path) {
     fsync(fd);
     close(fd);
 }
+
+int HostLastError() { return errno; }
