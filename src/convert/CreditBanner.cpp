@@ -1,8 +1,8 @@
 #include "convert/CreditBanner.h"
 
-#include "convert/ConversionRun.h"
 #include "platform/terminal/Console.h"
 #include "platform/terminal/Keyboard.h"
+#include "platform/RunEnd.h"
 
 namespace {
 

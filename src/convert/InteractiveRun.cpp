@@ -1,44 +1,29 @@
 #include "convert/InteractiveRun.h"
 
-#include "convert/ConversionRun.h"
 #include "convert/CreditBanner.h"
+#include "convert/RunPass.h"
 #include "picker/PickFile.h"
-#include "platform/terminal/Console.h"
-#include "platform/terminal/Keyboard.h"
+#include "platform/RunEnd.h"
 
-void ModePrompt() {
-    EndLine();
-    WriteText("Upcase, Downcase, or Mixedcase");
-    EndLine();
-    for (;;) {
-        WriteText("     (U,D,M)?");
-        EndLine();
-        // The end of keyboard input ends the run as Ctrl-C does, and the
-        // pass's new file goes with it.
-        char c = static_cast<char>(ReadAnswerKey());
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        if (c == 'M' || c == 'U' || c == 'D') {
-            Run.CaseMode = c;
-            return;
-        }
-    }
-}
-
-void InteractiveRun() {
+void InteractiveRun(const RunSettings& settings) {
     static NameString Picked;
+    static PathString Name;
+    // The picker moves from directory to directory as the user asks.
+    static PathString Directory;
     // The picker hands over the size that the directory search saw. The
     // pass reads to the end of the file as it is when opened, so this is
     // only the picker's report, kept with its interface; nothing converts
     // by it.
     static int64_t PickedSize;
-    Run.Listed = false;
+    bool listed = false;
+    Assign(Directory, settings.InputDir);
     for (;;) {
-        PickFile(Picked, Run.InputDir, "*.*", PickedSize, Run.Listed);
+        PickFile(Picked, Directory, "*.*", PickedSize, listed);
         // No name and nothing listed: the picker gave up on the first
         // directory, a misspelt file name most often. The banner still ends
         // the run, but a script must see the failure.
-        if (IsEmpty(Picked)) ShowCreditsAndExit(Run.Listed ? ExitDone : ExitFailed);
-        Assign(Run.FileName, Picked);
-        ConvertPass();
+        if (IsEmpty(Picked)) ShowCreditsAndExit(listed ? ExitDone : ExitFailed);
+        Assign(Name, Picked);
+        RunPass(settings, Directory, Name);
     }
 }

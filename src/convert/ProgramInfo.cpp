@@ -1,6 +1,6 @@
 #include "convert/ProgramInfo.h"
 
-#include "platform/terminal/Console.h"
+#include "platform/RunEnd.h"
 #include "platform/terminal/TerminalSession.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // or the terminal is touched.
 #pragma once
 
-#include "convert/ConversionRun.h"
+#include "convert/RunSettings.h"
 
 // Answers a command line that is "--help" or "--version" alone, and ends
 // the program; returns for every other command line.

@@ -1,19 +1,23 @@
 #include "convert/SparseWalk.h"
 
-#include "convert/ConversionRun.h"
+#include "convert/Pass.h"
 #include "fileio/HandleFiles.h"
 #include "platform/terminal/ProgressMeter.h"
 
 namespace {
 
-// The data from at up to end, in chunks; the offset reached (short of end
-// when the file was cut meanwhile).
-int64_t ConvertRange(int64_t at, int64_t end, bool metered) {
+// The data from at up to end, in chunks: the offset reached (short of end
+// when the file was cut meanwhile), or -1 when the pass failed.
+int64_t ConvertRange(Pass& pass, int64_t at, int64_t end, bool metered) {
     int64_t position;
-    if (!HandleSeek(Run.InHandle, 0, at, position)) FailPass("Input file read error");
+    if (!HandleSeek(pass.InHandle, 0, at, position)) {
+        FailPass(pass, PassEnd::ReadFailed, 0, HandleHostError());
+        return -1;
+    }
     while (at < end) {
         int want = end - at < ChunkSize ? static_cast<int>(end - at) : ChunkSize;
-        int count = PassChunk(want, ChunkRead::Whole);
+        int count = PassChunk(pass, want, ChunkRead::Whole);
+        if (count < 0) return -1;
         if (count == 0) break;
         if (metered) MeterTick(count);
         at += count;
@@ -24,18 +28,19 @@ int64_t ConvertRange(int64_t at, int64_t end, bool metered) {
 
 }  // namespace
 
-void SparseWalk() {
-    bool metered = StartPassMeter();
+bool SparseWalk(Pass& pass) {
+    bool metered = StartPassMeter(pass);
     int64_t at = 0;
     for (;;) {
         int64_t data;
-        int more = HandleNextData(Run.InHandle, at, data);
-        if (more < 0) FailPass("Input file read error");
+        int more = HandleNextData(pass.InHandle, at, data);
+        if (more < 0) return FailPass(pass, PassEnd::ReadFailed, -more, HandleHostError());
         if (data > at) {
             // A hole reads as zero bytes, and a zero byte ends a word.
-            Run.WordStart = 1;
+            pass.WordStart = 1;
             int64_t position;
-            if (more && !HandleSeek(Run.OutHandle, 0, data, position)) FailPass("Output file write error");
+            if (more && !HandleSeek(pass.OutHandle, 0, data, position))
+                return FailPass(pass, PassEnd::WriteFailed, 0, HandleHostError());
             // A hole skipped is done too, as far as the meter goes.
             if (metered) MeterTick(data - at);
         }
@@ -44,10 +49,13 @@ void SparseWalk() {
             break;
         }
         int64_t hole;
-        if (HandleNextHole(Run.InHandle, data, hole) < 0) FailPass("Input file read error");
-        at = ConvertRange(data, hole, metered);
+        int found = HandleNextHole(pass.InHandle, data, hole);
+        if (found < 0) return FailPass(pass, PassEnd::ReadFailed, -found, HandleHostError());
+        at = ConvertRange(pass, data, hole, metered);
+        if (at < 0) return false;
         if (at < hole) break;
     }
     if (metered) MeterEnd();
-    if (!HandleSetLength(Run.OutHandle, at)) FailPass("Output file write error");
+    if (!HandleSetLength(pass.OutHandle, at)) return FailPass(pass, PassEnd::WriteFailed, 0, HandleHostError());
+    return true;
 }

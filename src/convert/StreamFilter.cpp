@@ -1,9 +1,8 @@
 #include "convert/StreamFilter.h"
 
-#include "convert/ConversionRun.h"
+#include "convert/Pass.h"
 #include "fileio/HandleFiles.h"
 #include "platform/CommandLine.h"
-#include "platform/terminal/Console.h"
 
 TextStreams TextStreamsNamed(int targetIndex, int outputIndex) {
     TextStreams streams;
@@ -12,21 +11,20 @@ TextStreams TextStreamsNamed(int targetIndex, int outputIndex) {
     return streams;
 }
 
-void FilterChunks() {
-    while (PassChunk(ChunkSize, ChunkRead::Once) > 0) {
-    }
+bool FilterChunks(Pass& pass) {
+    int count;
+    do {
+        count = PassChunk(pass, ChunkSize, ChunkRead::Once);
+    } while (count > 0);
+    return count == 0;
 }
 
-void FilterPass() {
-    Run.OutHandle = StandardOutputHandle;
+bool FilterPass(Pass& pass) {
+    pass.OutHandle = StandardOutputHandle;
     // Text written into the file being read would be read again, without end.
-    if (HandleSameFile(Run.InHandle, Run.OutHandle)) FailPass("Output file open error");
-    FilterChunks();
-    HandleClose(Run.InHandle);
-    Run.InHandle = 0;
+    if (HandleSameFile(pass.InHandle, pass.OutHandle)) return FailPass(pass, PassEnd::OpenFailed);
+    if (!FilterChunks(pass)) return false;
+    CloseInput(pass);
     // A file on a network disk may report its last write only here.
-    bool closed = HandleClose(Run.OutHandle);
-    Run.OutHandle = 0;
-    if (!closed) FailPass("Output file write error");
-    ConsoleExit(ExitDone);
+    return CloseOutput(pass);
 }

@@ -5,4 +5,5 @@
 #include "platform/ShortString.h"
 
 // targetIndex: 2 in caseconv, 1 in mixcase.
-void ResolveTarget(int targetIndex, PathString& outputDir, PathString& fileName, bool& directMode);
+// inputDir: the file's directory, or the directory to pick from.
+void ResolveTarget(int targetIndex, PathString& inputDir, PathString& outputDir, PathString& fileName, bool& directMode);

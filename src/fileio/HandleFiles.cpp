@@ -98,3 +98,5 @@ bool HandleSync(int handle) { return HostSync(handle); }
 bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group) {
     return HostSetOwnership(handle, mode, owner, group);
 }
+
+int HandleHostError() { return HostLastError(); }

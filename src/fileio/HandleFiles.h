@@ -64,3 +64,6 @@ bool HandleSameFile(int first, int second);
 // last, so that it is there with all of them.
 bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group);
 bool HandleSync(int handle);
+// The host's errno for the handle or named-file call that just failed;
+// read at once.
+int HandleHostError();

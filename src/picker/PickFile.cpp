@@ -6,6 +6,7 @@
 #include "picker/KeyCodes.h"
 #include "platform/terminal/Console.h"
 #include "platform/terminal/Keyboard.h"
+#include "platform/RunEnd.h"
 #include "platform/ParseInteger.h"
 #include "platform/terminal/TextGlyphs.h"
 

@@ -1,4 +1,3 @@
-#include "convert/ConversionRun.h"
 #include "convert/TargetResolution.h"
 #include "platform/CommandLine.h"
 #include "support/ProgramRun.h"
@@ -50,11 +49,11 @@ TEST_F(TargetResolution, DecidesBetweenAFileAndADirectory) {
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
         CommandLineStart(static_cast<int>(argv.size()), argv.data());
-        static PathString outputDir, fileName;
+        static PathString inputDir, outputDir, fileName;
         bool direct = false;
-        ResolveTarget(2, outputDir, fileName, direct);
+        ResolveTarget(2, inputDir, outputDir, fileName, direct);
         std::string label = c.Args.size() > 1 ? c.Args[1] : "(none)";
-        EXPECT_EQ(View(::Run.InputDir), c.InputDir) << label;
+        EXPECT_EQ(View(inputDir), c.InputDir) << label;
         EXPECT_EQ(View(fileName), c.FileName) << label;
         EXPECT_EQ(direct, c.Direct) << label;
         EXPECT_EQ(View(outputDir), Here + "/") << label;

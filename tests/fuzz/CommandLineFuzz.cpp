@@ -2,7 +2,6 @@
 // every parameter comes back as given (or marked when too long), target
 // resolution finds the file the target names or takes it for a directory,
 // and the refusal of a mode letter shows nothing raw on the screen.
-#include "convert/ConversionRun.h"
 #include "convert/TargetResolution.h"
 #include "platform/CommandLine.h"
 #include "platform/terminal/Console.h"
@@ -95,13 +94,13 @@ void RunCommandLine(std::vector<std::string> words) {
     }
 
     for (int target : {1, 2}) {
-        static PathString OutputDir, FileName;
+        static PathString InputDir, OutputDir, FileName;
         bool direct = false;
-        ResolveTarget(target, OutputDir, FileName, direct);
+        ResolveTarget(target, InputDir, OutputDir, FileName, direct);
         Check(std::string(View(OutputDir)) == Base + "/" && !OutputDir.Overflow, "the output is not the start directory");
         if (direct) {
-            Check(!Run.InputDir.Overflow && !FileName.Overflow, "a file target marked too long");
-            std::string input = std::string(View(Run.InputDir)) + std::string(View(FileName));
+            Check(!InputDir.Overflow && !FileName.Overflow, "a file target marked too long");
+            std::string input = std::string(View(InputDir)) + std::string(View(FileName));
             Check(SameFile(input, std::string(ArgView(target))), "the input is not the target");
             struct stat st;
             Check(stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode), "a target that is no regular file");

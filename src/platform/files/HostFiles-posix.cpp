@@ -171,3 +171,5 @@ void HostSyncDirectoryOf(const char* path) {
     fsync(fd);
     close(fd);
 }
+
+int HostLastError() { return errno; }

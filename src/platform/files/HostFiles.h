@@ -58,3 +58,6 @@ bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group)
 bool HostNameTaken(const char* path);
 // Flushes the directory that holds path, so a rename in it is durable.
 void HostSyncDirectoryOf(const char* path);
+// The host's own number (errno) for the failure of the call just made, so a
+// report can give the host's reason; read at once, before any other call.
+int HostLastError();

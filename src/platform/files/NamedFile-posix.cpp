@@ -1,6 +1,5 @@
 #include "platform/files/NamedFile.h"
 
-#include "platform/terminal/Console.h"
 #include "platform/files/DosErrors.h"
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/HostFiles.h"
@@ -14,10 +13,7 @@
 
 namespace {
 
-void Fail(int dosCode) {
-    if (PendingIoError == 0) PendingIoError = dosCode;
-}
-
+// An overlong name is never cut: it names no file at all.
 bool Usable(const PathString& name) { return !NamesNoFile(name); }
 
 }  // namespace
@@ -28,23 +24,16 @@ void AssignName(NamedFile& f, std::string_view name) {
     f.Open = false;
 }
 
-void OpenNamed(NamedFile& f, int mode) {
-    if (!Usable(f.Name)) {
-        Fail(f.Name.Overflow ? DosPathNotFound : DosFileNotFound);
-        return;
-    }
+int OpenNamed(NamedFile& f, int mode) {
+    if (!Usable(f.Name)) return f.Name.Overflow ? DosPathNotFound : DosFileNotFound;
     int flags = (mode == 0 ? O_RDONLY : O_RDWR | O_NOFOLLOW) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     int fd = open(f.Name.Text, flags);
-    if (fd < 0) {
-        Fail(DosErrorFromErrno(errno));
-        return;
-    }
+    if (fd < 0) return DosErrorFromErrno(errno);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         // Directories, FIFOs and devices are not files to convert or replace.
         close(fd);
-        Fail(DosAccessDenied);
-        return;
+        return DosAccessDenied;
     }
     f.Descriptor = fd;
     f.Open = true;
@@ -53,6 +42,7 @@ void OpenNamed(NamedFile& f, int mode) {
     f.Mode = st.st_mode & 07777;
     f.Owner = st.st_uid;
     f.Group = st.st_gid;
+    return 0;
 }
 
 void CloseNamed(NamedFile& f) {
@@ -87,34 +77,23 @@ int RenameWithoutReplacing(const char* from, const char* to) {
     return -1;
 }
 
-void RenameTo(NamedFile& f, std::string_view newName, bool replace) {
+int RenameTo(NamedFile& f, std::string_view newName, bool replace) {
     static PathString Target;
     Assign(Target, newName);
-    if (!Usable(f.Name) || !Usable(Target)) {
-        Fail(DosPathNotFound);
-        return;
-    }
+    if (!Usable(f.Name) || !Usable(Target)) return DosPathNotFound;
     int done = replace ? rename(f.Name.Text, Target.Text) : RenameWithoutReplacing(f.Name.Text, Target.Text);
-    if (done != 0) {
-        Fail(DosErrorFromErrno(errno));
-        return;
-    }
+    if (done != 0) return DosErrorFromErrno(errno);
     Assign(f.Name, Target);
+    return 0;
 }
 
 }  // namespace
 
-void RenameNamed(NamedFile& f, std::string_view newName) { RenameTo(f, newName, true); }
+int RenameNamed(NamedFile& f, std::string_view newName) { return RenameTo(f, newName, true); }
 
-void RenameNamedNoReplace(NamedFile& f, std::string_view newName) { RenameTo(f, newName, false); }
+int RenameNamedNoReplace(NamedFile& f, std::string_view newName) { return RenameTo(f, newName, false); }
 
 bool CopyNamedAttributes(NamedFile& f, int handle) {
     // A handle is its descriptor plus one (platform/files/HostFiles.h).
     return f.Open && handle >= 1 && CopyExtendedAttributes(f.Descriptor, handle - 1) == 0;
-}
-
-int TakeIoError() {
-    int code = PendingIoError;
-    PendingIoError = 0;
-    return code;
 }

@@ -1,6 +1,6 @@
 // The named-file services: one file variable bound to a path.
 //
-// Failures leave their DOS code in PendingIoError; TakeIoError takes it.
+// Each call that can fail returns its DOS code, 0 when it succeeded.
 #pragma once
 
 #include "platform/ShortString.h"
@@ -26,7 +26,7 @@ void AssignName(NamedFile& f, std::string_view name);
 // without blocking; anything not a regular file fails with access denied.
 // Mode 1 tests a resolved output: a symlink at the name itself is not
 // followed, so the file tested is the one the name holds.
-void OpenNamed(NamedFile& f, int mode);
+int OpenNamed(NamedFile& f, int mode);
 void CloseNamed(NamedFile& f);
 // True when anything at all has f's name (a file, a directory, a device, a
 // dangling symlink), or when it cannot be told.
@@ -35,12 +35,11 @@ bool NameTaken(NamedFile& f);
 void SyncNamedDirectory(NamedFile& f);
 // Gives the closed file the new name in one step, replacing any file of
 // that name; f takes the new name.
-void RenameNamed(NamedFile& f, std::string_view newName);
+int RenameNamed(NamedFile& f, std::string_view newName);
 // The same, but only to a name that is free: an entry that took the name
 // meanwhile stays, and the rename fails with "file exists".
-void RenameNamedNoReplace(NamedFile& f, std::string_view newName);
+int RenameNamedNoReplace(NamedFile& f, std::string_view newName);
 // Copies every extended attribute of the open file f that can be read
 // (its ACLs among them) onto the file of handle; false when one of them
-// could not be read or set. Leaves PendingIoError as it was.
+// could not be read or set.
 bool CopyNamedAttributes(NamedFile& f, int handle);
-int TakeIoError();

@@ -1,18 +1,13 @@
 #include "platform/terminal/Console.h"
 
-#include "platform/CodeOffset.h"
-#include "platform/files/DosErrors.h"
 #include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/ScreenRenderer.h"
-#include "platform/Signals.h"
 #include "platform/terminal/TerminalSession.h"
 #include "platform/terminal/TextGlyphs.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 uint8_t TextAttribute = 7;
-int PendingIoError = 0;
 
 namespace {
 
@@ -26,6 +21,7 @@ Screen Memory{{}, 1, 1};
 int& Column = Memory.CursorColumn;
 int& Row = Memory.CursorRow;
 int PlainLineLength = 0;   // characters on the current plain line
+bool IoHeld = false;
 
 uint8_t CellFlags() { return ColoursSet ? 0 : CellDefaultColours; }
 
@@ -78,7 +74,7 @@ void ConsoleStartInMemory() {
     FullScreen = false;
     MeterScreenTakenOver(false);
     Column = Row = 1;
-    PendingIoError = 0;
+    IoHeld = false;
     PlainLineLength = 0;
 }
 
@@ -147,7 +143,7 @@ bool MeterAllowed() { return Setup.Kind == ConsoleKind::Terminal && (FullScreen 
 
 void WriteText(std::string_view text) {
     MeterEnd();
-    if (PendingIoError != 0) return;
+    if (IoHeld) return;
     const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
     size_t n = text.size();
     char out[512];
@@ -181,7 +177,7 @@ void WriteChar(char c) { WriteText(std::string_view(&c, 1)); }
 
 void EndLine() {
     MeterEnd();
-    if (PendingIoError != 0) return;
+    if (IoHeld) return;
     NextRow();
     if (Setup.Kind == ConsoleKind::Plain) TerminalWrite("\n", 1);
     else if (Setup.Kind == ConsoleKind::Terminal && !FullScreen) TerminalWrite("\r\n", 2);
@@ -197,45 +193,5 @@ void ConsoleRefresh() {
     RenderScreen(Memory, Setup.Colours);
 }
 
-// Output that did not reach standard output is the console's I/O error.
-static void TakeConsoleOutputError() {
-    int error = TakeOutputError();
-    if (error != 0 && PendingIoError == 0) PendingIoError = DosErrorFromErrno(error);
-}
-
-__attribute__((noinline)) void CheckIo() {
-    TakeConsoleOutputError();
-    if (PendingIoError == 0) return;
-    // The call itself, not the instruction after it, so the line found for
-    // the offset is the caller's statement.
-    uintptr_t after = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
-    RuntimeErrorExit(PendingIoError, ProgramCodeOffset(after - 1));
-}
-
-void RuntimeErrorExit(int code, uint32_t location) {
-    PendingIoError = 0;
-    RemoveCleanupPath();
-    char report[64];
-    int n = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", code,
-                          static_cast<unsigned>((location >> 16) & 0xFFFF), static_cast<unsigned>(location & 0xFFFF));
-    WriteText(std::string_view(report, static_cast<size_t>(n)));
-    EndLine();
-    ConsoleExit(code);
-}
-
-void BreakExit() {
-    RemoveCleanupPath();
-    PendingIoError = 0;
-    WriteText("^C");
-    EndLine();
-    ConsoleExit(255);
-}
-
-void ConsoleExit(int code) {
-    ConsoleRefresh();  // takes a meter away first
-    TerminalRestore();
-    // A normal end whose last output failed is no success.
-    int error = TakeOutputError();
-    if (code == 0 && error != 0) code = DosErrorFromErrno(error);
-    std::exit(code);
-}
+void HoldConsoleIo(bool held) { IoHeld = held; }
+bool ConsoleIoHeld() { return IoHeld; }

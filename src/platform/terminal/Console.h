@@ -16,7 +16,6 @@
 // through ToggleCellHighlight.
 const Screen& ConsoleScreen();
 extern uint8_t TextAttribute;
-extern int PendingIoError;
 
 // Starts the console over the process's standard input and output.
 void ConsoleStart();
@@ -41,9 +40,10 @@ void EndLine();
 // screen without colours shows it too. Off-screen is ignored.
 void ToggleCellHighlight(int column, int row, uint8_t mask);
 
-// Ends the program with the runtime error report when an error is pending.
-// The location is the caller's, so the report names the failing statement.
-void CheckIo();
+// While the run holds an error not yet reported, text and line ends are
+// dropped, and the keyboard's polls and line reads give nothing.
+void HoldConsoleIo(bool held);
+bool ConsoleIoHeld();
 
 // Sends what changed on the in-memory screen to the terminal.
 void ConsoleRefresh();
@@ -52,14 +52,3 @@ void ConsoleRefresh();
 // a terminal that draws the screen, and before the screen is taken over
 // the cursor stands at the start of a line. Asked once per pass.
 bool MeterAllowed();
-
-// Shows the runtime error report and ends with the error's code. location:
-// an offset in the program's file, shown as its two 16-bit halves.
-[[noreturn]] void RuntimeErrorExit(int code, uint32_t location);
-
-// The Ctrl-Break end: "^C", exit 255, with the terminal restored and any
-// registered scratch or new output removed.
-[[noreturn]] void BreakExit();
-
-// Restores the terminal and ends the process with code.
-[[noreturn]] void ConsoleExit(int code);

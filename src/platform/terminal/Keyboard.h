@@ -12,8 +12,12 @@ struct Keystroke {
 };
 
 // Every wait and poll refreshes the screen first. A Ctrl-C among the keys
-// (a byte 3 from a pipe) ends the program through BreakExit when it is
-// reached, and so does a wait at the end of input.
+// (a byte 3 from a pipe) ends the program through the end given to
+// KeyboardOnBreak when it is reached, and so does a wait at the end of
+// input.
+
+// The run's Ctrl-C end, which must not return; set once at start-up.
+void KeyboardOnBreak(void (*end)());
 
 // True while a key (or an extended key's second half) waits. A poll that
 // finds nothing twice in a row sleeps briefly, so polling loops stay idle.

@@ -9,6 +9,8 @@
 #include "platform/terminal/TerminalSession.h"
 #include "platform/terminal/TextGlyphs.h"
 
+#include <cstdlib>
+
 namespace {
 
 // A blocking wait wakes at least this often, so a redraw request that came
@@ -28,6 +30,13 @@ bool EndAnswered = false;
 bool Polled = false;      // the last poll found nothing
 bool HalfWaiting = false; // an extended key's scan code, after its 0
 uint8_t Half = 0;
+void (*BreakEnd)() = nullptr;
+
+// The run's Ctrl-C end, which does not come back.
+[[noreturn]] void EndAsBreak() {
+    if (BreakEnd != nullptr) BreakEnd();
+    std::abort();  // no run installed its end
+}
 
 void MakeReady() {
     if (Ready) return;
@@ -64,7 +73,7 @@ void Pump(int timeoutMs) {
 // Ctrl-C met in the keys (a byte 3 from a pipe, say) is the Ctrl-Break end.
 void CheckBreak() {
     Keystroke key;
-    if (DecoderPeek(Decoder, key) && key.CharCode == 3) BreakExit();
+    if (DecoderPeek(Decoder, key) && key.CharCode == 3) EndAsBreak();
 }
 
 bool Extended(Keystroke key) { return key.CharCode == 0 || (key.CharCode == 0xE0 && key.ScanCode != 0); }
@@ -82,7 +91,7 @@ bool PollQueue() {
         if (DecoderQueued(Decoder) == 0) {
             Polled = true;
             if (InputEnded) {
-                if (EndAnswered) BreakExit();
+                if (EndAnswered) EndAsBreak();
                 EndAnswered = true;
             }
             return false;
@@ -97,7 +106,7 @@ bool PollQueue() {
 void AwaitKeystroke() {
     MakeReady();
     while (DecoderQueued(Decoder) == 0) {
-        if (InputEnded) BreakExit();
+        if (InputEnded) EndAsBreak();
         Pump(WaitRoundMs);
     }
     CheckBreak();
@@ -119,14 +128,14 @@ Keystroke TakeKeystroke() {
 }  // namespace
 
 bool KeyWaiting() {
-    if (PendingIoError != 0) return false;
+    if (ConsoleIoHeld()) return false;
     return HalfWaiting || PollQueue();
 }
 
 // The waiting keystroke itself, as the keyboard buffer holds it; the second
 // half of an extended key that ReadKey has begun is no longer in it.
 bool PeekKeystroke(Keystroke& key) {
-    if (PendingIoError != 0 || !PollQueue()) return false;
+    if (ConsoleIoHeld() || !PollQueue()) return false;
     return DecoderPeek(Decoder, key);
 }
 
@@ -218,7 +227,7 @@ int Utf8Length(uint8_t lead) {
 
 void ReadLine(TextString& line, int max) {
     Clear(line);
-    if (PendingIoError != 0) return;
+    if (ConsoleIoHeld()) return;
     if (max > TextMax) max = TextMax;
     LineChars = 0;
     uint8_t pending[4];
@@ -272,6 +281,8 @@ void DropTypedAhead() {
     if (!ConsoleInUse().RawKeys) return;
     while (KeyWaiting()) ReadKey();
 }
+
+void KeyboardOnBreak(void (*end)()) { BreakEnd = end; }
 
 void KeyboardUseClock(int64_t (*clock)()) {
     MakeReady();

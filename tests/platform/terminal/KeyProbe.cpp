@@ -13,6 +13,7 @@
 #include "platform/terminal/Console.h"
 #include "platform/terminal/Keyboard.h"
 #include "platform/terminal/MouseDriver.h"
+#include "platform/RunEnd.h"
 #include "platform/Signals.h"
 
 #include <cstdio>
@@ -116,6 +117,7 @@ void LogRow(int n) {
 
 int main(int argc, char** argv) {
     SignalsStart();
+    RunEndStart();
     ConsoleStart();
     const char* mode = argc > 1 ? argv[1] : "keys";
     Header(mode);

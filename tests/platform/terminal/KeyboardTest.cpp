@@ -5,6 +5,7 @@
 #include "platform/terminal/Keyboard.h"
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TextGlyphs.h"
+#include "platform/RunEnd.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,10 @@ protected:
         close(fds[0]);
         WriteEnd = fds[1];
     }
-    void SetUp() override { ConsoleStartInMemory(); }
+    void SetUp() override {
+        ConsoleStartInMemory();
+        RunEndStart();
+    }
     void TearDown() override {
         // Each test takes what it typed; nothing may be left for the next.
         EXPECT_FALSE(KeyWaiting());
@@ -273,7 +277,7 @@ TEST_F(Keyboard, CrLfIsOneEnter) {
 
 TEST_F(Keyboard, PendingErrorMakesReadsDoNothing) {
     Type("abc\r");
-    PendingIoError = 105;
+    HoldConsoleIo(true);
     TextString line;
     Assign(line, "old");
     ReadLine(line, 255);
@@ -281,7 +285,7 @@ TEST_F(Keyboard, PendingErrorMakesReadsDoNothing) {
     EXPECT_FALSE(KeyWaiting());
     Keystroke k{};
     EXPECT_FALSE(PeekKeystroke(k));
-    PendingIoError = 0;
+    HoldConsoleIo(false);
     ReadLine(line, 255);
     EXPECT_EQ(View(line), "abc") << "the keys stayed queued";
 }

@@ -1,0 +1,41 @@
+#include "convert/ConvertPass.h"
+
+#include "convert/SparseWalk.h"
+#include "convert/StreamFilter.h"
+#include "fileio/HandleFiles.h"
+#include "platform/terminal/ProgressMeter.h"
+
+namespace {
+
+bool ChunkLoop(Pass& pass) {
+    bool metered = StartPassMeter(pass);
+    int count;
+    do {
+        // Read to the end of the file, whatever size was known before.
+        count = PassChunk(pass, ChunkSize, ChunkRead::Whole);
+        if (count < 0) return false;
+        if (metered) MeterTick(count);
+    } while (count == ChunkSize);
+    if (metered) MeterEnd();
+    return true;
+}
+
+bool Convert(Pass& pass) {
+    if (!OpenInput(pass)) return false;
+    if (pass.TextOut) return FilterPass(pass);
+    // One look for a hole: a file without one takes the chunk loop.
+    int sparse = pass.TextIn ? 0 : HandleHasHole(pass.InHandle);
+    if (sparse < 0) return FailPass(pass, PassEnd::ReadFailed, -sparse, HandleHostError());
+    if (!OpenOutput(pass)) return false;
+    if (pass.AskMode != nullptr) pass.CaseMode = pass.AskMode();
+    bool converted = pass.TextIn ? FilterChunks(pass) : sparse ? SparseWalk(pass) : ChunkLoop(pass);
+    return converted && FinishOutput(pass);
+}
+
+}  // namespace
+
+PassOutcome ConvertPass(Pass& pass) {
+    PassBegin(pass);
+    Convert(pass);
+    return pass.Outcome;
+}

@@ -1,0 +1,9 @@
+// The whole pass, its steps in their order.
+#pragma once
+
+#include "convert/Pass.h"
+
+// Converts pass.InputPath into pass.OutputName (or standard input into
+// standard output, as pass.TextIn and TextOut say) and gives the outcome;
+// it never ends the program.
+PassOutcome ConvertPass(Pass& pass);

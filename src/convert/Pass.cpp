@@ -1,0 +1,196 @@
+#include "convert/Pass.h"
+
+#include "fileio/HandleFiles.h"
+#include "platform/files/OutputName.h"
+#include "platform/Signals.h"
+#include "platform/terminal/ProgressMeter.h"
+#include "platform/terminal/Console.h"
+
+namespace {
+
+ConvBuffer Buffer;
+
+// The scratch file lies beside the output, so that taking the output's
+// name is one rename within one directory.
+void ScratchBeside(const PathString& output, PathString& scratch) {
+    std::string_view out = View(output);
+    size_t slash = out.rfind('/');
+    Assign(scratch, slash == std::string_view::npos ? std::string_view() : out.substr(0, slash + 1));
+    if (output.Overflow) scratch.Overflow = true;
+    Append(scratch, ScratchName);
+}
+
+void CloseBoth(Pass& pass) {
+    if (pass.InHandle >= 1) HandleClose(pass.InHandle);
+    if (pass.OutHandle >= 1) HandleClose(pass.OutHandle);
+    pass.InHandle = pass.OutHandle = 0;
+    CloseNamed(pass.Replaced);
+}
+
+int DosOf(int result) { return result < 0 ? -result : 0; }
+
+}  // namespace
+
+std::string_view PassMessage(PassEnd end) {
+    switch (end) {
+    case PassEnd::NotFound: return "file not found- ";
+    case PassEnd::ReadFailed: return "Input file read error";
+    case PassEnd::OpenFailed: return "Output file open error";
+    case PassEnd::WriteFailed: return "Output file write error";
+    case PassEnd::Done:
+    case PassEnd::RenameFailed: break;
+    }
+    return {};
+}
+
+void PassBegin(Pass& pass) {
+    pass.InHandle = pass.OutHandle = 0;
+    pass.UsedScratch = false;
+    pass.Outcome = {};
+}
+
+// A pass that fails after its output exists takes that output away again,
+// so every existing file stays exactly as it was.
+bool FailPass(Pass& pass, PassEnd end, int dosCode, int hostError) {
+    CloseBoth(pass);
+    RemoveCleanupPath();
+    pass.Outcome = {end, dosCode, hostError};
+    return false;
+}
+
+bool OpenInput(Pass& pass) {
+    pass.InHandle = pass.TextIn ? StandardInputHandle : OpenForRead(pass.InputPath);
+    if (pass.InHandle < 1) return FailPass(pass, PassEnd::NotFound, DosOf(pass.InHandle), HandleHostError());
+    return true;
+}
+
+bool OpenOutput(Pass& pass) {
+    // An empty output parameter names no file: refused before a scratch
+    // file is made for a rename that cannot succeed.
+    if (IsEmpty(pass.OutputName)) return FailPass(pass, PassEnd::OpenFailed);
+    // A symbolic link at the output's name is followed once, here: the file
+    // it ends in is the one tested, replaced and given the scratch file
+    // beside it, and the link stays as it is.
+    int resolved = ResolveOutputName(pass.OutputName, pass.OutputPath);
+    if (resolved != 0) return FailPass(pass, PassEnd::OpenFailed, resolved);
+
+    // Does a file of the output's name exist? Then the text goes to the
+    // scratch file first, which takes that name at the end.
+    AssignName(pass.Replaced, View(pass.OutputPath));
+    if (pass.OutputPath.Overflow) pass.Replaced.Name.Overflow = true;
+    int opened = OpenNamed(pass.Replaced, 1);
+    if (opened == 0) {
+        // It stays open: its attributes go onto the scratch file at the end.
+        pass.UsedScratch = true;
+        Assign(pass.SavedName, pass.OutputPath);
+    } else if (NameTaken(pass.Replaced)) {
+        // Something that cannot be replaced has the name: a read-only file,
+        // a directory, a device.
+        return FailPass(pass, PassEnd::OpenFailed, opened);
+    }
+    // A new output is written under the scratch name too, so that a run
+    // killed half way never leaves half a file under the output's name.
+    ScratchBeside(pass.OutputPath, pass.ScratchPath);
+    HoldSignals();
+    pass.OutHandle = pass.UsedScratch ? CreatePrivateForWrite(pass.ScratchPath) : CreateForWrite(pass.ScratchPath);
+    int created = pass.OutHandle;
+    int reason = created < 1 ? HandleHostError() : 0;
+    if (created >= 1) RegisterCleanupPath(pass.ScratchPath.Text);
+    ReleaseSignals();
+    if (created < 1) return FailPass(pass, PassEnd::OpenFailed, DosOf(created), reason);
+    return true;
+}
+
+// On a terminal, a pass still converting after half a second shows how
+// far it is; anywhere else the loop does nothing more per chunk.
+bool StartPassMeter(Pass& pass) {
+    if (!MeterAllowed()) return false;
+    std::string_view path = View(pass.InputPath);
+    size_t slash = path.rfind('/');
+    MeterStart(slash == std::string_view::npos ? path : path.substr(slash + 1), HandleSizeNow(pass.InHandle));
+    return true;
+}
+
+int PassChunk(Pass& pass, int want, ChunkRead read) {
+    uint8_t* place = pass.CaseMode == 'M' ? MixedView(Buffer) : UpDownView(Buffer);
+    int count = read == ChunkRead::Whole ? HandleReadFull(pass.InHandle, want, place)
+                                         : HandleRead(pass.InHandle, want, place);
+    if (count < 0) {
+        FailPass(pass, PassEnd::ReadFailed, -count, HandleHostError());
+        return -1;
+    }
+    Buffer.Length = static_cast<uint16_t>(count);
+    if (pass.CaseMode == 'M') {
+        Buffer.StartFlag = pass.WordStart;
+        pass.WordStart = MixedcaseChunk(Buffer);
+    } else if (pass.CaseMode == 'U') {
+        UpcaseChunk(Buffer);
+    } else {
+        DowncaseChunk(Buffer);
+    }
+    if (count > 0) {
+        int written = HandleWriteFull(pass.OutHandle, count, place);
+        if (written != count) {
+            FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
+            return -1;
+        }
+    }
+    return count;
+}
+
+void CloseInput(Pass& pass) {
+    HandleClose(pass.InHandle);
+    pass.InHandle = 0;
+}
+
+bool SettleOutput(Pass& pass) {
+    if (!pass.UsedScratch) return true;
+    // The new text takes the old file's owner, mode and extended
+    // attributes, in that order (a change of owner clears capabilities, a
+    // change of mode an ACL's mask), and is on the disk with all of them
+    // before it takes the old file's place. An attribute that cannot be
+    // kept fails the pass: an ACL is never dropped unsaid.
+    const NamedFile& old = pass.Replaced;
+    bool adopted = HandleAdoptOwnership(pass.OutHandle, old.Mode, old.Owner, old.Group) &&
+                   CopyNamedAttributes(pass.Replaced, pass.OutHandle);
+    int reason = adopted ? 0 : HandleHostError();
+    CloseNamed(pass.Replaced);
+    if (!adopted) return FailPass(pass, PassEnd::WriteFailed, 0, reason);
+    if (!HandleSync(pass.OutHandle)) return FailPass(pass, PassEnd::WriteFailed, 0, HandleHostError());
+    return true;
+}
+
+bool CloseOutput(Pass& pass) {
+    bool closed = HandleClose(pass.OutHandle);
+    int reason = closed ? 0 : HandleHostError();
+    pass.OutHandle = 0;
+    if (!closed) return FailPass(pass, PassEnd::WriteFailed, 0, reason);
+    return true;
+}
+
+bool NameOutput(Pass& pass) {
+    // One rename gives the output its name: at every moment that name holds
+    // the old text or the whole new text (or, for a new output, nothing).
+    HoldSignals();
+    AssignName(pass.Named, View(pass.ScratchPath));
+    int error = pass.UsedScratch ? RenameNamed(pass.Named, View(pass.SavedName))
+                                 : RenameNamedNoReplace(pass.Named, View(pass.OutputPath));
+    int reason = error != 0 ? HandleHostError() : 0;
+    if (error == 0) ForgetCleanupPath();
+    else RemoveCleanupPath();
+    ReleaseSignals();
+    if (error != 0) {
+        pass.Outcome = {PassEnd::RenameFailed, error, reason};
+        return false;
+    }
+    // The file is whole under its name once the rename is done; a failed
+    // flush of the directory only leaves that rename less durable, so it
+    // fails nothing.
+    if (pass.UsedScratch) SyncNamedDirectory(pass.Named);
+    return true;
+}
+
+bool FinishOutput(Pass& pass) {
+    CloseInput(pass);
+    return SettleOutput(pass) && CloseOutput(pass) && NameOutput(pass);
+}

@@ -1,0 +1,90 @@
+// One conversion pass: one input to one output, and its steps. A pass
+// never ends the program; each step that fails closes both files, takes
+// away the output it made and leaves the failure in the pass's outcome.
+#pragma once
+
+#include "convert/CaseTransforms.h"
+#include "platform/files/NamedFile.h"
+#include "platform/ShortString.h"
+
+#include <cstdint>
+#include <string_view>
+
+constexpr std::string_view ScratchName = "!0!1!2!3";
+
+enum class PassEnd : uint8_t {
+    Done,
+    NotFound,      // the input did not open
+    ReadFailed,    // the input did not read
+    OpenFailed,    // the output could not be made or replaced
+    WriteFailed,   // the output did not write, close or keep the old file's attributes
+    RenameFailed,  // the whole new text could not take the output's name
+};
+
+struct PassOutcome {
+    PassEnd End = PassEnd::Done;
+    int DosCode = 0;    // the host's error as a DOS code, where one came back
+    int HostError = 0;  // the host's errno, where a host call failed
+};
+
+// The program's own words for a failed pass: NotFound's are followed by
+// the input's path. RenameFailed has none: its report is the runtime
+// error's, with DosCode.
+std::string_view PassMessage(PassEnd end);
+
+struct Pass {
+    // Handed in.
+    PathString InputPath;   // with TextIn, only its name for the meter
+    PathString OutputName;  // as named: a link there is followed once
+    char CaseMode;          // 'U', 'D' or 'M'
+    char (*AskMode)();      // when set, gives the mode once the output exists
+    bool TextIn;            // the text comes from standard input
+    bool TextOut;           // the text goes to standard output
+    uint8_t WordStart;      // the Mixedcase word state; carried on out
+
+    // The pass's own.
+    int InHandle;
+    int OutHandle;
+    bool UsedScratch;        // the output replaces a file
+    PathString OutputPath;   // where the result lies at the end, links followed
+    PathString ScratchPath;  // the scratch file, in the output's own directory
+    PathString SavedName;    // the replaced file's name, for the rename
+    NamedFile Named;
+    NamedFile Replaced;      // the file the output replaces, open until its attributes are copied
+    PassOutcome Outcome;
+};
+
+// Makes the pass's own part new, before its first step.
+void PassBegin(Pass& pass);
+// Ends the pass as failed: both files closed and its new output removed,
+// so every existing file stays as it was. Returns false, for the step's
+// own return.
+bool FailPass(Pass& pass, PassEnd end, int dosCode = 0, int hostError = 0);
+
+// Opens the input: standard input or InputPath.
+bool OpenInput(Pass& pass);
+// Resolves OutputName and creates the scratch file beside the file it
+// ends in.
+bool OpenOutput(Pass& pass);
+
+// Starts the progress meter for this pass where the console allows one;
+// true when the pass must tick it.
+bool StartPassMeter(Pass& pass);
+// How a chunk is read: Whole waits for all the bytes asked for unless the
+// input ends first (a file); Once takes what one read gives (a pipe or a
+// terminal, whose bytes are converted as they come).
+enum class ChunkRead { Whole, Once };
+// One chunk through the pass: up to want bytes (at most ChunkSize) read,
+// converted in the pass's mode (Mixedcase carries the word state on) and
+// written. Returns the count, or -1 when the read or write failed the pass.
+int PassChunk(Pass& pass, int want, ChunkRead read);
+
+// The commit, step by step: the input closed; the replaced file's owner,
+// mode and attributes given to the new text, which is flushed to disk; the
+// output closed; and the scratch file renamed to the output's name.
+void CloseInput(Pass& pass);
+bool SettleOutput(Pass& pass);
+bool CloseOutput(Pass& pass);
+bool NameOutput(Pass& pass);
+// All four in order.
+bool FinishOutput(Pass& pass);

@@ -1,0 +1,40 @@
+// How a run ends: the host error that waits to be reported, the runtime
+// error report, the Ctrl-C end, and the clean-up on the way out.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Exit statuses of the programs' own ends.
+constexpr int ExitDone = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitBreak = 255;
+
+// A host error not yet reported, as its DOS code; set through NoteIoError.
+extern int PendingIoError;
+
+// Makes Ctrl-C among the keys, and a wait at the end of keyboard input,
+// end the run through BreakExit. Called once at start-up.
+void RunEndStart();
+// Keeps code for the next CheckIo; until then the console writes nothing
+// and the keyboard's polls find nothing, as after any failed I/O.
+void NoteIoError(int code);
+
+// Ends the program with the runtime error report when an error is pending
+// or the console's own output failed. The location is the caller's, so the
+// report names the failing statement.
+void CheckIo();
+
+// Shows the runtime error report and ends with the error's code. location:
+// an offset in the program's file, shown as its two 16-bit halves.
+[[noreturn]] void RuntimeErrorExit(int code, uint32_t location);
+
+// The Ctrl-Break end: "^C", exit 255, with the terminal restored and any
+// registered scratch or new output removed.
+[[noreturn]] void BreakExit();
+
+// Prints one plain failure line and ends with ExitFailed.
+[[noreturn]] void FailRun(std::string_view message, std::string_view detail = {});
+
+// Restores the terminal and ends the process with code.
+[[noreturn]] void ConsoleExit(int code);
