@@ -2,6 +2,7 @@
 
 #include "fileio/HandleFiles.h"
 #include "platform/files/OutputName.h"
+#include "platform/files/PathServices.h"
 #include "platform/Signals.h"
 #include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/Console.h"
@@ -13,9 +14,7 @@ ConvBuffer Buffer;
 // The scratch file lies beside the output, so that taking the output's
 // name is one rename within one directory.
 void ScratchBeside(const PathString& output, PathString& scratch) {
-    std::string_view out = View(output);
-    size_t slash = out.rfind('/');
-    Assign(scratch, slash == std::string_view::npos ? std::string_view() : out.substr(0, slash + 1));
+    Assign(scratch, SplitDirectoryName(View(output)).Directory);
     if (output.Overflow) scratch.Overflow = true;
     Append(scratch, ScratchName);
 }
@@ -105,9 +104,7 @@ bool OpenOutput(Pass& pass) {
 // far it is; anywhere else the loop does nothing more per chunk.
 bool StartPassMeter(Pass& pass) {
     if (!MeterAllowed()) return false;
-    std::string_view path = View(pass.InputPath);
-    size_t slash = path.rfind('/');
-    MeterStart(slash == std::string_view::npos ? path : path.substr(slash + 1), HandleSizeNow(pass.InHandle));
+    MeterStart(SplitDirectoryName(View(pass.InputPath)).Name, HandleSizeNow(pass.InHandle));
     return true;
 }
 
