@@ -1,0 +1,54 @@
+#include "platform/FailureLine.h"
+
+#include "platform/terminal/ProgressMeter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+char Program[32] = "caseconv";
+
+void WriteAll(const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(STDERR_FILENO, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // nowhere left to say it
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+void FailureLineStart(std::string_view program) {
+    size_t n = program.size() < sizeof Program - 1 ? program.size() : sizeof Program - 1;
+    std::memcpy(Program, program.data(), n);
+    Program[n] = '\0';
+}
+
+void SayFailure(std::string_view name, std::string_view reason) {
+    MeterTakeAway();
+    // One write, so lines of programs running side by side never interleave.
+    char line[4096];
+    size_t at = 0;
+    auto put = [&](std::string_view text) {
+        size_t room = sizeof line - 1 - at;
+        size_t n = text.size() < room ? text.size() : room;
+        std::memcpy(line + at, text.data(), n);
+        at += n;
+    };
+    put(Program);
+    put(": ");
+    put(name);
+    put(": ");
+    put(reason);
+    line[at++] = '\n';
+    WriteAll(line, at);
+}
+
+std::string_view HostReason(int hostError) {
+    if (hostError == 0) return "Unknown error";
+    return std::strerror(hostError);
+}

@@ -1,0 +1,13 @@
+// One line on standard error that names what failed and why, in the
+// host's usual form: "caseconv: NAME: REASON".
+#pragma once
+
+#include <string_view>
+
+// The program's name for every line; once, at start-up.
+void FailureLineStart(std::string_view program);
+// Writes the line now; a progress meter showing goes first.
+void SayFailure(std::string_view name, std::string_view reason);
+// The host's own words for its error (an errno value), such as "No such
+// file or directory".
+std::string_view HostReason(int hostError);
