@@ -1,6 +1,7 @@
 #include "convert/Pass.h"
 
 #include "fileio/HandleFiles.h"
+#include "platform/FailureLine.h"
 #include "platform/files/OutputName.h"
 #include "platform/files/PathServices.h"
 #include "platform/Signals.h"
@@ -35,11 +36,19 @@ std::string_view PassMessage(PassEnd end) {
     case PassEnd::NotFound: return "file not found- ";
     case PassEnd::ReadFailed: return "Input file read error";
     case PassEnd::OpenFailed: return "Output file open error";
-    case PassEnd::WriteFailed: return "Output file write error";
+    case PassEnd::WriteFailed:
+    case PassEnd::Changed: return "Output file write error";
     case PassEnd::Done:
     case PassEnd::RenameFailed: break;
     }
     return {};
+}
+
+std::string_view PassReason(const PassOutcome& outcome) {
+    if (outcome.End == PassEnd::Changed) return "changed by another program meanwhile, left as it is";
+    if (outcome.HostError != 0) return HostReason(outcome.HostError);
+    std::string_view message = PassMessage(outcome.End);
+    return message.empty() ? "Runtime error" : message;
 }
 
 void PassBegin(Pass& pass) {

@@ -19,6 +19,7 @@ enum class PassEnd : uint8_t {
     OpenFailed,    // the output could not be made or replaced
     WriteFailed,   // the output did not write, close or keep the old file's attributes
     RenameFailed,  // the whole new text could not take the output's name
+    Changed,       // another program changed or replaced the output meanwhile
 };
 
 struct PassOutcome {
@@ -31,6 +32,9 @@ struct PassOutcome {
 // the input's path. RenameFailed has none: its report is the runtime
 // error's, with DosCode.
 std::string_view PassMessage(PassEnd end);
+// Why the pass failed, for the line that names its file: the host's own
+// words where a host call failed, else the program's message.
+std::string_view PassReason(const PassOutcome& outcome);
 
 struct Pass {
     // Handed in.

@@ -39,6 +39,7 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     case PassEnd::NotFound: FailRun(PassMessage(outcome.End), View(pass.InputPath));
     case PassEnd::ReadFailed:
     case PassEnd::OpenFailed:
-    case PassEnd::WriteFailed: FailRun(PassMessage(outcome.End));
+    case PassEnd::WriteFailed:
+    case PassEnd::Changed: FailRun(PassMessage(outcome.End));
     }
 }
