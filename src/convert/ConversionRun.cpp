@@ -72,8 +72,11 @@ void FinishOutput() {
         bool adopted = HandleAdoptOwnership(Run.OutHandle, old.Mode, old.Owner, old.Group) &&
                        CopyNamedAttributes(Run.Replaced, Run.OutHandle);
         CloseNamed(Run.Replaced);
-        if (!adopted || !HandleSync(Run.OutHandle)) FailPass("Output file write error");
+        if (!adopted) FailPass("Output file write error");
     }
+    // A new output's text too is on the disk before it takes its name: else
+    // the name could get there first, and a power cut leave it empty.
+    if (!HandleSync(Run.OutHandle)) FailPass("Output file write error");
     bool closed = HandleClose(Run.OutHandle);
     Run.OutHandle = 0;
     if (!closed) FailPass("Output file write error");
@@ -90,7 +93,7 @@ void FinishOutput() {
     // The file is whole under its name once the rename is done; a failed
     // flush of the directory only leaves that rename less durable, so it
     // fails nothing.
-    if (error == 0 && Run.UsedScratch) SyncNamedDirectory(Run.Named);
+    if (error == 0) SyncNamedDirectory(Run.Named);
     if (error != 0) PendingIoError = error;  // reported at the next console check
 }
 
