@@ -2,7 +2,7 @@
 // so that tests, fuzzers and benchmarks can hold each against the others.
 #pragma once
 
-#include "convert/CaseTransforms.h"
+#include "convert/ConvBuffer.h"
 
 #include <cstdint>
 
