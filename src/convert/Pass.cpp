@@ -150,18 +150,20 @@ void CloseInput(Pass& pass) {
 }
 
 bool SettleOutput(Pass& pass) {
-    if (!pass.UsedScratch) return true;
-    // The new text takes the old file's owner, mode and extended
-    // attributes, in that order (a change of owner clears capabilities, a
-    // change of mode an ACL's mask), and is on the disk with all of them
-    // before it takes the old file's place. An attribute that cannot be
-    // kept fails the pass: an ACL is never dropped unsaid.
-    const NamedFile& old = pass.Replaced;
-    bool adopted = HandleAdoptOwnership(pass.OutHandle, old.Mode, old.Owner, old.Group) &&
-                   CopyNamedAttributes(pass.Replaced, pass.OutHandle);
-    int reason = adopted ? 0 : HandleHostError();
-    CloseNamed(pass.Replaced);
-    if (!adopted) return FailPass(pass, PassEnd::WriteFailed, 0, reason);
+    if (pass.UsedScratch) {
+        // The new text takes the old file's owner, mode and extended
+        // attributes, in that order (a change of owner clears capabilities,
+        // a change of mode an ACL's mask). An attribute that cannot be kept
+        // fails the pass: an ACL is never dropped unsaid.
+        const NamedFile& old = pass.Replaced;
+        bool adopted = HandleAdoptOwnership(pass.OutHandle, old.Mode, old.Owner, old.Group) &&
+                       CopyNamedAttributes(pass.Replaced, pass.OutHandle);
+        int reason = adopted ? 0 : HandleHostError();
+        CloseNamed(pass.Replaced);
+        if (!adopted) return FailPass(pass, PassEnd::WriteFailed, 0, reason);
+    }
+    // Replacement or new, the text is on the disk before it takes its
+    // name: a name never stands for an empty file after a power cut.
     if (!HandleSync(pass.OutHandle)) return FailPass(pass, PassEnd::WriteFailed, 0, HandleHostError());
     return true;
 }
@@ -192,7 +194,7 @@ bool NameOutput(Pass& pass) {
     // The file is whole under its name once the rename is done; a failed
     // flush of the directory only leaves that rename less durable, so it
     // fails nothing.
-    if (pass.UsedScratch) SyncNamedDirectory(pass.Named);
+    SyncNamedDirectory(pass.Named);
     return true;
 }
 

@@ -167,6 +167,10 @@ std::string InjectedLine(const std::string& trace, const std::string& call) {
     return {};
 }
 
+bool Names(const std::string& line, const std::string& path) {
+    return line.find("<" + path + ">") != std::string::npos || line.find("\"" + path + "\"") != std::string::npos;
+}
+
 bool IsRoot() { return geteuid() == 0; }
 
 std::vector<std::string> UnprivilegedPrefix() {
@@ -318,6 +322,26 @@ FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<st
     run.UnderStrace = !stracePrefix.empty();
     run.Prefix = std::move(stracePrefix);
     return run;
+}
+
+std::vector<TracedCall> CallsAfterTheInputOpens(const std::string& trace, const std::string& work,
+                                                const Scenario& s) {
+    std::vector<TracedCall> calls;
+    std::map<std::string, int> seen;
+    bool opened = false;
+    std::istringstream lines(trace);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t start = line.find_first_not_of("0123456789 ");
+        if (start == std::string::npos || line[start] == '+' || line[start] == '-' || line[start] == '<') continue;
+        size_t paren = line.find('(', start);
+        if (paren == std::string::npos) continue;
+        std::string name = line.substr(start, paren - start);
+        int n = ++seen[name];
+        opened = opened || Names(line, work + "/" + s.Source) || Names(line, s.Source);
+        if (opened) calls.push_back({name, n, line});
+    }
+    return calls;
 }
 
 Snapshot CompletedSnapshot(const Scenario& scenario, const Snapshot& before, const Snapshot& after) {

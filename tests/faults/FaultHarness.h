@@ -81,6 +81,16 @@ int InjectedCount(const std::string& trace);
 // empty when there is none.
 std::string InjectedLine(const std::string& trace, const std::string& call);
 
+// One call of a pass as strace logged it: its name and which call of that
+// name it was, counted as strace counts for when=N.
+struct TracedCall {
+    std::string Name;
+    int Occurrence;
+    std::string Line;
+};
+// The line of strace -y names the path, as a descriptor's or an argument.
+bool Names(const std::string& line, const std::string& path);
+
 bool IsRoot();
 // Runs as a user of no privilege: nobody, when the suite runs as root;
 // the suite's own user otherwise.
@@ -160,6 +170,11 @@ std::string NewTextPath(const Scenario& scenario, const std::string& work);
 // The scenario's run in the work directory; under strace with the prefix
 // when one is given.
 FaultRun RunOf(const Scenario& scenario, const std::string& work, std::vector<std::string> stracePrefix = {});
+
+// The calls of a log of strace -f -y, from the first that touches the
+// scenario's input on: what comes before cannot harm a file.
+std::vector<TracedCall> CallsAfterTheInputOpens(const std::string& trace, const std::string& work,
+                                                const Scenario& s);
 
 // The files as a complete conversion leaves them: the output holds the
 // source's new text, with the old file's mode and owner, or, where there

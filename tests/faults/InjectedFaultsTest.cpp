@@ -60,40 +60,6 @@ const char* const FixedCalls[] = {"openat",   "newfstatat", "lseek",   "read",  
                                   "fchown",   "fchmod",     "close",   "rename",    "renameat2",  "link",
                                   "unlink",   "fgetxattr",  "flistxattr", "fsetxattr",  "fremovexattr"};
 
-// One call of a pass as strace logged it: its name and which call of that
-// name it was, counted as strace counts for when=N.
-struct TracedCall {
-    std::string Name;
-    int Occurrence;
-    std::string Line;
-};
-
-bool Names(const std::string& line, const std::string& path) {
-    return line.find("<" + path + ">") != std::string::npos || line.find("\"" + path + "\"") != std::string::npos;
-}
-
-// The calls of a log of strace -f -y, from the first that touches the input
-// on: what comes before cannot harm a file.
-std::vector<TracedCall> CallsAfterTheInputOpens(const std::string& trace, const std::string& work,
-                                                const Scenario& s) {
-    std::vector<TracedCall> calls;
-    std::map<std::string, int> seen;
-    bool opened = false;
-    std::istringstream lines(trace);
-    std::string line;
-    while (std::getline(lines, line)) {
-        size_t start = line.find_first_not_of("0123456789 ");
-        if (start == std::string::npos || line[start] == '+' || line[start] == '-' || line[start] == '<') continue;
-        size_t paren = line.find('(', start);
-        if (paren == std::string::npos) continue;
-        std::string name = line.substr(start, paren - start);
-        int n = ++seen[name];
-        opened = opened || Names(line, work + "/" + s.Source) || Names(line, s.Source);
-        if (opened) calls.push_back({name, n, line});
-    }
-    return calls;
-}
-
 // The test of the target itself, the calls before the input is opened a
 // second time: a parameter that does not open, or is no regular file, is
 // taken for a directory to pick from.
@@ -412,6 +378,75 @@ TEST(InjectedFault, SignalDuringTheRenameWaitsForIt) {
         expected[s.Output].Bytes = Converted(s.Files[0].Bytes, s.Mode);
         EXPECT_EQ(DescribeChanges(expected, TakeSnapshot(work.Path)), "") << signal;
         EXPECT_EQ(o.Sanitizer, "") << signal;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The position in a trace of the first call of one of those names on the
+// scenario's new text, named by its full path or as the program names it;
+// -1 when there is none.
+int CallPosition(const std::vector<TracedCall>& calls, const std::vector<std::string>& names, const Scenario& s,
+                 const std::string& work) {
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (std::find(names.begin(), names.end(), calls[i].Name) != names.end() &&
+            (Names(calls[i].Line, NewTextPath(s, work)) || Names(calls[i].Line, NewTextName(s))))
+            return static_cast<int>(i);
+    return -1;
+}
+
+// A power cut at any moment leaves the output's name with the old text or
+// the whole new text: the new text is on the disk before it takes the name,
+// and the directory after it, for a new output as for a replaced one.
+TEST(InjectedFault, TheNewTextIsFlushedBeforeItTakesItsNameAndTheDirectoryAfter) {
+    SKIP_UNLESS_STRACE();
+    const std::string text = SampleText(40000);
+    struct {
+        Scenario Form;
+        bool NoRenameNoReplace;
+        bool Filter;  // the text comes on standard input
+    } forms[] = {
+        {ScenarioNamed("InPlace"), false, false},
+        {ScenarioNamed("ThirdParameter"), false, false},
+        {{"NewOutput", CASECONV_PATH, {"u", "a.txt", "new.txt"}, 'U', "a.txt", "new.txt", {}, {{"a.txt", text, 0644}}},
+         false, false},
+        {ScenarioNamed("NewCopy"), false, false},
+        {ScenarioNamed("NewCopy"), true, false},
+        {ScenarioNamed("CopyOverOld"), false, false},
+        // Its calls on files begin with the scratch file's.
+        {{"Filter", CASECONV_PATH, {"d", "-", "out.txt"}, 'D', Scratch, "out.txt", {}, {}}, false, true},
+    };
+    for (auto& f : forms) {
+        const Scenario& s = f.Form;
+        std::string context = s.Name + (f.NoRenameNoReplace ? ", without RENAME_NOREPLACE" : "");
+        PlantedWork work(s);
+        std::string trace = work.Dir / "trace";
+        std::vector<std::string> expressions;
+        if (f.NoRenameNoReplace) expressions.push_back("inject=renameat2:error=EINVAL");
+        FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), expressions));
+        if (f.Filter) run.Input = text;
+        Outcome o = RunFault(run);
+        ASSERT_TRUE(o.Succeeded()) << context << ": " << o.Result.Out;
+        EXPECT_EQ(ReadFileBytes(work.Path + "/" + s.Output),
+                  Converted(f.Filter ? text : s.Files[0].Bytes, s.Mode)) << context;
+        std::vector<TracedCall> calls = CallsAfterTheInputOpens(ReadFileBytes(trace), work.Path, s);
+        std::string newText = NewTextPath(s, work.Path);
+        std::string directory = newText.substr(0, newText.rfind('/'));
+        int flushed = CallPosition(calls, {"fsync", "fdatasync"}, s, work.Path);
+        int placed = CallPosition(calls, {"rename", "renameat2", "link"}, s, work.Path);
+        if (f.NoRenameNoReplace) placed = CallPosition(calls, {"link"}, s, work.Path);
+        int directoryFlushed = -1;
+        for (size_t i = placed < 0 ? calls.size() : static_cast<size_t>(placed); i < calls.size(); ++i)
+            if (calls[i].Name == "fsync" && calls[i].Line.find("<" + directory + ">)") != std::string::npos) {
+                directoryFlushed = static_cast<int>(i);
+                break;
+            }
+        ASSERT_GE(placed, 0) << context << ": the new text never took the output's name";
+        EXPECT_GE(flushed, 0) << context << ": the new text was never flushed";
+        EXPECT_LT(flushed, placed) << context << ": the new text took its name before it was flushed";
+        EXPECT_GT(directoryFlushed, placed) << context << ": the directory was not flushed after the name was given";
     }
 }
 
