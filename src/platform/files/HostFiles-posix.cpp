@@ -142,6 +142,14 @@ int64_t HostFileSize(int handle) {
 
 bool HostSync(int handle) { return handle >= 1 && fsync(Descriptor(handle)) == 0; }
 
+void HostStartWriteback(int handle) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (handle >= 1) sync_file_range(Descriptor(handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle;
+#endif
+}
+
 bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group) {
     if (handle < 1) return false;
     int fd = Descriptor(handle);
