@@ -31,8 +31,12 @@ int HostOpen(const char* path, int mode) {
     int fd = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Failure();
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool stated = fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        // The reason given is the refusal's, not that of an earlier call.
+        int reason = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : EACCES;
         close(fd);
+        errno = reason;
         return -DosAccessDenied;
     }
     return fd + 1;
