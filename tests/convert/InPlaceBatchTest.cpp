@@ -314,6 +314,54 @@ TEST_F(InPlaceBatch, TenThousandFilesInOneBatch) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Small files are committed in groups of one directory each: files of two
+// directories named in turn are each converted, every directory that took
+// a new text is flushed, and no scratch file is left.
+TEST_F(InPlaceBatch, FilesOfTwoDirectoriesAreEachCommittedAndTheirDirectoriesFlushed) {
+    SKIP_UNLESS_STRACE();
+    for (const char* d : {"a", "b"}) ASSERT_EQ(mkdir(At(d).c_str(), 0755), 0);
+    const std::vector<std::string> names = {"a/1.txt", "a/2.txt", "b/1.txt", "a/3.txt", "b/2.txt", "b/3.txt"};
+    for (const std::string& n : names) WriteFileBytes(At(n), n + " " + Sample);
+    TempDir traces;
+    std::vector<std::string> args = {"-i", "u"};
+    args.insert(args.end(), names.begin(), names.end());
+    Outcome o = Batch(args, CASECONV_PATH, StracePrefix(traces / "trace", {}, {"trace=fsync,fdatasync"}));
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "");
+    for (const std::string& n : names) EXPECT_EQ(ReadFileBytes(At(n)), Converted(n + " " + Sample, 'U')) << n;
+    for (const char* d : {"a", "b"}) EXPECT_EQ(ListDirectory(At(d)).size(), 3u) << d << ": no scratch file left";
+    std::string trace = ReadFileBytes(traces / "trace");
+    for (const char* d : {"a", "b"}) {
+        bool flushed = false;
+        for (const std::string& line : Lines(trace))
+            if (line.find("fsync(") != std::string::npos && line.find("<" + At(d) + ">") != std::string::npos) flushed = true;
+        EXPECT_TRUE(flushed) << d << " flushed\n" << trace;
+    }
+}
+
+// A member of a group whose flush or rename fails gets its line and stays
+// as it was; the members before and after it are converted.
+TEST_F(InPlaceBatch, AGroupMemberThatFailsLeavesTheOthersConverted) {
+    SKIP_UNLESS_STRACE();
+    const char* faults[] = {"inject=fsync:error=EIO:when=2", "inject=rename:error=EIO:when=2"};
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+        for (const std::string& n : names) WriteFileBytes(At(n), n + " " + Sample);
+        TempDir traces;
+        Outcome o = Batch({"-i", "u", "a.txt", "b.txt", "c.txt"}, CASECONV_PATH,
+                          StracePrefix(traces / "trace", {}, {"trace=fsync,rename", fault}));
+        EXPECT_EQ(o.Result.ExitCode, 1);
+        EXPECT_EQ(o.Result.Err, "caseconv: b.txt: Input/output error\n");
+        EXPECT_EQ(o.Result.Out, Banner);
+        EXPECT_EQ(ReadFileBytes(At("a.txt")), Converted("a.txt " + Sample, 'U'));
+        EXPECT_EQ(ReadFileBytes(At("b.txt")), "b.txt " + Sample) << "as it was";
+        EXPECT_EQ(ReadFileBytes(At("c.txt")), Converted("c.txt " + Sample, 'U'));
+        EXPECT_EQ(ListDirectory(Work), names) << "no scratch file left";
+        EXPECT_EQ(o.Sanitizer, "");
+    }
+}
+
 // A signal while the third file's reads are slowed: the files before it
 // stay converted, it and those after it stay as they were, no scratch file
 // is left, and the program ends by the signal.
