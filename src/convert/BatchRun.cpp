@@ -38,8 +38,9 @@ int GroupCount = 0;
 int64_t GroupBytes = 0;
 PathString GroupDirectory;
 bool Failed[GroupMax];
+PathString Member[GroupMax + 1];  // each record's file, links followed, by its place
+int ProcessId = 0;
 
-PathString Resolved;
 PathString PlainScratch;
 NamedFile Probe;
 char CaseMode = 'U';
@@ -76,7 +77,6 @@ void CommitGroup() {
     for (int i = 0; i < GroupCount; ++i) {
         Pass& member = *Order[i];
         ChooseCleanupSlot(SlotOf(member));
-        CloseInput(member);
         Failed[i] = !(SettleOutput(member) && CloseOutput(member));
     }
     NamedFile* named = nullptr;
@@ -102,9 +102,11 @@ void Refuse(const Pass& pass) {
     NotConverted(pass);
 }
 
-bool InGroup(const Pass& pass) {
+// The group's files share one directory as named, so a file reached twice
+// (named twice, or through a link) has the same path there.
+bool InGroup(std::string_view path) {
     for (int i = 0; i < GroupCount; ++i)
-        if (HandleSameFile(Order[i]->InHandle, pass.InHandle)) return true;
+        if (View(Member[SlotOf(*Order[i])]) == path) return true;
     return false;
 }
 
@@ -135,7 +137,7 @@ void ConvertFile(std::string_view name) {
     pass.WatchNul = true;
     pass.DirectoryLater = true;
     char tail[32];
-    int n = std::snprintf(tail, sizeof tail, ".%d.%d", OwnProcessId(), slot);
+    int n = std::snprintf(tail, sizeof tail, ".%d.%d", ProcessId, slot);
     Assign(pass.ScratchTail, std::string_view(tail, static_cast<size_t>(n)));
     PassBegin(pass);
 
@@ -149,10 +151,12 @@ void ConvertFile(std::string_view name) {
     bool small = sparse == 0 && size >= 0 && size <= SmallMax;
     // Where the new text will lie: the directory of the file the name ends
     // in, links followed, as OpenOutput finds it.
-    bool resolved = ResolveOutputName(pass.OutputName, Resolved) == 0;
-    std::string_view directory = resolved ? SplitDirectoryName(View(Resolved)).Directory : std::string_view();
-    if (GroupCount > 0 && (!small || GroupBytes + size > GroupBytesMax || directory != View(GroupDirectory) ||
-                           InGroup(pass)))
+    PathString& resolvedPath = Member[slot];
+    bool resolved = ResolveOutputName(pass.OutputName, resolvedPath) == 0 && !resolvedPath.Overflow;
+    if (!resolved) Clear(resolvedPath);
+    std::string_view directory = resolved ? SplitDirectoryName(View(resolvedPath)).Directory : std::string_view();
+    if (GroupCount > 0 && (!small || !resolved || GroupBytes + size > GroupBytesMax ||
+                           directory != View(GroupDirectory) || InGroup(View(resolvedPath))))
         CommitGroup();
 
     // The directory's scratch name taken (another run converting there, or
@@ -181,6 +185,8 @@ void ConvertFile(std::string_view name) {
         if (!FinishOutput(pass)) return Refuse(pass);
         return;
     }
+    // The input is read to its end: only the output stays open.
+    CloseInput(pass);
     HandleStartWriteback(pass.OutHandle);
     if (GroupCount == 0) Assign(GroupDirectory, directory);
     ++GroupCount;
@@ -228,6 +234,7 @@ void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char*
     if (program == ProgramKind::Mixcase) CaseMode = 'M';
     else CheckMode(line.ModeText);
     for (int i = 0; i <= GroupMax; ++i) Order[i] = &Records[i];
+    ProcessId = OwnProcessId();
 
     MeterBatchStart(line.FileCount);
     for (int i = 0; i < line.FileCount; ++i) {
