@@ -18,6 +18,15 @@
 # loop of `tr a-z A-Z`, and of `caseconv u tiny` (in place) beside
 # `sed -i 's/.*/\U&/' tiny`, each loop one timed process, the four
 # alternated over STARTUP_ROUNDS rounds (9 by default); per run, the medians.
+#   BATCH_ONLY=1 BATCH_ROUNDS=5 bench/run-whole.sh    (many files in one command alone)
+#
+# Many files in one command, on fresh copies each round (BATCH_ROUNDS, 7 by
+# default): 2,000 files of 4 KiB in one directory, caseconv -i u *.txt
+# beside sed -i and perl -pi over the same files (one process each), and
+# dos2unix -q *.txt as a yardstick where it is installed (the benchmark runs
+# without it); then 20 files of 64 MiB, caseconv -i u over them beside 20
+# single runs of caseconv u F in one shell. caseconv syncs every file before
+# its rename, the others do not.
 #
 # Last, the progress meter's cost: caseconv u on 1 GiB (long enough for the
 # meter to show and redraw) with standard output a pseudo-terminal (through
@@ -192,6 +201,126 @@ if [ "${STARTUP_ONLY:-0}" = 1 ]; then
   exit 0
 fi
 
+# The ratios of the goals, from the medians (med) and the fastest runs
+# (best) of each name.
+declare -A med best
+ratio() { awk -v a="${med[$1]}" -v b="${med[$2]}" 'BEGIN { printf "%.3f", a / b }'; }
+best_ratio() { awk -v a="${best[$1]}" -v b="${best[$2]}" 'BEGIN { printf "%.3f", a / b }'; }
+verdict() {  # RATIO LIMIT
+  awk -v r="$1" -v l="$2" 'BEGIN { if (r <= l) print "met"; else printf "missed by %.1f%%\n", (r / l - 1) * 100 }'
+}
+goal() {  # LABEL A B LIMIT
+  local r
+  r="$(ratio "$2" "$3")"
+  printf '%-32s %7s x %7s x   goal <= %-5s %s\n' "$1" "$r" "$(best_ratio "$2" "$3")" "$4" "$(verdict "$r" "$4")"
+}
+info() {  # LABEL A B [NOTE]
+  printf '%-32s %7s x %7s x   %s\n' "$1" "$(ratio "$2" "$3")" "$(best_ratio "$2" "$3")" "${4:-}"
+}
+
+# Many files in one command. Each contender gets a fresh copy of the files
+# before each of its runs, in one directory, and is timed there.
+batch_rounds="${BATCH_ROUNDS:-7}"
+batch_dir="$data/batch-work"
+
+# One timed run in the batch directory; prints "seconds kib status".
+batch_one() {
+  case "$1" in
+    small-caseconv) (cd "$batch_dir" && "${pin[@]}" "$tools/measure" -- "$bin/caseconv" -i u ./*.txt) ;;
+    small-sed) (cd "$batch_dir" && "${pin[@]}" "$tools/measure" -- sed -i 's/.*/\U&/' ./*.txt) ;;
+    small-perl) (cd "$batch_dir" && "${pin[@]}" "$tools/measure" -- perl -pi -e 'tr/a-z/A-Z/' ./*.txt) ;;
+    small-dos2unix) (cd "$batch_dir" && "${pin[@]}" "$tools/measure" -- dos2unix -q ./*.txt) ;;
+    large-caseconv) (cd "$batch_dir" && "${pin[@]}" "$tools/measure" -- "$bin/caseconv" -i u ./*.txt) ;;
+    large-singles) (cd "$batch_dir" && "${pin[@]}" "$tools/measure" -- sh -c \
+      'for f in *.txt; do "$0" u "$f" || exit 1; done' "$bin/caseconv") ;;
+  esac
+}
+
+# The files of a part, made once: small, 2,000 pieces of 4 KiB of the
+# text; large, 20 copies of 64 MiB.
+batch_sources() {
+  local part="$1" source="$data/batch-$1"
+  [ ! -f "$source/.complete" ] || return 0
+  rm -rf "$source"
+  mkdir -p "$source"
+  if [ "$part" = small ]; then
+    make_text "$data/text-batch-small.txt" $((2000 * 4096))
+    split -b 4096 -a 4 -d --additional-suffix=.txt "$data/text-batch-small.txt" "$source/f"
+  else
+    make_text "$data/text-64m.txt" 67108864
+    for ((i = 0; i < 20; i++)); do cp "$data/text-64m.txt" "$source/f$(printf %02d "$i").txt"; done
+  fi
+  touch "$source/.complete"
+}
+
+batch_prepare() {  # NAME
+  rm -rf "$batch_dir"
+  mkdir -p "$batch_dir"
+  cp "$data/batch-${1%%-*}"/*.txt "$batch_dir/"
+  sync
+}
+
+# The converted files of a run, joined, against tr of the sources.
+batch_check() {  # NAME
+  cmp -s <(cat "$batch_dir"/*.txt) <(cat "$data/batch-${1%%-*}"/*.txt | tr a-z A-Z) && echo ok || echo DIFFERENT
+}
+
+batch_section() {
+  batch_sources small
+  batch_sources large
+  local contenders=() name seconds kib status round k count checks=""
+  # Until caseconv has the batch form, the others are still measured.
+  local have_batch=1
+  batch_prepare small
+  (cd "$batch_dir" && "$bin/caseconv" -i u f0000.txt >/dev/null 2>&1) || have_batch=0
+  [ "$have_batch" = 1 ] || echo "caseconv -i u FILE... failed: no figures for it" >&2
+  [ "$have_batch" = 0 ] || contenders+=(small-caseconv large-caseconv)
+  contenders+=(small-sed small-perl large-singles)
+  if command -v dos2unix >/dev/null; then contenders+=(small-dos2unix); else echo "dos2unix is not installed: no yardstick" >&2; fi
+  count=${#contenders[@]}
+  local batch_times="$data/batch-times.txt"
+  : >"$batch_times"
+  echo "== many files in one command: 2,000 of 4 KiB, 20 of 64 MiB, $batch_rounds rounds, fresh copies${pin:+, on processor $cpu}"
+  for ((round = 0; round < batch_rounds; round++)); do
+    for ((k = 0; k < count; k++)); do
+      name="${contenders[$(((round + k) % count))]}"
+      batch_prepare "$name"
+      read -r seconds kib status _ < <(batch_one "$name")
+      check_status "$name" "$status"
+      echo "$name $seconds $kib" >>"$batch_times"
+      # dos2unix changes no case, and sed's \U changes bytes from 128 up.
+      case "$name" in small-dos2unix | small-sed) ;; *)
+        if ((round == batch_rounds - 1)); then checks+=" $name = tr: $(batch_check "$name"),"; fi ;;
+      esac
+    done
+    echo "round $((round + 1)) of $batch_rounds done"
+  done
+  rm -rf "$batch_dir"
+  echo "outputs:${checks%,}"
+  printf '%-20s %5s %10s %10s\n' "run" "runs" "median s" "fastest s"
+  for name in "${contenders[@]}"; do
+    med[$name]="$(median_of "$batch_times" "$name")"
+    best[$name]="$(fastest_of "$batch_times" "$name")"
+    printf '%-20s %5d %10.4f %10.4f\n' "$name" "$(awk -v n="$name" '$1 == n' "$batch_times" | wc -l)" \
+      "${med[$name]}" "${best[$name]}"
+  done
+  printf '== ratios %24s %9s\n' "medians" "fastest"
+  if [ "$have_batch" = 1 ]; then
+    goal "2,000 files: -i u / sed -i" small-caseconv small-sed 1.0
+    goal "2,000 files: -i u / perl -pi" small-caseconv small-perl 1.0
+    [ -z "${med[small-dos2unix]:-}" ] || info "2,000 files: -i u / dos2unix" small-caseconv small-dos2unix "(a yardstick)"
+    goal "20 x 64 MiB: -i u / 20 runs" large-caseconv large-singles 1.02
+  else
+    echo "(none without caseconv -i)"
+  fi
+}
+
+if [ "${BATCH_ONLY:-0}" = 1 ]; then
+  trap 'rm -rf "$data/batch-work" "$data/batch-large"' EXIT
+  batch_section
+  exit 0
+fi
+
 if [ "${METER_ONLY:-0}" = 1 ]; then
   trap 'rm -f "$data/text-1024m.txt" "$meter_out/caseconv-meter-$$.txt"' EXIT
   meter_section
@@ -214,6 +343,7 @@ times="$data/times.txt"
 : >"$times"
 cleanup() {
   rm -f "$data"/out-*.txt "$data/inplace.txt" "$data/text-1024m.txt" "$data"/sparse-*.img "$meter_out/caseconv-meter-$$.txt"
+  rm -rf "$data/batch-work" "$data/batch-large"
 }
 trap cleanup EXIT
 
@@ -277,7 +407,6 @@ echo "outputs: caseconv u = tr: $(same caseconv-u tr), dd = tr: $(same dd tr)," 
   "mixcase - = perl: $(same mixcase-filter perl)," \
   "copy = input: $(cmp -s "$text" "$data/out-copy-loop.txt" && echo ok || echo DIFFERENT)"
 
-declare -A med best
 echo
 printf '%-20s %5s %10s %10s %10s\n' "run" "runs" "median s" "MB/s" "fastest s"
 for name in "${contenders[@]}"; do
@@ -288,19 +417,6 @@ for name in "${contenders[@]}"; do
     "${best[$name]}"
 done
 
-ratio() { awk -v a="${med[$1]}" -v b="${med[$2]}" 'BEGIN { printf "%.3f", a / b }'; }
-best_ratio() { awk -v a="${best[$1]}" -v b="${best[$2]}" 'BEGIN { printf "%.3f", a / b }'; }
-verdict() {  # RATIO LIMIT
-  awk -v r="$1" -v l="$2" 'BEGIN { if (r <= l) print "met"; else printf "missed by %.1f%%\n", (r / l - 1) * 100 }'
-}
-goal() {  # LABEL A B LIMIT
-  local r
-  r="$(ratio "$2" "$3")"
-  printf '%-32s %7s x %7s x   goal <= %-5s %s\n' "$1" "$r" "$(best_ratio "$2" "$3")" "$4" "$(verdict "$r" "$4")"
-}
-info() {  # LABEL A B [NOTE]
-  printf '%-32s %7s x %7s x   %s\n' "$1" "$(ratio "$2" "$3")" "$(best_ratio "$2" "$3")" "${4:-}"
-}
 echo
 printf '== ratios %24s %9s\n' "medians" "fastest"
 goal "caseconv u / tr a-z A-Z" caseconv-u tr 0.6
@@ -392,6 +508,9 @@ done
 
 echo
 startup_section
+
+echo
+batch_section
 
 echo
 meter_section

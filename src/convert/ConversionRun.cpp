@@ -1,5 +1,6 @@
 #include "convert/ConversionRun.h"
 
+#include "convert/BatchRun.h"
 #include "convert/CreditBanner.h"
 #include "convert/InteractiveRun.h"
 #include "convert/ProgramInfo.h"
@@ -29,6 +30,8 @@ void ValidateMode(RunSettings& settings) {
 
 int RunProgram(ProgramKind program, int argc, char** argv) {
     AnswerInfoRequest(program, argc, argv);
+    BatchCommandLine batch = ParseBatchCommandLine(program, argc, argv);
+    if (batch.IsBatch) RunBatch(program, batch, argc, argv);
     RunSettings& run = Settings;
     // Which streams carry the text decides how the terminal is started.
     run.Program = program;

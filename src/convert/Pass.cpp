@@ -8,6 +8,8 @@
 #include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/Console.h"
 
+#include <cstring>
+
 namespace {
 
 ConvBuffer Buffer;
@@ -54,6 +56,7 @@ std::string_view PassReason(const PassOutcome& outcome) {
 void PassBegin(Pass& pass) {
     pass.InHandle = pass.OutHandle = 0;
     pass.UsedScratch = false;
+    pass.HeldNul = false;
     pass.Outcome = {};
 }
 
@@ -99,6 +102,7 @@ bool OpenOutput(Pass& pass) {
     // A new output is written under the scratch name too, so that a run
     // killed half way never leaves half a file under the output's name.
     ScratchBeside(pass.OutputPath, pass.ScratchPath);
+    Append(pass.ScratchPath, pass.ScratchTail);
     HoldSignals();
     pass.OutHandle = pass.UsedScratch ? CreatePrivateForWrite(pass.ScratchPath) : CreateForWrite(pass.ScratchPath);
     int created = pass.OutHandle;
@@ -125,6 +129,7 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
         FailPass(pass, PassEnd::ReadFailed, -count, HandleHostError());
         return -1;
     }
+    if (pass.WatchNul && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
     Buffer.Length = static_cast<uint16_t>(count);
     if (pass.CaseMode == 'M') {
         Buffer.StartFlag = pass.WordStart;
@@ -194,7 +199,7 @@ bool NameOutput(Pass& pass) {
     // The file is whole under its name once the rename is done; a failed
     // flush of the directory only leaves that rename less durable, so it
     // fails nothing.
-    SyncNamedDirectory(pass.Named);
+    if (!pass.DirectoryLater) SyncNamedDirectory(pass.Named);
     return true;
 }
 

@@ -45,6 +45,9 @@ struct Pass {
     bool TextIn;            // the text comes from standard input
     bool TextOut;           // the text goes to standard output
     uint8_t WordStart;      // the Mixedcase word state; carried on out
+    ShortString<32> ScratchTail;  // after the scratch name: a batch's own names
+    bool DirectoryLater;    // the directory's flush is the caller's, after a group
+    bool WatchNul;          // note a NUL byte read
 
     // The pass's own.
     int InHandle;
@@ -56,6 +59,7 @@ struct Pass {
     NamedFile Named;
     NamedFile Replaced;      // the file the output replaces, open until its attributes are copied
     PassOutcome Outcome;
+    bool HeldNul;            // with WatchNul: a chunk read held a NUL byte
 };
 
 // Makes the pass's own part new, before its first step.

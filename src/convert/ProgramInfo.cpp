@@ -9,11 +9,12 @@
 namespace {
 
 constexpr std::string_view CaseconvHelp =
-    "Usage: caseconv MODE [TARGET [OUTPUT]]\n"
+    "Usage: caseconv MODE [TARGET [OUTPUT]] | caseconv -i MODE FILE...\n"
     "Changes a whole file's letter case. MODE: u Upcase, d Downcase, m Mixedcase.\n"
     "  caseconv                        pick files here; the mode is asked for each\n"
     "  caseconv m                      pick files here, each converted to Mixedcase\n"
     "  caseconv u notes.txt            convert notes.txt in place\n"
+    "  caseconv -i u *.txt             convert each file in place; also --in-place\n"
     "  caseconv d ../old/notes.txt     write the converted copy as notes.txt here\n"
     "  caseconv m docs                 pick files in docs; the copies come here\n"
     "  caseconv u notes.txt NOTES.TXT  write the converted text to NOTES.TXT\n"
@@ -21,10 +22,11 @@ constexpr std::string_view CaseconvHelp =
     "                                  OUTPUT is standard output, ./- a file named -\n";
 
 constexpr std::string_view MixcaseHelp =
-    "Usage: mixcase [TARGET [OUTPUT]]\n"
+    "Usage: mixcase [TARGET [OUTPUT]] | mixcase -i FILE...\n"
     "Converts a whole file to Mixedcase: each word's first letter upper case.\n"
     "  mixcase                         pick files here\n"
     "  mixcase notes.txt               convert notes.txt in place\n"
+    "  mixcase -i *.txt                convert each file in place; also --in-place\n"
     "  mixcase ../old/notes.txt        write the converted copy as notes.txt here\n"
     "  mixcase docs                    pick files in docs; the copies come here\n"
     "  mixcase notes.txt out.txt       write the converted text to out.txt\n"
@@ -34,11 +36,10 @@ constexpr std::string_view MixcaseHelp =
 
 constexpr std::string_view CommonHelp =
     "Picker keys:\n"
-    "  12 Enter     pick entry 12\n"
+    "  12 Enter     pick entry 12; docs Enter lists the directory docs\n"
     "  arrow keys   move the highlight; Enter picks, Esc puts it away\n"
     "  click        pick the entry clicked\n"
     "  PgDn, PgUp   next, previous page\n"
-    "  docs Enter   list the directory docs\n"
     "  Esc          leave\n"
     "Exit status:\n"
     "  0    done: the file converted, or Esc in the picker\n"

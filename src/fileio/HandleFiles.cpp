@@ -95,6 +95,8 @@ bool HandleSameFile(int first, int second) { return HostSameFile(first, second);
 
 bool HandleSync(int handle) { return HostSync(handle); }
 
+void HandleStartWriteback(int handle) { HostStartWriteback(handle); }
+
 bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group) {
     return HostSetOwnership(handle, mode, owner, group);
 }

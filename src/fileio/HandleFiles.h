@@ -64,6 +64,8 @@ bool HandleSameFile(int first, int second);
 // last, so that it is there with all of them.
 bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group);
 bool HandleSync(int handle);
+// Starts the handle's writeback without waiting; HandleSync still flushes.
+void HandleStartWriteback(int handle);
 // The host's errno for the handle or named-file call that just failed;
 // read at once.
 int HandleHostError();

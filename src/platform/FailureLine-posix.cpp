@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +47,22 @@ void SayFailure(std::string_view name, std::string_view reason) {
     put(reason);
     line[at++] = '\n';
     WriteAll(line, at);
+}
+
+void SayLine(std::string_view text) {
+    MeterTakeAway();
+    char line[4096];
+    size_t n = text.size() < sizeof line - 1 ? text.size() : sizeof line - 1;
+    std::memcpy(line, text.data(), n);
+    line[n++] = '\n';
+    WriteAll(line, n);
+}
+
+bool FailuresOnTheScreen() {
+    struct stat out, err;
+    if (!isatty(STDOUT_FILENO) || !isatty(STDERR_FILENO)) return false;
+    if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
+    return out.st_rdev == err.st_rdev;
 }
 
 std::string_view HostReason(int hostError) {

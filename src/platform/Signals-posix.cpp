@@ -11,8 +11,11 @@
 
 namespace {
 
-char CleanupPath[PATH_MAX + 1];
-volatile sig_atomic_t CleanupSet = 0;
+// One entry per new text that may be in flight at once; the entry chosen
+// is the one the pass under way registers, forgets and removes.
+char CleanupPath[CleanupSlots][PATH_MAX + 1];
+volatile sig_atomic_t CleanupSet[CleanupSlots] = {};
+int Chosen = 0;
 int HoldDepth = 0;
 volatile sig_atomic_t BreakAsSignal = 0;
 
@@ -60,7 +63,7 @@ void RaiseWithDefaultAction(int signal) {
 
 void OnEndingSignal(int signal) {
     int saved = errno;
-    RemoveCleanupPath();
+    RemoveEveryCleanupPath();
     MeterTakeAway();
     if (signal == SIGINT && !BreakAsSignal) {
         // Ctrl-C is the Ctrl-Break end: "^C" and the status 255.
@@ -119,28 +122,39 @@ void SignalsStart() {
 
 void BreakEndsAsSignal() { BreakAsSignal = 1; }
 
+void ChooseCleanupSlot(int slot) { Chosen = slot >= 0 && slot < CleanupSlots ? slot : 0; }
+
 void RegisterCleanupPath(const char* path) {
-    CleanupSet = 0;
+    CleanupSet[Chosen] = 0;
     size_t n = std::strlen(path);
     if (n > PATH_MAX) return;
-    std::memcpy(CleanupPath, path, n + 1);
-    CleanupSet = 1;
+    std::memcpy(CleanupPath[Chosen], path, n + 1);
+    CleanupSet[Chosen] = 1;
 }
 
-void ForgetCleanupPath() { CleanupSet = 0; }
+void ForgetCleanupPath() { CleanupSet[Chosen] = 0; }
 
-void RemoveCleanupPath() {
+namespace {
+
+void RemoveSlots(int first, int end) {
     // An ending signal between the test and the unlink would find the path
     // already forgotten and end the program with the file still there.
     sigset_t set = HeldSet();
     sigset_t before;
     sigprocmask(SIG_BLOCK, &set, &before);
-    if (CleanupSet) {
-        unlink(CleanupPath);
-        CleanupSet = 0;
+    for (int slot = first; slot < end; ++slot) {
+        if (!CleanupSet[slot]) continue;
+        unlink(CleanupPath[slot]);
+        CleanupSet[slot] = 0;
     }
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
+
+}  // namespace
+
+void RemoveCleanupPath() { RemoveSlots(Chosen, Chosen + 1); }
+
+void RemoveEveryCleanupPath() { RemoveSlots(0, CleanupSlots); }
 
 void HoldSignals() {
     if (HoldDepth++ > 0) return;

@@ -14,6 +14,13 @@ void ForgetCleanupPath();
 // Removes the registered file now, if any.
 void RemoveCleanupPath();
 
+// A batch keeps several new texts in flight, each in an entry of its own:
+// the calls above act on the entry chosen (0 unless another is chosen).
+constexpr int CleanupSlots = 65;
+void ChooseCleanupSlot(int slot);
+// Removes every registered file now: the signals' end.
+void RemoveEveryCleanupPath();
+
 // Held around the rename, so a late signal cannot remove a file that has
 // just taken the output's name.
 void HoldSignals();

@@ -23,19 +23,22 @@ struct Request {
 
 const std::vector<Request>& Requests() {
     static const std::vector<Request> All = {
-        {CASECONV_PATH, "caseconv", "--help", "Usage: caseconv MODE [TARGET [OUTPUT]]"},
-        {MIXCASE_PATH, "mixcase", "--help", "Usage: mixcase [TARGET [OUTPUT]]"},
+        {CASECONV_PATH, "caseconv", "--help", "Usage: caseconv MODE [TARGET [OUTPUT]] | caseconv -i MODE FILE..."},
+        {MIXCASE_PATH, "mixcase", "--help", "Usage: mixcase [TARGET [OUTPUT]] | mixcase -i FILE..."},
         {CASECONV_PATH, "caseconv", "--version", "caseconv " CC_VERSION},
         {MIXCASE_PATH, "mixcase", "--version", "mixcase " CC_VERSION},
     };
     return All;
 }
 
-// Printable ASCII lines that fit an 80-column terminal.
+// Printable ASCII lines that fit an 80 x 25 terminal with the shell's
+// line before and its prompt after.
 std::string PlainLinesProblem(const std::string& out) {
     std::istringstream in(out);
     std::string line;
+    int count = 0;
     while (std::getline(in, line)) {
+        if (++count > 22) return "more than 22 lines";
         if (line.size() > 79) return "too long: " + line;
         for (char c : line)
             if (c < 32 || c > 126) return "not plain: " + line;
@@ -59,7 +62,7 @@ TEST(ProgramInfo, InAPipe) {
         EXPECT_EQ(o.Result.Out.find("QOZ"), std::string::npos) << "no banner";
         if (r.Parameter == "--help") {
             // The forms, the picker's keys and the statuses.
-            for (std::string part : std::vector<std::string>{" notes.txt ", "PgDn", "Esc", "Exit status:", "255"})
+            for (std::string part : std::vector<std::string>{" notes.txt ", " -i ", "PgDn", "Esc", "Exit status:", "255"})
                 EXPECT_NE(o.Result.Out.find(part), std::string::npos) << part;
         } else {
             EXPECT_EQ(o.Result.Out, r.FirstLine + "\n");

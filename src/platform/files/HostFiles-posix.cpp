@@ -31,8 +31,12 @@ int HostOpen(const char* path, int mode) {
     int fd = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Failure();
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool stated = fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        // The reason given is the refusal's, not that of an earlier call.
+        int reason = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : EACCES;
         close(fd);
+        errno = reason;
         return -DosAccessDenied;
     }
     return fd + 1;
@@ -141,6 +145,14 @@ int64_t HostFileSize(int handle) {
 }
 
 bool HostSync(int handle) { return handle >= 1 && fsync(Descriptor(handle)) == 0; }
+
+void HostStartWriteback(int handle) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (handle >= 1) sync_file_range(Descriptor(handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)handle;
+#endif
+}
 
 bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group) {
     if (handle < 1) return false;

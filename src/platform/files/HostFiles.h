@@ -51,6 +51,10 @@ bool HostSetLength(int handle, int64_t length);
 int64_t HostFileSize(int handle);
 // Flushes the file's data to the disk; false on failure.
 bool HostSync(int handle);
+// Starts writing the file's data to the disk and returns at once, so that
+// a later HostSync of many files waits for them together. A hint: where
+// the host has no such call, nothing happens.
+void HostStartWriteback(int handle);
 // Gives the file the owner (where permitted) and permission bits given.
 bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group);
 // True when anything at all has the name: a file, a directory, a device, a

@@ -21,6 +21,8 @@ int64_t StartMs = 0;
 int64_t NextDrawMs = 0;
 bool Active = false;
 bool BottomRow = false;  // the console has taken the screen over
+int BatchFiles = 0;      // a batch's files; 0 when no batch runs
+int BatchDone = 0;
 
 // What takes the meter away again, made before it is drawn, so that a
 // signal handler has only to write it.
@@ -78,7 +80,9 @@ void Draw(int64_t now) {
     }
     if (width < 1) return;
     char line[ScreenColumns * 4];
-    int lineLength = FormatMeterLine(std::string_view(Name, NameLength), Done, Total, now - StartMs, width, line);
+    std::string_view name(Name, NameLength);
+    int lineLength = BatchFiles > 0 ? FormatBatchMeterLine(BatchDone, BatchFiles, name, Done, Total, now - StartMs, width, line)
+                                    : FormatMeterLine(name, Done, Total, now - StartMs, width, line);
     Text out{Out};
     HoldSignals();
     if (row != 0) {
@@ -169,7 +173,34 @@ int FormatMeterLine(std::string_view name, int64_t done, int64_t total, int64_t 
     return line.Length;
 }
 
+int FormatBatchMeterLine(int doneFiles, int files, std::string_view name, int64_t done, int64_t total,
+                         int64_t elapsedMs, int width, char* out) {
+    char head[32];
+    int n = std::snprintf(head, sizeof head, "%d/%d ", doneFiles, files);
+    // Too narrow for more than the count: as much of it as fits.
+    if (n >= width) {
+        std::memcpy(out, head, static_cast<size_t>(width));
+        return width;
+    }
+    std::memcpy(out, head, static_cast<size_t>(n));
+    return n + FormatMeterLine(name, done, total, elapsedMs, width - n, out + n);
+}
+
 void MeterScreenTakenOver(bool takenOver) { BottomRow = takenOver; }
+
+void MeterBatchStart(int files) {
+    BatchFiles = files;
+    BatchDone = 0;
+    NextDrawMs = MonotonicMs() + MeterDelayMs;
+    EraseRow = -1;
+}
+
+void MeterBatchDone(int done) { BatchDone = done; }
+
+void MeterBatchEnd() {
+    BatchFiles = 0;
+    MeterEnd();
+}
 
 void MeterStart(std::string_view name, int64_t total) {
     // Only the end of a name can show.
@@ -179,9 +210,11 @@ void MeterStart(std::string_view name, int64_t total) {
     Total = total;
     Done = 0;
     StartMs = MonotonicMs();
+    Active = true;
+    // A batch's next file: the meter's delay runs from the batch's start.
+    if (BatchFiles > 0) return;
     NextDrawMs = StartMs + MeterDelayMs;
     EraseRow = -1;
-    Active = true;
 }
 
 void MeterTick(int64_t count) {
@@ -195,7 +228,7 @@ void MeterTick(int64_t count) {
 
 void MeterEnd() {
     Active = false;
-    if (!Showing) return;
+    if (!Showing || BatchFiles > 0) return;
     HoldSignals();
     MeterTakeAway();
     ReleaseSignals();

@@ -26,11 +26,22 @@ void MeterEnd();
 // through the console (signals, a stop): safe in a signal handler.
 void MeterTakeAway();
 
+// A batch of files: one meter for all of them, shown half a second after
+// the batch began. While it lasts, each MeterStart is its next file's and
+// MeterEnd leaves the meter up for the next file; the line begins with the
+// files done of all ("3/10 "). MeterBatchEnd takes it away.
+void MeterBatchStart(int files);
+void MeterBatchDone(int done);
+void MeterBatchEnd();
+
 // The meter's line for width cells: the name (control bytes and invalid
 // UTF-8 as glyphs, clipped from the front with "…"), the percentage of
 // total (at most 99%: the meter is gone at the end), done and total in
 // binary units, the rate and the time left; the figures right-aligned.
 // Writes UTF-8 into out (room for width * 4 bytes) and returns its length.
 int FormatMeterLine(std::string_view name, int64_t done, int64_t total, int64_t elapsedMs, int width, char* out);
+// A batch's line: "done/files " and then FormatMeterLine's for the rest.
+int FormatBatchMeterLine(int doneFiles, int files, std::string_view name, int64_t done, int64_t total,
+                         int64_t elapsedMs, int width, char* out);
 // "1023 B", "1.0 KiB", "12.3 MiB": tenths cut, never rounded up.
 int FormatBinarySize(int64_t bytes, char* out);

@@ -1,0 +1,27 @@
+// The batch form's command line, `caseconv -i MODE FILE...` and
+// `mixcase -i FILE...`: which parameters are the mode and the files. Plain
+// logic on argc and argv; what is done with them is the run's.
+#pragma once
+
+#include <string_view>
+
+// Declared here so that the run's own header may take this one.
+enum class ProgramKind;
+
+struct BatchCommandLine {
+    bool IsBatch = false;        // the first parameter is -i or --in-place
+    int ModeIndex = 0;           // caseconv: argv's index of MODE; 0 when there is none
+    std::string_view ModeText;   // that parameter, unchecked
+    int FirstFile = 0;           // argv's index of the first FILE
+    int FileCount = 0;           // FILEs named; none is the usage line
+};
+
+// Only the first parameter can make the batch form; after it (and after
+// caseconv's MODE) every parameter is a file name as it stands, "--" and
+// names starting with "-" too.
+BatchCommandLine ParseBatchCommandLine(ProgramKind program, int argc, const char* const* argv);
+
+// The line for a batch with no FILE, and the reason given for a FILE that
+// is "-", which names no file here.
+std::string_view BatchUsage(ProgramKind program);
+constexpr std::string_view BatchDashReason = "the filter converts nothing in place; name a file, or ./- for a file named -";

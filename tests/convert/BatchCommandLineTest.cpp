@@ -1,0 +1,52 @@
+#include "convert/BatchCommandLine.h"
+#include "convert/ConversionRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(BatchCommandLine, FindsTheModeAndTheFiles) {
+    struct {
+        ProgramKind Program;
+        std::vector<const char*> Args;  // after the program's name
+        bool Batch;
+        int ModeIndex;
+        std::string Mode;
+        int FirstFile, Count;
+    } cases[] = {
+        {ProgramKind::Caseconv, {"-i", "u", "a", "b"}, true, 2, "u", 3, 2},
+        {ProgramKind::Caseconv, {"--in-place", "d", "a"}, true, 2, "d", 3, 1},
+        {ProgramKind::Caseconv, {"-i"}, true, 0, "", 3, 0},
+        {ProgramKind::Caseconv, {"-i", "u"}, true, 2, "u", 3, 0},
+        {ProgramKind::Caseconv, {"-i", "u", "--", "-x"}, true, 2, "u", 3, 2},
+        {ProgramKind::Caseconv, {"-i", "-i", "-i"}, true, 2, "-i", 3, 1},
+        {ProgramKind::Caseconv, {"u", "-i", "a"}, false, 0, "", 0, 0},
+        {ProgramKind::Caseconv, {"--in", "u", "a"}, false, 0, "", 0, 0},
+        {ProgramKind::Caseconv, {}, false, 0, "", 0, 0},
+        {ProgramKind::Mixcase, {"-i"}, true, 0, "", 2, 0},
+        {ProgramKind::Mixcase, {"-i", "./-"}, true, 0, "", 2, 1},
+        {ProgramKind::Mixcase, {"--in-place", "u", "-i"}, true, 0, "", 2, 2},
+        {ProgramKind::Mixcase, {"a", "-i"}, false, 0, "", 0, 0},
+    };
+    for (auto& c : cases) {
+        std::vector<const char*> argv = {"prog"};
+        std::string shown;
+        for (const char* a : c.Args) {
+            argv.push_back(a);
+            shown += std::string(" ") + a;
+        }
+        SCOPED_TRACE((c.Program == ProgramKind::Caseconv ? "caseconv" : "mixcase") + shown);
+        argv.push_back(nullptr);
+        BatchCommandLine line = ParseBatchCommandLine(c.Program, static_cast<int>(argv.size()) - 1, argv.data());
+        EXPECT_EQ(line.IsBatch, c.Batch);
+        EXPECT_EQ(line.ModeIndex, c.ModeIndex);
+        EXPECT_EQ(std::string(line.ModeText), c.Mode);
+        EXPECT_EQ(line.FirstFile, c.FirstFile);
+        EXPECT_EQ(line.FileCount, c.Count);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,496 @@
+// The batch form, `caseconv -i MODE FILE...` and `mixcase -i FILE...`, end
+// to end: each file converted in place exactly as a single run from inside
+// its directory would convert it, the files it does not convert named on
+// standard error and left as they were, signals that leave the file under
+// way as it was, and the progress meter for the whole batch.
+#include "convert/SampleTexts.h"
+#include "faults/FaultHarness.h"
+#include "support/ProgramRun.h"
+#include "support/Requirements.h"
+#include "support/TmuxTerminal.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long long KiB = 1024;
+constexpr long long MiB = 1024 * KiB;
+constexpr long long Slack = 64 * KiB;  // the block sizes a file system may round to
+
+// A sparse file whose data lies in whole 64 KiB blocks of text, so that no
+// file system's idea of a data block holds a zero byte: holes at the start,
+// between and at the end.
+constexpr long long SparseSize = 4 * MiB;
+const long long SparseData[] = {1 * MiB, 3 * MiB - 128 * KiB};
+
+void MakeSparse(const std::string& path) {
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, SparseSize), 0);
+    std::string block = SampleText(64 * KiB);
+    for (long long at : SparseData)
+        ASSERT_EQ(pwrite(fd, block.data(), block.size(), at), static_cast<ssize_t>(block.size()));
+    ASSERT_EQ(fsync(fd), 0);
+    close(fd);
+}
+
+long long Allocated(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_blocks) * 512 : -1;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// What a single run leaves: `program args... t` from inside a fresh
+// directory, on a file made there as the batch's was.
+struct SingleResult {
+    std::string Bytes;
+    long long Allocated = -1;
+};
+
+template <typename Make>
+SingleResult SingleRun(const char* program, std::vector<std::string> args, Make make) {
+    TempDir ref;
+    make(ref / "t");
+    args.push_back("t");
+    FaultRun run;
+    run.Program = program;
+    run.Args = args;
+    run.Directory = ref.Path();
+    Outcome o = RunFault(run);
+    EXPECT_EQ(o.Result.ExitCode, 0) << "the single run: " << o.Result.Out;
+    return {ReadFileBytes(ref / "t"), Allocated(ref / "t")};
+}
+
+// Entries under the directory whose name starts with the scratch name:
+// the batch's new texts in flight. The largest one's size.
+long long LargestScratch(const std::string& directory) {
+    long long largest = -1;
+    for (const std::string& name : ListDirectory(directory)) {
+        if (name.rfind(Scratch, 0) != 0) continue;
+        struct stat st;
+        if (lstat((directory + "/" + name).c_str(), &st) == 0) largest = std::max<long long>(largest, st.st_size);
+    }
+    return largest;
+}
+
+struct InPlaceBatch : ::testing::Test {
+    TempDir Dir;
+    std::string Work = RealPath(Dir.Path()) + "/w";  // physical, as strace names the files
+
+    void SetUp() override {
+        chmod(Dir.Path().c_str(), 0755);
+        ASSERT_EQ(mkdir(Work.c_str(), 0755), 0);
+    }
+    std::string At(const std::string& name) const { return Work + "/" + name; }
+
+    Outcome Batch(const std::vector<std::string>& args, const char* program = CASECONV_PATH,
+                  std::vector<std::string> prefix = {}) {
+        FaultRun run;
+        run.Program = program;
+        run.Args = args;
+        run.Directory = Work;
+        run.UnderStrace = !prefix.empty() && prefix[0] == "strace";
+        run.Prefix = std::move(prefix);
+        return RunFault(run);
+    }
+};
+
+// One batch over every kind of FILE, as the user of no privilege (so that
+// an unreadable file and a read-only directory hold).
+TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
+    SKIP_UNLESS(!IsRoot() || HaveTool("setpriv"), "setpriv is not installed");
+    enum Ends { Converts, Refused, Binary };
+    struct Entry {
+        std::string Parameter;  // as the batch names it
+        Ends End;
+        std::string Holds;      // the file converted, relative to the work directory
+        std::string Bytes;      // its text before
+        bool Sparse = false;
+        std::string Reason;     // the program's own reason, exactly; empty: any
+    };
+    std::string nul = SampleText(100 * KiB);
+    std::string nulStart = nul, nulMiddle = nul, nulEnd = nul;
+    nulStart[0] = '\0';
+    nulMiddle[50 * KiB] = '\0';
+    nulEnd.back() = '\0';
+    const std::vector<Entry> entries = {
+        {"here.txt", Converts, "here.txt", SampleText(5000), false, ""},
+        {"missing.txt", Refused, "", "", false, ""},
+        {"other/there.txt", Converts, "other/there.txt", SampleText(70000), false, ""},
+        {"link.txt", Converts, "other/target.txt", SampleText(3000), false, ""},
+        {"dangling.txt", Refused, "", "", false, ""},
+        {"dir", Refused, "", "", false, ""},
+        {"fifo", Refused, "", "", false, ""},
+        {"unreadable.txt", Refused, "", "", false, ""},
+        {"ro/inro.txt", Refused, "", "", false, ""},
+        {"busy/b.txt", Refused, "", "", false, "Output file open error"},
+        {"empty.txt", Converts, "empty.txt", "", false, ""},
+        {"sparse.bin", Converts, "sparse.bin", "", true, ""},
+        {"nul-start.txt", Binary, "", "", false, ""},
+        {"nul-middle.txt", Binary, "", "", false, ""},
+        {"nul-end.txt", Binary, "", "", false, ""},
+        {"other/../here.txt", Converts, "", "", false, ""},  // here.txt again, converted once more: the same
+    };
+    for (const char* d : {"other", "dir", "ro", "busy"}) ASSERT_EQ(mkdir(At(d).c_str(), 0755), 0);
+    for (const Entry& e : entries)
+        if (e.End == Converts && !e.Sparse && !e.Bytes.empty()) WriteFileBytes(At(e.Holds), e.Bytes);
+    WriteFileBytes(At("empty.txt"), "");
+    MakeSparse(At("sparse.bin"));
+    ASSERT_EQ(symlink("other/target.txt", At("link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere.txt", At("dangling.txt").c_str()), 0);
+    WriteFileBytes(At("dir/inside.txt"), SampleText(100));
+    ASSERT_EQ(mkfifo(At("fifo").c_str(), 0644), 0);
+    WriteFileBytes(At("unreadable.txt"), SampleText(100));
+    WriteFileBytes(At("ro/inro.txt"), SampleText(100));
+    WriteFileBytes(At("busy/b.txt"), SampleText(100));
+    WriteFileBytes(At(std::string("busy/") + Scratch), "someone else's");
+    WriteFileBytes(At("nul-start.txt"), nulStart);
+    WriteFileBytes(At("nul-middle.txt"), nulMiddle);
+    WriteFileBytes(At("nul-end.txt"), nulEnd);
+    ASSERT_TRUE(GiveToUnprivileged(Work));
+    chmod(At("unreadable.txt").c_str(), 0200);
+    chmod(At("ro").c_str(), 0555);
+
+    // The converted files hold what single runs of their texts leave.
+    Snapshot expected = TakeSnapshot(Work);
+    long long sparseAllocated = -1;
+    for (const Entry& e : entries) {
+        if (e.End != Converts || e.Holds.empty()) continue;
+        SingleResult single = SingleRun(CASECONV_PATH, {"u"}, [&](const std::string& path) {
+            if (e.Sparse) MakeSparse(path);
+            else WriteFileBytes(path, e.Bytes);
+        });
+        expected[e.Holds].Bytes = single.Bytes;
+        if (e.Sparse) sparseAllocated = single.Allocated;
+    }
+
+    std::vector<std::string> args = {"u"};
+    for (const Entry& e : entries) args.push_back(e.Parameter);
+    args.insert(args.begin(), "-i");
+    FaultRun run;
+    run.Args = args;
+    run.Directory = Work;
+    run.Prefix = UnprivilegedPrefix();
+    Outcome o = RunFault(run);
+
+    EXPECT_EQ(o.Result.ExitCode, 1) << o.Result.Err;
+    EXPECT_EQ(o.Result.Out, Banner) << "the banner once, at the end";
+    EXPECT_EQ(DescribeChanges(expected, TakeSnapshot(Work)), "") << "only the files converted changed";
+    EXPECT_LE(Allocated(At("sparse.bin")), sparseAllocated + Slack) << "the holes kept";
+    struct stat st;
+    ASSERT_EQ(lstat(At("link.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link kept";
+
+    // One line for each file not converted, in the order of the files.
+    std::vector<std::string> lines = Lines(o.Result.Err);
+    size_t next = 0;
+    for (const Entry& e : entries) {
+        if (e.End == Converts) continue;
+        SCOPED_TRACE(e.Parameter);
+        ASSERT_LT(next, lines.size()) << o.Result.Err;
+        const std::string& line = lines[next++];
+        std::string head = "caseconv: " + e.Parameter + ": ";
+        EXPECT_EQ(line.substr(0, head.size()), head) << line;
+        std::string reason = line.substr(std::min(head.size(), line.size()));
+        if (e.End == Binary) {
+            EXPECT_EQ(reason, "binary, left as it is");
+        } else if (!e.Reason.empty()) {
+            EXPECT_EQ(reason, e.Reason);
+        } else {
+            EXPECT_FALSE(reason.empty()) << "a reason follows";
+        }
+    }
+    EXPECT_EQ(next, lines.size()) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(o.Sanitizer, "");
+}
+
+// Every parameter after the mode is a file name as it stands; only "-"
+// alone names none, and the batch goes on after its line.
+TEST_F(InPlaceBatch, NamesThatStartWithADashAreFiles) {
+    const std::vector<std::string> names = {"-", "-x.txt", "--", "-i", "--in-place", "--help", "a.txt"};
+    for (const std::string& n : names) WriteFileBytes(At(n), Sample);
+    Outcome o = Batch({"-i", "d", "-x.txt", "--", "-", "-i", "./-", "--in-place", "--help", "a.txt"});
+    EXPECT_EQ(o.Result.ExitCode, 1);
+    EXPECT_EQ(o.Result.Err,
+              "caseconv: -: the filter converts nothing in place; name a file, or ./- for a file named -\n");
+    EXPECT_EQ(o.Result.Out, Banner);
+    for (const std::string& n : names) EXPECT_EQ(ReadFileBytes(At(n)), SampleDown) << n;
+    EXPECT_EQ(ListDirectory(Work).size(), names.size()) << "no scratch file left";
+}
+
+TEST_F(InPlaceBatch, NoFileIsTheUsageAndABadModeIsRefusedAsToday) {
+    WriteFileBytes(At("a.txt"), Sample);
+    struct {
+        const char* Program;
+        std::vector<std::string> Args;
+        std::string Out;  // exactly, when not empty
+        std::string Err;  // exactly, when not empty
+    } cases[] = {
+        {CASECONV_PATH, {"-i"}, "", "Usage: caseconv -i MODE FILE...\n"},
+        {CASECONV_PATH, {"--in-place", "u"}, "", "Usage: caseconv -i MODE FILE...\n"},
+        {MIXCASE_PATH, {"-i"}, "", "Usage: mixcase -i FILE...\n"},
+        {MIXCASE_PATH, {"--in-place"}, "", "Usage: mixcase -i FILE...\n"},
+        {CASECONV_PATH, {"-i", "x", "a.txt"}, "INVALID PARAMETER x\n", ""},
+        {CASECONV_PATH, {"-i", "--", "a.txt"}, "INVALID PARAMETER --\n", ""},
+        {CASECONV_PATH, {"--in-place", "", "a.txt"}, "INVALID PARAMETER \n", ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.Args[0] + (c.Args.size() > 1 ? " " + c.Args[1] : ""));
+        Outcome o = Batch(c.Args, c.Program);
+        EXPECT_EQ(o.Result.ExitCode, 1);
+        if (!c.Out.empty()) {
+            EXPECT_EQ(o.Result.Out, c.Out);
+        }
+        if (!c.Err.empty()) {
+            EXPECT_EQ(o.Result.Err, c.Err);
+        }
+        EXPECT_EQ(o.Result.Out.find("QOZ"), std::string::npos) << "no banner";
+        EXPECT_EQ(ReadFileBytes(At("a.txt")), Sample);
+        EXPECT_EQ(ListDirectory(Work), std::vector<std::string>{"a.txt"});
+        EXPECT_EQ(o.Sanitizer, "");
+    }
+}
+
+// Each file is a run of its own: Mixedcase starts outside a word in each;
+// a file named twice is converted twice; the mode is read as today.
+TEST_F(InPlaceBatch, EachFileIsConvertedAsByASingleRun) {
+    WriteFileBytes(At("a.txt"), "abc hel");
+    WriteFileBytes(At("b.txt"), "lo wORLD");
+    Outcome o = Batch({"--in-place", "a.txt", "b.txt"}, MIXCASE_PATH);
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "");
+    EXPECT_EQ(o.Result.Out, Banner);
+    EXPECT_EQ(ReadFileBytes(At("a.txt")), "Abc Hel");
+    EXPECT_EQ(ReadFileBytes(At("b.txt")), "Lo World");
+
+    for (std::string mode : {"U", "upper", "d", "Mixed"}) {
+        WriteFileBytes(At("a.txt"), Sample);
+        o = Batch({"-i", mode, "a.txt", "a.txt", "./a.txt"});
+        EXPECT_EQ(o.Result.ExitCode, 0) << mode << ": " << o.Result.Err;
+        EXPECT_EQ(o.Result.Err, "") << mode;
+        EXPECT_EQ(ReadFileBytes(At("a.txt")), Converted(Sample, static_cast<char>(toupper(mode[0])))) << mode;
+        EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"a.txt", "b.txt"})) << mode << ": no scratch file left";
+    }
+}
+
+TEST_F(InPlaceBatch, TenThousandFilesInOneBatch) {
+    constexpr int Count = 10000;
+    std::vector<std::string> args = {"-i", "u"};
+    for (int i = 0; i < Count; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "f%05d.txt", i);
+        WriteFileBytes(At(name), "file " + std::string(name) + "\n");
+        args.push_back(name);
+    }
+    Outcome o = Batch(args);
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err.substr(0, 2000);
+    EXPECT_EQ(o.Result.Err.substr(0, 2000), "");
+    EXPECT_EQ(o.Result.Out, Banner);
+    std::vector<std::string> left = ListDirectory(Work);
+    ASSERT_EQ(left.size(), static_cast<size_t>(Count)) << "no scratch file left";
+    int wrong = 0;
+    for (const std::string& name : left)
+        if (ReadFileBytes(At(name)) != Converted("file " + name + "\n", 'U')) ++wrong;
+    EXPECT_EQ(wrong, 0);
+}
+
+// Small files are committed in groups of one directory each: files of two
+// directories named in turn are each converted, every directory that took
+// a new text is flushed, and no scratch file is left.
+TEST_F(InPlaceBatch, FilesOfTwoDirectoriesAreEachCommittedAndTheirDirectoriesFlushed) {
+    SKIP_UNLESS_STRACE();
+    for (const char* d : {"a", "b"}) ASSERT_EQ(mkdir(At(d).c_str(), 0755), 0);
+    const std::vector<std::string> names = {"a/1.txt", "a/2.txt", "b/1.txt", "a/3.txt", "b/2.txt", "b/3.txt"};
+    for (const std::string& n : names) WriteFileBytes(At(n), n + " " + Sample);
+    TempDir traces;
+    std::vector<std::string> args = {"-i", "u"};
+    args.insert(args.end(), names.begin(), names.end());
+    Outcome o = Batch(args, CASECONV_PATH, StracePrefix(traces / "trace", {}, {"trace=fsync,fdatasync"}));
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "");
+    for (const std::string& n : names) EXPECT_EQ(ReadFileBytes(At(n)), Converted(n + " " + Sample, 'U')) << n;
+    for (const char* d : {"a", "b"}) EXPECT_EQ(ListDirectory(At(d)).size(), 3u) << d << ": no scratch file left";
+    std::string trace = ReadFileBytes(traces / "trace");
+    for (const char* d : {"a", "b"}) {
+        bool flushed = false;
+        for (const std::string& line : Lines(trace))
+            if (line.find("fsync(") != std::string::npos && line.find("<" + At(d) + ">") != std::string::npos) flushed = true;
+        EXPECT_TRUE(flushed) << d << " flushed\n" << trace;
+    }
+}
+
+// A member of a group whose flush or rename fails gets its line and stays
+// as it was; the members before and after it are converted.
+TEST_F(InPlaceBatch, AGroupMemberThatFailsLeavesTheOthersConverted) {
+    SKIP_UNLESS_STRACE();
+    const char* faults[] = {"inject=fsync:error=EIO:when=2", "inject=rename:error=EIO:when=2"};
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
+        for (const std::string& n : names) WriteFileBytes(At(n), n + " " + Sample);
+        TempDir traces;
+        Outcome o = Batch({"-i", "u", "a.txt", "b.txt", "c.txt"}, CASECONV_PATH,
+                          StracePrefix(traces / "trace", {}, {"trace=fsync,rename", fault}));
+        EXPECT_EQ(o.Result.ExitCode, 1);
+        EXPECT_EQ(o.Result.Err, "caseconv: b.txt: Input/output error\n");
+        EXPECT_EQ(o.Result.Out, Banner);
+        EXPECT_EQ(ReadFileBytes(At("a.txt")), Converted("a.txt " + Sample, 'U'));
+        EXPECT_EQ(ReadFileBytes(At("b.txt")), "b.txt " + Sample) << "as it was";
+        EXPECT_EQ(ReadFileBytes(At("c.txt")), Converted("c.txt " + Sample, 'U'));
+        EXPECT_EQ(ListDirectory(Work), names) << "no scratch file left";
+        EXPECT_EQ(o.Sanitizer, "");
+    }
+}
+
+// A signal while the third file's reads are slowed: the files before it
+// stay converted, it and those after it stay as they were, no scratch file
+// is left, and the program ends by the signal.
+TEST_F(InPlaceBatch, SignalLeavesTheFileUnderWayAsItWas) {
+    SKIP_UNLESS_STRACE();
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int sig : signals) {
+        SCOPED_TRACE(strsignal(sig));
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {"f0.txt", SampleText(3000)}, {"f1.txt", SampleText(40000)},
+            {"f2.txt", SampleText(1000000)}, {"f3.txt", SampleText(3000)}};
+        for (auto& [name, text] : files) WriteFileBytes(At(name), text);
+        Snapshot expected = TakeSnapshot(Work);
+        for (const char* done : {"f0.txt", "f1.txt"}) expected[done].Bytes = Converted(expected[done].Bytes, 'U');
+
+        TempDir traces;
+        FaultRun run;
+        run.Args = {"-i", "u", "f0.txt", "f1.txt", "f2.txt", "f3.txt"};
+        run.Directory = Work;
+        run.Prefix = StracePrefix(traces / "trace", {At("f2.txt")}, {"trace=read", "inject=read:delay_enter=30000"});
+        run.UnderStrace = true;
+        LogDirectory logs;
+        Started started = StartInBackground(run, logs.Path());
+        pid_t program = TraceeOf(started.Pid, CASECONV_PATH, 5000);
+        ASSERT_GT(program, 0);
+        // The third file's new text is under way.
+        ASSERT_TRUE(WaitUntil([&] { return LargestScratch(Work) >= 2 * 32767; }, 20000));
+        kill(program, sig);
+        ProgramResult r = WaitForEnd(started);
+        EXPECT_EQ(r.Signal, sig) << "status " << r.ExitCode << ", " << r.Err;
+        EXPECT_EQ(DescribeChanges(expected, TakeSnapshot(Work)), "");
+        EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
+        for (auto& [name, text] : files) unlink(At(name).c_str());
+    }
+}
+
+constexpr int MeterFiles = 10;
+constexpr size_t MeterFileSize = 200000;  // 7 chunks each
+constexpr const char* SlowRead = "inject=read:delay_enter=25000";  // about 1.7 s for the batch
+
+// The meter for the batch on a row: the count of files done of all ten,
+// and a file's name.
+bool IsBatchMeter(const std::string& row) {
+    static const std::regex Count("(^|[^0-9.])[0-9]+ ?(/|of) ?10([^0-9.]|$)");
+    static const std::regex Name("f[0-9]\\.txt");
+    return std::regex_search(row, Count) && std::regex_search(row, Name);
+}
+
+// The number of files done the meter shows, -1 when no meter is up.
+int MeterCount(const std::string& screen) {
+    static const std::regex Count("(^|[^0-9.])([0-9]+) ?(/|of) ?10([^0-9.]|$)");
+    for (const std::string& row : ScreenRows(screen)) {
+        std::smatch m;
+        if (IsBatchMeter(row) && std::regex_search(row, m, Count)) return std::atoi(m[2].str().c_str());
+    }
+    return -1;
+}
+
+struct BatchMeter : InPlaceBatch {
+    TempDir Logs;
+    std::vector<std::string> Names;
+    std::string Text = SampleText(MeterFileSize);
+
+    void SetUp() override {
+        InPlaceBatch::SetUp();
+        SKIP_UNLESS_STRACE();
+        chmod(Logs.Path().c_str(), 0777);
+        for (int i = 0; i < MeterFiles; ++i) {
+            Names.push_back("f" + std::to_string(i) + ".txt");
+            WriteFileBytes(At(Names.back()), Text);
+        }
+    }
+    void TearDown() override { EXPECT_EQ(TakeSanitizerLogs(Logs.Path()), ""); }
+    // strace in front of the program, the reads of the files slowed.
+    std::vector<std::string> SlowTrace(const std::vector<std::string>& head) {
+        std::vector<std::string> words = head;
+        words.insert(words.end(), {"-qq", "-o", "/dev/null"});
+        for (const std::string& n : Names) words.insert(words.end(), {"-P", At(n)});
+        words.insert(words.end(), {"-e", "trace=read", "-e", SlowRead});
+        return words;
+    }
+    std::vector<std::string> BatchArgs() const {
+        std::vector<std::string> args = {"-i", "u"};
+        args.insert(args.end(), Names.begin(), Names.end());
+        return args;
+    }
+    void ExpectAllConverted() {
+        for (const std::string& n : Names) EXPECT_TRUE(ReadFileBytes(At(n)) == Converted(Text, 'U')) << n;
+        EXPECT_EQ(ListDirectory(Work).size(), Names.size()) << "no scratch file left";
+    }
+};
+
+TEST_F(BatchMeter, OnATerminalTheMeterCountsTheFilesAndGoes) {
+    SKIP_UNLESS_TMUX();
+    SKIP_UNLESS(std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") == 0,
+                "strace cannot trace its grandparent here (ptrace restricted)");
+    TmuxTerminal t;
+    TmuxOptions options;
+    options.WorkingDirectory = Work;
+    options.Environment = SanitizerSettings(Logs.Path(), true);
+    // strace as the program's grandchild (-DD), so that the process in the
+    // pane is the program itself.
+    std::vector<std::string> argv = SlowTrace({"strace", "-DD"});
+    argv.push_back(CASECONV_PATH);
+    for (const std::string& a : BatchArgs()) argv.push_back(a);
+    ASSERT_TRUE(t.Start(argv, options));
+    int first = -1;
+    ASSERT_TRUE(t.WaitFor([&](const std::string& s) { return (first = MeterCount(s)) >= 0; }, 10000)) << t.Capture();
+    EXPECT_TRUE(t.WaitFor([&](const std::string& s) { return MeterCount(s) > first; }, 10000))
+        << "the count goes up\n" << t.Capture();
+    EXPECT_EQ(t.ExitStatus(20000), 0) << t.Capture();
+    std::string screen = t.Capture();
+    for (const std::string& row : ScreenRows(screen)) EXPECT_FALSE(IsBatchMeter(row)) << "the meter is gone\n" << screen;
+    EXPECT_NE(screen.find("QOZ"), std::string::npos) << "the banner at the end\n" << screen;
+    ExpectAllConverted();
+}
+
+TEST_F(BatchMeter, InAPipeNotOneByteOfIt) {
+    FaultRun run;
+    run.Prefix = SlowTrace({"strace", "-f"});
+    run.Args = BatchArgs();
+    run.Directory = Work;
+    run.UnderStrace = true;
+    Outcome o = RunFault(run);
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Out, Banner);
+    EXPECT_EQ(o.Result.Err, "");
+    EXPECT_EQ(o.Sanitizer, "");
+    ExpectAllConverted();
+}
+
+}  // namespace
