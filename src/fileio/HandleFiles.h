@@ -32,6 +32,9 @@ bool HandleSeek(int handle, int method, int64_t distance, int64_t& position);
 
 int OpenForRead(const PathString& path);
 int CreateForWrite(const PathString& path);
+// The same for the scratch file: readable by its owner alone until it
+// takes the replaced file's mode.
+int CreatePrivateForWrite(const PathString& path);
 // A new output made with at most these permission bits, less the umask
 // (the host's rule for any new file): a copy is never more readable than
 // its source.
@@ -41,9 +44,6 @@ constexpr uint32_t NewFilePermissions = 0666;
 // The open file's permission bits, set-id and sticky bits left out; a
 // negated DOS code on failure.
 int HandlePermissions(int handle);
-// The same for the scratch file: readable by its owner alone until it
-// takes the replaced file's mode.
-int CreatePrivateForWrite(const PathString& path);
 // The file's size, learnt at its end, with the file put back at its start;
 // -1 when either seek fails (a file left at its end would read as empty).
 int64_t HandleFileSize(int handle);
