@@ -103,8 +103,19 @@ bool OpenOutput(Pass& pass) {
     // killed half way never leaves half a file under the output's name.
     ScratchBeside(pass.OutputPath, pass.ScratchPath);
     Append(pass.ScratchPath, pass.ScratchTail);
+    // A new output is made with its final permission bits, as a copy by
+    // the host's own tools is: the source's (text from standard input has
+    // none), less the umask, so the copy is never more readable than the
+    // source, not even for a moment.
+    uint32_t permissions = NewFilePermissions;
+    if (!pass.UsedScratch && !pass.TextIn) {
+        int bits = HandlePermissions(pass.InHandle);
+        if (bits < 0) return FailPass(pass, PassEnd::ReadFailed, -bits, HandleHostError());
+        permissions = static_cast<uint32_t>(bits);
+    }
     HoldSignals();
-    pass.OutHandle = pass.UsedScratch ? CreatePrivateForWrite(pass.ScratchPath) : CreateForWrite(pass.ScratchPath);
+    pass.OutHandle = pass.UsedScratch ? CreatePrivateForWrite(pass.ScratchPath)
+                                      : CreateForWriteWith(pass.ScratchPath, permissions);
     int created = pass.OutHandle;
     int reason = created < 1 ? HandleHostError() : 0;
     if (created >= 1) RegisterCleanupPath(pass.ScratchPath.Text);
@@ -185,6 +196,19 @@ bool NameOutput(Pass& pass) {
     // One rename gives the output its name: at every moment that name holds
     // the old text or the whole new text (or, for a new output, nothing).
     HoldSignals();
+    if (pass.UsedScratch) {
+        // The file replaced must be the one found at the start, unwritten
+        // since: another program's file put there meanwhile, or text it
+        // added (to the input too, in place), is never lost under the new
+        // text. No host call renames only over a given file, so one put
+        // there between this look and the rename is still replaced.
+        int changed = NamedChanged(pass.Replaced);
+        int reason = changed < 0 ? HandleHostError() : 0;
+        if (changed != 0) {
+            ReleaseSignals();
+            return FailPass(pass, changed < 0 ? PassEnd::WriteFailed : PassEnd::Changed, 0, reason);
+        }
+    }
     AssignName(pass.Named, View(pass.ScratchPath));
     int error = pass.UsedScratch ? RenameNamed(pass.Named, View(pass.SavedName))
                                  : RenameNamedNoReplace(pass.Named, View(pass.OutputPath));

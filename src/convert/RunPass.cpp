@@ -3,6 +3,7 @@
 #include "convert/ConvertPass.h"
 #include "convert/ModePrompt.h"
 #include "platform/CommandLine.h"
+#include "platform/FailureLine.h"
 #include "platform/RunEnd.h"
 
 namespace {
@@ -39,7 +40,9 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     case PassEnd::NotFound: FailRun(PassMessage(outcome.End), View(pass.InputPath));
     case PassEnd::ReadFailed:
     case PassEnd::OpenFailed:
-    case PassEnd::WriteFailed:
-    case PassEnd::Changed: FailRun(PassMessage(outcome.End));
+    case PassEnd::WriteFailed: FailRun(PassMessage(outcome.End));
+    case PassEnd::Changed:
+        SayFailure(View(pass.OutputName), PassReason(outcome));
+        FailRun(PassMessage(outcome.End));
     }
 }

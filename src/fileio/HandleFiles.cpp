@@ -9,7 +9,6 @@ static_assert(StandardInputHandle == HostStandardInput && StandardOutputHandle =
 namespace {
 
 constexpr int RefusedCount = -1;  // invalid function
-constexpr uint32_t NewFilePermissions = 0666;  // less the user's umask
 constexpr uint32_t PrivatePermissions = 0600;
 
 }  // namespace
@@ -49,7 +48,14 @@ int OpenForRead(const PathString& path) { return HandleOpen(path, HostReadOnly);
 // creates a name it has found free, or the scratch file.
 int CreateForWrite(const PathString& path) { return HandleCreate(path, 0); }
 
+int CreateForWriteWith(const PathString& path, uint32_t permissions) {
+    if (NamesNoFile(path)) return -DosPathNotFound;
+    return HostCreateExclusive(path.Text, permissions & 0777);
+}
+
 int CreatePrivateForWrite(const PathString& path) { return HandleCreate(path, 1); }
+
+int HandlePermissions(int handle) { return HostPermissions(handle); }
 
 int64_t HandleFileSize(int handle) {
     int64_t size = 0, start = 0;

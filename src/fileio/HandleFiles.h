@@ -35,6 +35,15 @@ int CreateForWrite(const PathString& path);
 // The same for the scratch file: readable by its owner alone until it
 // takes the replaced file's mode.
 int CreatePrivateForWrite(const PathString& path);
+// A new output made with at most these permission bits, less the umask
+// (the host's rule for any new file): a copy is never more readable than
+// its source.
+int CreateForWriteWith(const PathString& path, uint32_t permissions);
+// What CreateForWrite gives a file that has no source to take them from.
+constexpr uint32_t NewFilePermissions = 0666;
+// The open file's permission bits, set-id and sticky bits left out; a
+// negated DOS code on failure.
+int HandlePermissions(int handle);
 // The file's size, learnt at its end, with the file put back at its start;
 // -1 when either seek fails (a file left at its end would read as empty).
 int64_t HandleFileSize(int handle);

@@ -92,7 +92,7 @@ void OnSuspend(int) {
     int saved = errno;
     // The shell's lines go where the meter stood; after fg it comes back.
     MeterTakeAway();
-    TerminalRestore();
+    TerminalStepAside();
     RaiseWithDefaultAction(SIGTSTP);
     // Here again after fg.
     Install(SIGTSTP, OnSuspend);

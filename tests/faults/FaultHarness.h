@@ -178,7 +178,7 @@ std::vector<TracedCall> CallsAfterTheInputOpens(const std::string& trace, const 
 
 // The files as a complete conversion leaves them: the output holds the
 // source's new text, with the old file's mode and owner, or, where there
-// was none, the ones the new file was given (a new file's mode is the umask's).
+// was none, the ones the new file was given (its source's, less the umask).
 Snapshot CompletedSnapshot(const Scenario& scenario, const Snapshot& before, const Snapshot& after);
 
 // Judges one run: either the output is completely converted and nothing

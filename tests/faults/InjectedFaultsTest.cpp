@@ -320,6 +320,23 @@ TEST(InjectedFault, SaysWhatFailed) {
     }
 }
 
+// An interrupted close of the new text comes after its flush: the host has
+// let the descriptor go, and the pass goes on to give the text its name.
+TEST(InjectedFault, InterruptedCloseOfTheNewTextIsNoFailure) {
+    SKIP_UNLESS_STRACE();
+    for (const char* name : {"InPlace", "NewCopy"}) {
+        const Scenario& s = ScenarioNamed(name);
+        PlantedWork work(s);
+        Snapshot before = TakeSnapshot(work.Path);
+        std::string trace = work.Dir / "trace";
+        FaultRun run = RunOf(s, work.Path, StracePrefix(trace, {NewTextPath(s, work.Path)}, {"inject=close:error=EINTR"}));
+        Outcome o = RunFault(run);
+        EXPECT_NE(InjectedLine(ReadFileBytes(trace), "close"), "") << name << ": the close was never interrupted";
+        EXPECT_TRUE(o.Succeeded()) << name << ": " << o.Result.Out;
+        EXPECT_EQ(Judge(s, before, TakeSnapshot(work.Path), o), "") << name;
+    }
+}
+
 // SIGKILL cannot be caught: just before the rename the scratch file stays
 // behind, holding the whole new text, with the original untouched; just
 // after it the output holds the new text and no scratch file is left.

@@ -48,7 +48,12 @@ int HostCreateExclusive(const char* path, uint32_t permissions) {
     return fd + 1;
 }
 
-bool HostClose(int handle) { return handle >= 1 && close(Descriptor(handle)) == 0; }
+bool HostClose(int handle) {
+    if (handle < 1) return false;
+    // Not retried: the descriptor is gone after EINTR, and its number may
+    // already be another's.
+    return close(Descriptor(handle)) == 0 || errno == EINTR;
+}
 
 // A descriptor that is open but not for this direction is access denied,
 // not an invalid handle.
@@ -142,6 +147,13 @@ int64_t HostFileSize(int handle) {
     if (handle < 1) return -DosInvalidHandle;
     if (fstat(Descriptor(handle), &st) != 0) return Failure();
     return static_cast<int64_t>(st.st_size);
+}
+
+int HostPermissions(int handle) {
+    struct stat st;
+    if (handle < 1) return -DosInvalidHandle;
+    if (fstat(Descriptor(handle), &st) != 0) return Failure();
+    return static_cast<int>(st.st_mode & 0777);
 }
 
 bool HostSync(int handle) { return handle >= 1 && fsync(Descriptor(handle)) == 0; }

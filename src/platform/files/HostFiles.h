@@ -22,6 +22,9 @@ int HostOpen(const char* path, int mode);
 // Creates a new file exclusively: an existing entry of that name, also a
 // symlink, is never opened or followed. permissions: the bits asked.
 int HostCreateExclusive(const char* path, uint32_t permissions);
+// True when the descriptor is closed; an interrupted close counts, since
+// the host has let the descriptor go by then and an output's data was
+// flushed before.
 bool HostClose(int handle);
 // One read or write; retried on EINTR, and waited for on a descriptor left
 // non-blocking. Returns the count moved or a negated DOS code.
@@ -49,6 +52,9 @@ bool HostSetLength(int handle, int64_t length);
 // The open file's size as it is now, its position left alone; a negated
 // DOS code on failure.
 int64_t HostFileSize(int handle);
+// The open file's permission bits (no set-id or sticky bit); a negated
+// DOS code on failure.
+int HostPermissions(int handle);
 // Flushes the file's data to the disk; false on failure.
 bool HostSync(int handle);
 // Starts writing the file's data to the disk and returns at once, so that

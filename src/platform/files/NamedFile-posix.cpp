@@ -16,6 +16,8 @@ namespace {
 // An overlong name is never cut: it names no file at all.
 bool Usable(const PathString& name) { return !NamesNoFile(name); }
 
+int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
 }  // namespace
 
 void AssignName(NamedFile& f, std::string_view name) {
@@ -39,6 +41,9 @@ int OpenNamed(NamedFile& f, int mode) {
     f.Open = true;
     f.Device = st.st_dev;
     f.Inode = st.st_ino;
+    f.Size = st.st_size;
+    f.ModifiedNs = Nanoseconds(st.st_mtim);
+    f.ChangedNs = Nanoseconds(st.st_ctim);
     f.Mode = st.st_mode & 07777;
     f.Owner = st.st_uid;
     f.Group = st.st_gid;
@@ -50,6 +55,15 @@ void CloseNamed(NamedFile& f) {
     close(f.Descriptor);
     f.Descriptor = -1;
     f.Open = false;
+}
+
+int NamedChanged(const NamedFile& f) {
+    if (!Usable(f.Name)) return 1;
+    struct stat st;
+    if (lstat(f.Name.Text, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? 1 : -1;
+    bool same = st.st_dev == f.Device && st.st_ino == f.Inode && st.st_size == f.Size &&
+                Nanoseconds(st.st_mtim) == f.ModifiedNs && Nanoseconds(st.st_ctim) == f.ChangedNs;
+    return same ? 0 : 1;
 }
 
 bool NameTaken(NamedFile& f) { return !Usable(f.Name) || HostNameTaken(f.Name.Text); }

@@ -11,11 +11,14 @@ struct NamedFile {
     PathString Name;
     int Descriptor = -1;
     bool Open = false;
-    // What the last successful OpenNamed found: the file's device and
-    // inode, kept but compared by nothing yet, and the owner and mode that
-    // a replacement of it takes.
+    // What the last successful OpenNamed found: which file it was, its
+    // size and times, for NamedChanged, and the owner and mode that a
+    // replacement of it takes.
     uint64_t Device = 0;
     uint64_t Inode = 0;
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0;
+    int64_t ChangedNs = 0;
     uint32_t Mode = 0;
     uint32_t Owner = 0;
     uint32_t Group = 0;
@@ -31,6 +34,12 @@ void CloseNamed(NamedFile& f);
 // True when anything at all has f's name (a file, a directory, a device, a
 // dangling symlink), or when it cannot be told.
 bool NameTaken(NamedFile& f);
+// Whether f's name still holds the file the last OpenNamed found, as it
+// was then (its size, modification and change times): 0 when it does; 1
+// when another entry has the name, none does, or the file was written
+// meanwhile; -1 when it cannot be told (HostLastError says why). A file
+// rewritten to the same size within one tick of the host's clock passes.
+int NamedChanged(const NamedFile& f);
 // Flushes the directory that holds f's name, so a rename in it is durable.
 void SyncNamedDirectory(NamedFile& f);
 // Gives the closed file the new name in one step, replacing any file of

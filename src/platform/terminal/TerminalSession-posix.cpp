@@ -20,6 +20,7 @@ bool OutputTty = false;
 bool RawInput = false;
 bool Drawn = false;
 volatile sig_atomic_t ModesChanged = 0;   // the terminal is in the program's modes
+volatile sig_atomic_t GivenBack = 0;      // for good: the program is ending
 volatile sig_atomic_t MouseOn = 0;
 volatile sig_atomic_t RedrawPending = 0;
 
@@ -81,6 +82,7 @@ TerminalHost TerminalOpen() {
 void TerminalStart(bool rawInput, bool drawn) {
     Drawn = drawn && OutputTty;
     RawInput = false;
+    GivenBack = 0;
     if (!rawInput || !InputTty || tcgetattr(STDIN_FILENO, &SavedModes) != 0) return;
     RawInput = true;
     ProgramModes = SavedModes;
@@ -103,13 +105,13 @@ bool OutputIsDrawn() { return Drawn; }
 bool TerminalCanReportMouse() { return RawInput && Drawn; }
 
 void TerminalReenter() {
-    if (!RawInput) return;
+    if (!RawInput || GivenBack) return;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &ProgramModes);
     ModesChanged = 1;
     if (MouseOn) WriteAll(STDOUT_FILENO, "\x1b[?1000h\x1b[?1006h", 16);
 }
 
-void TerminalRestore() {
+void TerminalStepAside() {
     // On Ctrl-Z the shell may already have taken the terminal back (the
     // other processes of a job stop at once): from the background these
     // calls would stop the program with its modes still set. With SIGTTOU
@@ -128,6 +130,13 @@ void TerminalRestore() {
         ModesChanged = 0;
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+void TerminalRestore() {
+    // Marked first: a resume handled at any point of the way out, even
+    // after the modes are back, leaves them as they are.
+    GivenBack = 1;
+    TerminalStepAside();
 }
 
 void TerminalMouseReporting(bool on) {

@@ -32,10 +32,15 @@ bool OutputIsDrawn();
 // A mouse can report only with raw input and a drawn output.
 bool TerminalCanReportMouse();
 
-// Gives the terminal back as it was: modes, colours, cursor, mouse
-// reporting off, unread input discarded. Safe in a signal handler.
+// Gives the terminal back as it was, for good, at the program's end:
+// modes, colours, cursor, mouse reporting off, unread input discarded; a
+// resume (SIGCONT) from then on takes nothing back. Safe in a signal
+// handler.
 void TerminalRestore();
-// Puts the terminal in the program's modes again (after a resume).
+// The same for a stop (Ctrl-Z): TerminalReenter takes it again after fg.
+void TerminalStepAside();
+// Puts the terminal in the program's modes again (after a resume), unless
+// it was given back for good.
 void TerminalReenter();
 
 // Switches the terminal's mouse reports (?1000 and ?1006) on or off.

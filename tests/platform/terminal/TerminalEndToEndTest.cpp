@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -264,6 +267,46 @@ TEST(TerminalModes, SuspendRestoresAndResumeRedraws) {
     EXPECT_EQ(t.ExitStatus(), 0);
     EXPECT_EQ(t.SttyAfter(), before);
     EXPECT_EQ(Flags(t), RestoredFlags);
+}
+
+// A resume (SIGCONT) that comes while the program gives the terminal back
+// at its end takes nothing back: the shell gets its own modes. strace holds
+// every call on the terminal a while; the one that gives the modes back
+// (TCSETSF on standard input) is the moment.
+TEST(TerminalModes, ResumeWhileTheProgramEndsLeavesTheTerminalGivenBack) {
+    SKIP_UNLESS_TMUX();
+    SKIP_UNLESS_STRACE();
+    SKIP_UNLESS(std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") == 0,
+                "strace cannot trace its grandparent here (ptrace restricted)");
+    bool tried = false;
+    for (int delayMs : {300, 1500}) {
+        TmuxTerminal t;
+        TmuxOptions options;
+        options.Environment = {"ASAN_OPTIONS=detect_leaks=0"};  // no leak check under ptrace
+        std::string held = "inject=ioctl:delay_enter=" + std::to_string(delayMs * 1000);
+        ASSERT_TRUE(t.Start({"strace", "-DD", "-qq", "-o", "/dev/null", "-e", "trace=ioctl", "-e", held, ProbePath, "keys"},
+                            options));
+        ASSERT_TRUE(t.WaitForText("KEYPROBE", 60000));
+        std::string before = t.SttyBefore();
+        t.SendKeys({"q"});
+        char request[32];
+        std::snprintf(request, sizeof request, "%d 0x0 0x%x ", SYS_ioctl, static_cast<unsigned>(TCSETSF));
+        std::string syscall = "/proc/" + std::to_string(t.ProgramPid()) + "/syscall";
+        auto inRestore = [&] {
+            std::ifstream in(syscall);
+            std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return now.rfind(request, 0) == 0;
+        };
+        ASSERT_TRUE(WaitUntil(inRestore, 60000, 1)) << "the program never gave its modes back";
+        kill(t.ProgramPid(), SIGCONT);
+        bool inTime = inRestore();
+        EXPECT_EQ(t.ExitStatus(60000), 0);
+        if (!inTime) continue;  // the call was over already: again, held longer
+        EXPECT_EQ(t.SttyAfter(), before);
+        tried = true;
+        break;
+    }
+    EXPECT_TRUE(tried) << "the resume never came while the modes were given back";
 }
 
 // Writes into the pane behind the program's back, as another program might.
