@@ -69,15 +69,16 @@ void NotConverted(const Pass& pass) {
     Say(View(pass.InputPath), PassReason(pass.Outcome));
 }
 
-// The group's new texts take their names: each flushed with its
-// attributes, then renamed, then the directory flushed once. A member
+// The group's new texts take their names: each flushed (its attributes
+// were set as it was written), then renamed, then the directory flushed
+// once. A member
 // that fails gets its line and the others go on. The record of the file
 // under way becomes the first.
 void CommitGroup() {
     for (int i = 0; i < GroupCount; ++i) {
         Pass& member = *Order[i];
         ChooseCleanupSlot(SlotOf(member));
-        Failed[i] = !(SettleOutput(member) && CloseOutput(member));
+        Failed[i] = !(SyncOutput(member) && CloseOutput(member));
     }
     NamedFile* named = nullptr;
     for (int i = 0; i < GroupCount; ++i) {
@@ -185,8 +186,11 @@ void ConvertFile(std::string_view name) {
         if (!FinishOutput(pass)) return Refuse(pass);
         return;
     }
-    // The input is read to its end: only the output stays open.
+    // The input is read to its end: only the output stays open. Its
+    // attributes are set now, so that the group's flushes at the end find
+    // every change in one journal commit rather than one each.
     CloseInput(pass);
+    if (!AdoptReplaced(pass)) return Refuse(pass);
     HandleStartWriteback(pass.OutHandle);
     if (GroupCount == 0) Assign(GroupDirectory, directory);
     ++GroupCount;

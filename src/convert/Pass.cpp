@@ -165,24 +165,29 @@ void CloseInput(Pass& pass) {
     pass.InHandle = 0;
 }
 
-bool SettleOutput(Pass& pass) {
-    if (pass.UsedScratch) {
-        // The new text takes the old file's owner, mode and extended
-        // attributes, in that order (a change of owner clears capabilities,
-        // a change of mode an ACL's mask). An attribute that cannot be kept
-        // fails the pass: an ACL is never dropped unsaid.
-        const NamedFile& old = pass.Replaced;
-        bool adopted = HandleAdoptOwnership(pass.OutHandle, old.Mode, old.Owner, old.Group) &&
-                       CopyNamedAttributes(pass.Replaced, pass.OutHandle);
-        int reason = adopted ? 0 : HandleHostError();
-        CloseNamed(pass.Replaced);
-        if (!adopted) return FailPass(pass, PassEnd::WriteFailed, 0, reason);
-    }
+bool AdoptReplaced(Pass& pass) {
+    if (!pass.UsedScratch) return true;
+    // The new text takes the old file's owner, mode and extended
+    // attributes, in that order (a change of owner clears capabilities, a
+    // change of mode an ACL's mask). An attribute that cannot be kept fails
+    // the pass: an ACL is never dropped unsaid.
+    const NamedFile& old = pass.Replaced;
+    bool adopted = HandleAdoptOwnership(pass.OutHandle, old.Mode, old.Owner, old.Group) &&
+                   CopyNamedAttributes(pass.Replaced, pass.OutHandle);
+    int reason = adopted ? 0 : HandleHostError();
+    CloseNamed(pass.Replaced);
+    if (!adopted) return FailPass(pass, PassEnd::WriteFailed, 0, reason);
+    return true;
+}
+
+bool SyncOutput(Pass& pass) {
     // Replacement or new, the text is on the disk before it takes its
     // name: a name never stands for an empty file after a power cut.
     if (!HandleSync(pass.OutHandle)) return FailPass(pass, PassEnd::WriteFailed, 0, HandleHostError());
     return true;
 }
+
+bool SettleOutput(Pass& pass) { return AdoptReplaced(pass) && SyncOutput(pass); }
 
 bool CloseOutput(Pass& pass) {
     bool closed = HandleClose(pass.OutHandle);

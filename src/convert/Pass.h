@@ -91,6 +91,10 @@ int PassChunk(Pass& pass, int want, ChunkRead read);
 // mode and attributes given to the new text, which is flushed to disk; the
 // output closed; and the scratch file renamed to the output's name.
 void CloseInput(Pass& pass);
+// SettleOutput is AdoptReplaced and then SyncOutput; kept apart, many
+// new texts can take their attributes first and be flushed together.
+bool AdoptReplaced(Pass& pass);
+bool SyncOutput(Pass& pass);
 bool SettleOutput(Pass& pass);
 bool CloseOutput(Pass& pass);
 bool NameOutput(Pass& pass);
