@@ -3,7 +3,10 @@
 #include "convert/ConvertPass.h"
 #include "convert/ModePrompt.h"
 #include "platform/CommandLine.h"
+#include "platform/FailureLine.h"
 #include "platform/RunEnd.h"
+
+#include <string_view>
 
 namespace {
 
@@ -14,6 +17,20 @@ uint8_t WordState = 1;
 void Join(PathString& out, const PathString& dir, const PathString& name) {
     Assign(out, dir);
     Append(out, name);
+}
+
+// The names a failure line gives: the paths as the user gave them.
+std::string_view InputAsGiven(const RunSettings& settings, const Pass& pass) {
+    if (pass.TextIn) return "standard input";
+    if (settings.DirectMode) return ArgView(TargetParameter(settings.Program));
+    return View(pass.InputPath);
+}
+
+std::string_view OutputAsGiven(const RunSettings& settings, const Pass& pass, const PathString& fileName) {
+    if (pass.TextOut) return "standard output";
+    int output = OutputParameter(settings.Program);
+    if (settings.ArgTotal == output) return ArgView(output);
+    return View(fileName);  // in the current directory
 }
 
 }  // namespace
@@ -33,6 +50,13 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     pass.WordStart = WordState;
     PassOutcome outcome = ConvertPass(pass);
     WordState = pass.WordStart;
+    if (outcome.End == PassEnd::Done) return;
+    bool inputFailed = outcome.End == PassEnd::NotFound || outcome.End == PassEnd::ReadFailed;
+    // An output refused before any host call failed (a directory, a
+    // device, no name at all) has its reason found now.
+    if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0) outcome.HostError = WhyNoFile(View(pass.OutputName), true);
+    NoteFailure(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName),
+                PassReason(outcome));
     switch (outcome.End) {
     case PassEnd::Done: return;
     case PassEnd::RenameFailed: NoteIoError(outcome.DosCode); return;

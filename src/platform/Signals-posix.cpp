@@ -63,11 +63,10 @@ void OnEndingSignal(int signal) {
     RemoveCleanupPath();
     MeterTakeAway();
     if (signal == SIGINT && !BreakAsSignal) {
-        // Ctrl-C is the Ctrl-Break end: "^C" and the status 255.
+        // Ctrl-C is the Ctrl-Break end: "^C", and then the signal's own
+        // end, so a calling shell's loop stops as well.
         if (OutputIsDrawn()) TerminalWrite("^C\r\n", 4);
         else TerminalWrite("^C\n", 3);
-        TerminalRestore();
-        _exit(255);
     }
     TerminalRestore();
     // End as the signal would have ended an ordinary program.
@@ -118,6 +117,11 @@ void SignalsStart() {
 }
 
 void BreakEndsAsSignal() { BreakAsSignal = 1; }
+
+void EndByInterrupt() {
+    RaiseWithDefaultAction(SIGINT);
+    _exit(128 + SIGINT);
+}
 
 void RegisterCleanupPath(const char* path) {
     CleanupSet = 0;
