@@ -52,11 +52,19 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     WordState = pass.WordStart;
     if (outcome.End == PassEnd::Done) return;
     bool inputFailed = outcome.End == PassEnd::NotFound || outcome.End == PassEnd::ReadFailed;
-    // An output refused before any host call failed (a directory, a
-    // device, no name at all) has its reason found now.
-    if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0) outcome.HostError = WhyNoFile(View(pass.OutputName), true);
-    NoteFailure(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName),
-                PassReason(outcome));
+    std::string_view reason = PassReason(outcome);
+    // An output refused before any host call failed has its reason found
+    // now: a directory, a device, no name at all; for a filter, the one
+    // refusal is standard output opened on the input itself.
+    if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0) {
+        if (pass.TextOut) {
+            reason = "standard output is the input file itself";
+        } else if (int why = WhyNoFile(View(pass.OutputName), true); why != 0) {
+            outcome.HostError = why;
+            reason = PassReason(outcome);
+        }
+    }
+    NoteFailure(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
     switch (outcome.End) {
     case PassEnd::Done: return;
     case PassEnd::RenameFailed: NoteIoError(outcome.DosCode); return;

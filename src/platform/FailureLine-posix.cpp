@@ -42,9 +42,12 @@ void SayFailure(std::string_view name, std::string_view reason) {
         std::memcpy(line + at, text.data(), n);
         at += n;
     };
+    // A name too long for the line is cut, so the reason always shows.
+    size_t fixed = std::strlen(Program) + 4 + reason.size();
+    size_t room = fixed < sizeof line - 1 ? sizeof line - 1 - fixed : 0;
     put(Program);
     put(": ");
-    put(name);
+    put(name.substr(0, room));
     put(": ");
     put(reason);
     line[at++] = '\n';
