@@ -40,14 +40,11 @@ constexpr std::string_view CommonHelp =
     "  PgDn, PgUp   next, previous page\n"
     "  docs Enter   list the directory docs\n"
     "  Esc          leave\n"
-    "A failure also says on standard error which file and why:\n"
-    "  PROGRAM: NAME: REASON, after the run has left the screen\n"
     "Exit status:\n"
     "  0    done: the file converted, or Esc in the picker\n"
-    "  1    refused or failed: a bad mode, a file that did not open, read or write,\n"
-    "       output that could not be written (\"write error\")\n"
-    "  130  (in the shell) Ctrl-C: the program ends by SIGINT, so a loop stops\n"
-    "  255  the end of keyboard input\n"
+    "  1    refused or failed (a bad mode; a file not opened, read or written;\n"
+    "       output not written): standard error says which file and why\n"
+    "  130  Ctrl-C, the end by SIGINT, so a calling loop stops; 255: input ended\n"
     "  NNN  \"Runtime error NNN at XXXX:YYYY.\": a host error's code\n";
 
 void Say(std::string_view text) { TerminalWrite(text.data(), text.size()); }
