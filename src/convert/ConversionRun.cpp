@@ -9,6 +9,7 @@
 #include "convert/TargetResolution.h"
 #include "mouse/MouseServices.h"
 #include "platform/CommandLine.h"
+#include "platform/FailureLine.h"
 #include "platform/RunEnd.h"
 #include "platform/terminal/Console.h"
 #include "platform/terminal/TerminalSession.h"
@@ -29,6 +30,7 @@ void ValidateMode(RunSettings& settings) {
 }  // namespace
 
 int RunProgram(ProgramKind program, int argc, char** argv) {
+    FailureLineStart(program == ProgramKind::Caseconv ? "caseconv" : "mixcase");
     AnswerInfoRequest(program, argc, argv);
     BatchCommandLine batch = ParseBatchCommandLine(program, argc, argv);
     if (batch.IsBatch) RunBatch(program, batch, argc, argv);
@@ -57,7 +59,11 @@ int RunProgram(ProgramKind program, int argc, char** argv) {
         ResolveTarget(TargetParameter(program), run.InputDir, run.OutputDir, run.FileName, run.DirectMode);
     }
     // Standard output cannot carry a picker and the text both.
-    if (run.TextOut && !run.DirectMode) FailRun("file not found- ", ArgView(TargetParameter(program)));
+    if (run.TextOut && !run.DirectMode) {
+        std::string_view target = ArgView(TargetParameter(program));
+        NoteFailure(target, HostReason(WhyNoFile(target, false)));
+        FailRun("file not found- ", target);
+    }
     if (!run.DirectMode) InteractiveRun(run);
     if (!IsEmpty(run.FileName)) RunPass(run, run.InputDir, run.FileName);
     // The text went to standard output: no banner after it.

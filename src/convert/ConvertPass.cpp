@@ -4,6 +4,7 @@
 #include "convert/StreamFilter.h"
 #include "fileio/HandleFiles.h"
 #include "platform/terminal/ProgressMeter.h"
+#include "platform/terminal/TerminalSession.h"
 
 namespace {
 
@@ -22,7 +23,12 @@ bool ChunkLoop(Pass& pass) {
 
 bool Convert(Pass& pass) {
     if (!OpenInput(pass)) return false;
-    if (pass.TextOut) return FilterPass(pass);
+    if (pass.TextOut) {
+        // The text would go nowhere, and the run would say it went.
+        int closed = ClosedOutputError();
+        if (closed != 0) return FailPass(pass, PassEnd::WriteFailed, 0, closed);
+        return FilterPass(pass);
+    }
     // One look for a hole: a file without one takes the chunk loop.
     int sparse = pass.TextIn ? 0 : HandleHasHole(pass.InHandle);
     if (sparse < 0) return FailPass(pass, PassEnd::ReadFailed, -sparse, HandleHostError());

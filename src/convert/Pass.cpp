@@ -2,6 +2,7 @@
 
 #include "fileio/HandleFiles.h"
 #include "platform/FailureLine.h"
+#include "platform/files/DosErrors.h"
 #include "platform/files/OutputName.h"
 #include "platform/files/PathServices.h"
 #include "platform/Signals.h"
@@ -31,6 +32,34 @@ void CloseBoth(Pass& pass) {
 
 int DosOf(int result) { return result < 0 ? -result : 0; }
 
+// The scratch file that was found taken, for the reason that says how to
+// remove it.
+PathString TakenScratch;
+PathString Here;
+char ScratchReason[2 * PathMax + 200];
+
+std::string_view TakenScratchReason() {
+    size_t at = 0;
+    auto put = [&](std::string_view text) {
+        size_t room = sizeof ScratchReason - at;
+        size_t n = text.size() < room ? text.size() : room;
+        text.copy(ScratchReason + at, n);
+        at += n;
+    };
+    put("the scratch file ");
+    put(ScratchName);
+    put(" is there, from another run converting here or a killed one; if none is running, remove it: rm '");
+    // In the shell's own words: './' for the current directory, and each
+    // quote of the path closed, escaped and opened again.
+    std::string_view directory = SplitDirectoryName(View(TakenScratch)).Directory;
+    ExpandPath("", Here);
+    if (directory.empty() || directory == View(Here)) directory = "./";
+    for (char c : directory) put(c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1));
+    put(ScratchName);
+    put("'");
+    return {ScratchReason, at};
+}
+
 }  // namespace
 
 std::string_view PassMessage(PassEnd end) {
@@ -48,6 +77,7 @@ std::string_view PassMessage(PassEnd end) {
 
 std::string_view PassReason(const PassOutcome& outcome) {
     if (outcome.End == PassEnd::Changed) return "changed by another program meanwhile, left as it is";
+    if (outcome.End == PassEnd::OpenFailed && outcome.DosCode == DosFileExists) return TakenScratchReason();
     if (outcome.HostError != 0) return HostReason(outcome.HostError);
     std::string_view message = PassMessage(outcome.End);
     return message.empty() ? "Runtime error" : message;
@@ -120,6 +150,7 @@ bool OpenOutput(Pass& pass) {
     int reason = created < 1 ? HandleHostError() : 0;
     if (created >= 1) RegisterCleanupPath(pass.ScratchPath.Text);
     ReleaseSignals();
+    if (DosOf(created) == DosFileExists) Assign(TakenScratch, pass.ScratchPath);
     if (created < 1) return FailPass(pass, PassEnd::OpenFailed, DosOf(created), reason);
     return true;
 }

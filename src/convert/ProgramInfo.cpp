@@ -39,12 +39,12 @@ constexpr std::string_view CommonHelp =
     "  12 Enter     pick entry 12; docs Enter lists the directory docs\n"
     "  arrow keys   move the highlight; Enter picks, Esc puts it away\n"
     "  click        pick the entry clicked\n"
-    "  PgDn, PgUp   next, previous page\n"
-    "  Esc          leave\n"
+    "  PgDn, PgUp   next, previous page; Esc leaves\n"
     "Exit status:\n"
     "  0    done: the file converted, or Esc in the picker\n"
-    "  1    refused or failed: a bad mode, a file that did not open, read or write\n"
-    "  255  Ctrl-C, or the end of keyboard input\n"
+    "  1    refused or failed (a bad mode; a file not opened, read or written;\n"
+    "       output not written): standard error says which file and why\n"
+    "  130  Ctrl-C, the end by SIGINT, so a calling loop stops; 255: input ended\n"
     "  NNN  \"Runtime error NNN at XXXX:YYYY.\": a host error's code\n";
 
 void Say(std::string_view text) { TerminalWrite(text.data(), text.size()); }

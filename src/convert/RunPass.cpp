@@ -6,6 +6,8 @@
 #include "platform/FailureLine.h"
 #include "platform/RunEnd.h"
 
+#include <string_view>
+
 namespace {
 
 Pass FilePass;
@@ -15,6 +17,20 @@ uint8_t WordState = 1;
 void Join(PathString& out, const PathString& dir, const PathString& name) {
     Assign(out, dir);
     Append(out, name);
+}
+
+// The names a failure line gives: the paths as the user gave them.
+std::string_view InputAsGiven(const RunSettings& settings, const Pass& pass) {
+    if (pass.TextIn) return "standard input";
+    if (settings.DirectMode) return ArgView(TargetParameter(settings.Program));
+    return View(pass.InputPath);
+}
+
+std::string_view OutputAsGiven(const RunSettings& settings, const Pass& pass, const PathString& fileName) {
+    if (pass.TextOut) return "standard output";
+    int output = OutputParameter(settings.Program);
+    if (settings.ArgTotal == output) return ArgView(output);
+    return View(fileName);  // in the current directory
 }
 
 }  // namespace
@@ -34,15 +50,28 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     pass.WordStart = WordState;
     PassOutcome outcome = ConvertPass(pass);
     WordState = pass.WordStart;
+    if (outcome.End == PassEnd::Done) return;
+    bool inputFailed = outcome.End == PassEnd::NotFound || outcome.End == PassEnd::ReadFailed;
+    std::string_view reason = PassReason(outcome);
+    // An output refused before any host call failed has its reason found
+    // now: a directory, a device, no name at all; for a filter, the one
+    // refusal is standard output opened on the input itself.
+    if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0) {
+        if (pass.TextOut) {
+            reason = "standard output is the input file itself";
+        } else if (int why = WhyNoFile(View(pass.OutputName), true); why != 0) {
+            outcome.HostError = why;
+            reason = PassReason(outcome);
+        }
+    }
+    NoteFailure(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
     switch (outcome.End) {
     case PassEnd::Done: return;
     case PassEnd::RenameFailed: NoteIoError(outcome.DosCode); return;
     case PassEnd::NotFound: FailRun(PassMessage(outcome.End), View(pass.InputPath));
     case PassEnd::ReadFailed:
     case PassEnd::OpenFailed:
-    case PassEnd::WriteFailed: FailRun(PassMessage(outcome.End));
-    case PassEnd::Changed:
-        SayFailure(View(pass.OutputName), PassReason(outcome));
-        FailRun(PassMessage(outcome.End));
+    case PassEnd::WriteFailed:
+    case PassEnd::Changed: FailRun(PassMessage(outcome.End));
     }
 }

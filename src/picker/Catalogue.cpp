@@ -42,7 +42,10 @@ ScanOutcome ScanDirectory(PathString& directory, std::string_view mask) {
     Append(Catalogue.SearchPath, mask);
     // A path too long for the host cannot name a directory; a cut one could
     // name another.
-    if (directory.Overflow || Catalogue.SearchPath.Overflow) return ScanOutcome::PathNotFound;
+    if (directory.Overflow || Catalogue.SearchPath.Overflow) {
+        SearchPathTooLong();
+        return ScanOutcome::PathNotFound;
+    }
     FindFirstFile(View(Catalogue.SearchPath), Search);
     if (SearchError() == DosPathNotFound) return ScanOutcome::PathNotFound;
     Catalogue.Count = 0;

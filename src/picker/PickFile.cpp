@@ -4,6 +4,8 @@
 #include "picker/Catalogue.h"
 #include "picker/GridCursor.h"
 #include "picker/KeyCodes.h"
+#include "platform/FailureLine.h"
+#include "platform/files/DirectorySearch.h"
 #include "platform/terminal/Console.h"
 #include "platform/terminal/Keyboard.h"
 #include "platform/RunEnd.h"
@@ -116,6 +118,15 @@ PathString PrevSearchPath;
 PathString SavedDir;
 TextString Line;
 
+// The directory as the user gave it: a typed line, or the command line's
+// target, which has had a "/" put after it.
+std::string_view AsTyped(const PathString& directory, const PickerPage& page) {
+    if (page.HavePrevious) return View(Line);
+    std::string_view typed = View(directory);
+    if (typed.size() > 1 && typed.back() == '/') typed.remove_suffix(1);
+    return typed;
+}
+
 // Scans the directory unless its catalogue is still valid. False when the
 // picker must give up: the first directory of the call was not found.
 bool ListDirectory(PathString& directory, bool& listed, const PickerPage& page) {
@@ -124,7 +135,11 @@ bool ListDirectory(PathString& directory, bool& listed, const PickerPage& page) 
             WriteText("Path Not Found ");
             EndLine();
             CheckIo();
-            DelayMs(1500);
+            // The screen is cleared next: only a person at a full-screen
+            // terminal can read the message meanwhile. The line for stderr
+            // waits for the end of the run, past every clear.
+            if (ConsoleInUse().Kind == ConsoleKind::Terminal) DelayMs(1500);
+            NoteFailure(AsTyped(directory, page), HostReason(SearchHostError()));
             if (!page.HavePrevious) return false;
             // The entries of the listing before are still there.
             Assign(Catalogue.SearchPath, PrevSearchPath);

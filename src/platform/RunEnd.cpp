@@ -1,7 +1,7 @@
 #include "platform/RunEnd.h"
 
 #include "platform/CodeOffset.h"
-#include "platform/files/DosErrors.h"
+#include "platform/FailureLine.h"
 #include "platform/Signals.h"
 #include "platform/terminal/Console.h"
 #include "platform/terminal/Keyboard.h"
@@ -9,20 +9,77 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int PendingIoError = 0;
 
-void RunEndStart() { KeyboardOnBreak(BreakExit); }
+namespace {
+
+// A name as long as the longest path the host takes, and a reason of a
+// few lines at most; one run fails a few times at most (a typed directory
+// not found, then the file).
+struct NotedFailure {
+    char Name[4200];
+    char Reason[512];
+    uint16_t NameLength;
+    uint16_t ReasonLength;
+};
+constexpr int NotedCapacity = 4;
+NotedFailure Noted[NotedCapacity];
+int NotedCount = 0;
+
+uint16_t CopyCut(char* to, size_t room, std::string_view text) {
+    size_t n = text.size() < room ? text.size() : room;
+    std::memcpy(to, text.data(), n);
+    return static_cast<uint16_t>(n);
+}
+
+void SayNotedFailures() {
+    for (int i = 0; i < NotedCount; ++i) {
+        const NotedFailure& f = Noted[i];
+        SayFailure(std::string_view(f.Name, f.NameLength), std::string_view(f.Reason, f.ReasonLength));
+    }
+    NotedCount = 0;
+}
+
+// Output that did not reach standard output, said as the host's own tools
+// say it.
+void NoteWriteError(int error) { NoteFailure("write error", HostReason(error)); }
+
+// "^C" on its own line, with the pass's file removed first.
+void SayBreak() {
+    RemoveCleanupPath();
+    NoteIoError(0);
+    WriteText("^C");
+    EndLine();
+}
+
+}  // namespace
+
+void RunEndStart() { KeyboardOnBreak(InterruptExit, BreakExit); }
 
 void NoteIoError(int code) {
     PendingIoError = code;
     HoldConsoleIo(code != 0);
 }
 
+void NoteFailure(std::string_view name, std::string_view reason) {
+    if (NotedCount == NotedCapacity) return;
+    NotedFailure& f = Noted[NotedCount++];
+    f.NameLength = CopyCut(f.Name, sizeof f.Name, name);
+    f.ReasonLength = CopyCut(f.Reason, sizeof f.Reason, reason);
+}
+
 __attribute__((noinline)) void CheckIo() {
-    // Output that did not reach standard output is the console's I/O error.
+    // Output that did not reach standard output fails the run; it is no
+    // file operation of the program's, so it has no runtime error report.
     int error = TakeOutputError();
-    if (error != 0 && PendingIoError == 0) PendingIoError = DosErrorFromErrno(error);
+    if (error != 0 && PendingIoError == 0) {
+        RemoveCleanupPath();
+        HoldConsoleIo(true);
+        NoteWriteError(error);
+        ConsoleExit(ExitFailed);
+    }
     if (PendingIoError == 0) return;
     // The call itself, not the instruction after it, so the line found for
     // the offset is the caller's statement.
@@ -42,11 +99,16 @@ void RuntimeErrorExit(int code, uint32_t location) {
 }
 
 void BreakExit() {
-    RemoveCleanupPath();
-    NoteIoError(0);
-    WriteText("^C");
-    EndLine();
+    SayBreak();
     ConsoleExit(ExitBreak);
+}
+
+void InterruptExit() {
+    SayBreak();
+    ConsoleRefresh();
+    TerminalRestore();
+    SayNotedFailures();
+    EndByInterrupt();
 }
 
 void FailRun(std::string_view message, std::string_view detail) {
@@ -62,6 +124,10 @@ void ConsoleExit(int code) {
     TerminalRestore();
     // A normal end whose last output failed is no success.
     int error = TakeOutputError();
-    if (code == 0 && error != 0) code = DosErrorFromErrno(error);
+    if (code == ExitDone && error != 0) {
+        NoteWriteError(error);
+        code = ExitFailed;
+    }
+    SayNotedFailures();
     std::exit(code);
 }

@@ -5,16 +5,18 @@
 #include <cstdint>
 #include <string_view>
 
-// Exit statuses of the programs' own ends.
+// Exit statuses of the programs' own ends. Ctrl-C has none: it ends the
+// program by SIGINT, so a calling shell's loop stops too.
 constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
-constexpr int ExitBreak = 255;
+constexpr int ExitBreak = 255;  // the end of keyboard input
 
 // A host error not yet reported, as its DOS code; set through NoteIoError.
 extern int PendingIoError;
 
-// Makes Ctrl-C among the keys, and a wait at the end of keyboard input,
-// end the run through BreakExit. Called once at start-up.
+// Makes Ctrl-C among the keys end the run through InterruptExit, and a
+// wait at the end of keyboard input through BreakExit. Called once at
+// start-up.
 void RunEndStart();
 // Keeps code for the next CheckIo; until then the console writes nothing
 // and the keyboard's polls find nothing, as after any failed I/O.
@@ -29,12 +31,21 @@ void CheckIo();
 // an offset in the program's file, shown as its two 16-bit halves.
 [[noreturn]] void RuntimeErrorExit(int code, uint32_t location);
 
-// The Ctrl-Break end: "^C", exit 255, with the terminal restored and any
-// registered scratch or new output removed.
+// The end of keyboard input: "^C", exit 255, with the terminal restored
+// and any registered scratch or new output removed.
 [[noreturn]] void BreakExit();
+// Ctrl-C: the same clean-up and "^C", then the end by SIGINT.
+[[noreturn]] void InterruptExit();
+
+// Keeps the failure line "PROGRAM: NAME: REASON" for the end of the run,
+// where it is written to standard error after the terminal is given back,
+// so no clear of the screen takes it away. A few are kept; more are dropped.
+void NoteFailure(std::string_view name, std::string_view reason);
 
 // Prints one plain failure line and ends with ExitFailed.
 [[noreturn]] void FailRun(std::string_view message, std::string_view detail = {});
 
-// Restores the terminal and ends the process with code.
+// Restores the terminal, writes the failure lines kept, and ends the
+// process with code. Output that did not reach standard output fails a
+// run that was to succeed: status 1, with a "write error" line.
 [[noreturn]] void ConsoleExit(int code);

@@ -66,11 +66,10 @@ void OnEndingSignal(int signal) {
     RemoveEveryCleanupPath();
     MeterTakeAway();
     if (signal == SIGINT && !BreakAsSignal) {
-        // Ctrl-C is the Ctrl-Break end: "^C" and the status 255.
+        // Ctrl-C is the Ctrl-Break end: "^C", and then the signal's own
+        // end, so a calling shell's loop stops as well.
         if (OutputIsDrawn()) TerminalWrite("^C\r\n", 4);
         else TerminalWrite("^C\n", 3);
-        TerminalRestore();
-        _exit(255);
     }
     TerminalRestore();
     // End as the signal would have ended an ordinary program.
@@ -123,6 +122,11 @@ void SignalsStart() {
 void BreakEndsAsSignal() { BreakAsSignal = 1; }
 
 void ChooseCleanupSlot(int slot) { Chosen = slot >= 0 && slot < CleanupSlots ? slot : 0; }
+
+void EndByInterrupt() {
+    RaiseWithDefaultAction(SIGINT);
+    _exit(128 + SIGINT);
+}
 
 void RegisterCleanupPath(const char* path) {
     CleanupSet[Chosen] = 0;

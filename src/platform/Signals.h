@@ -6,6 +6,9 @@ void SignalsStart();
 // Ctrl-C ends the program as the signal itself does, with no "^C": for a
 // run whose standard output carries the text, where nothing more may go.
 void BreakEndsAsSignal();
+// Ends the program by SIGINT, as a program that does not catch it ends;
+// the caller has cleaned up.
+[[noreturn]] void EndByInterrupt();
 
 // The scratch or new output file of the pass under way: removed by every
 // abnormal end (a signal, Ctrl-C, end of keyboard input).

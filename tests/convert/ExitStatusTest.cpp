@@ -24,6 +24,8 @@ bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
+std::string ProgramName(const char* path) { return std::string(path) == MIXCASE_PATH ? "mixcase" : "caseconv"; }
+
 struct StatusCase {
     const char* What;
     const char* Program;
@@ -34,6 +36,10 @@ struct StatusCase {
     int Status;
     bool Unprivileged = false;
     std::vector<std::string> Strace = {};  // -e expressions, on a.txt alone
+    // The failure line on standard error: "PROGRAM: NAME: REASON"; none
+    // without a reason.
+    std::string Name = {};
+    std::string Reason = {};
 };
 
 // A path too long for the host, made of directories that need not exist.
@@ -45,17 +51,25 @@ std::string TooLongPath() {
 
 const std::vector<StatusCase>& StatusCases() {
     static const std::vector<StatusCase> All = {
-        {"a misspelt file name", CASECONV_PATH, {"u", "misspelt.txt"}, "", NotFound, true, 1},
-        {"mixcase, a misspelt file name", MIXCASE_PATH, {"misspelt.txt"}, "", NotFound, true, 1},
-        {"a file without read permission", CASECONV_PATH, {"u", "locked.txt"}, "", NotFound, true, 1, true},
+        {"a misspelt file name", CASECONV_PATH, {"u", "misspelt.txt"}, "", NotFound, true, 1, false, {},
+         "misspelt.txt", "No such file or directory"},
+        {"mixcase, a misspelt file name", MIXCASE_PATH, {"misspelt.txt"}, "", NotFound, true, 1, false, {},
+         "misspelt.txt", "No such file or directory"},
+        {"a file without read permission", CASECONV_PATH, {"u", "locked.txt"}, "", NotFound, true, 1, true, {},
+         "locked.txt", "Permission denied"},
         {"a file whose open fails with an I/O error", CASECONV_PATH, {"d", "a.txt"}, "", NotFound, true, 1, false,
-         {"inject=openat:error=EIO:when=1"}},
-        {"a path too long", CASECONV_PATH, {"u", TooLongPath()}, "", NotFound, true, 1},
-        {"Esc after a typed directory was not found", CASECONV_PATH, {"u"}, "NOSUCH\r\x1b", NotFound, true, 0},
+         {"inject=openat:error=EIO:when=1"}, "a.txt", "Not a directory"},
+        {"a path too long", CASECONV_PATH, {"u", TooLongPath()}, "", NotFound, true, 1, false, {}, TooLongPath(),
+         "File name too long"},
+        {"Esc after a typed directory was not found", CASECONV_PATH, {"u"}, "NOSUCH\r\x1b", NotFound, true, 0, false,
+         {}, "NOSUCH", "No such file or directory"},
         {"Esc at once", MIXCASE_PATH, {"DOCS"}, "\x1b", "", true, 0},
-        {"an empty output parameter", CASECONV_PATH, {"u", "a.txt", ""}, "", OpenError, false, 1},
-        {"mixcase, an empty output parameter", MIXCASE_PATH, {"a.txt", ""}, "", OpenError, false, 1},
-        {"an empty output for the files picked", CASECONV_PATH, {"u", "DOCS", ""}, "1\r", OpenError, false, 1},
+        {"an empty output parameter", CASECONV_PATH, {"u", "a.txt", ""}, "", OpenError, false, 1, false, {}, "",
+         "No such file or directory"},
+        {"mixcase, an empty output parameter", MIXCASE_PATH, {"a.txt", ""}, "", OpenError, false, 1, false, {}, "",
+         "No such file or directory"},
+        {"an empty output for the files picked", CASECONV_PATH, {"u", "DOCS", ""}, "1\r", OpenError, false, 1, false,
+         {}, "", "No such file or directory"},
     };
     return All;
 }
@@ -106,13 +120,23 @@ TEST_F(ExitStatus, InAPipe) {
         if (c.Args.size() == 2 && c.Says != OpenError) {
             EXPECT_EQ(o.Result.Out, c.Says + Banner) << "the message, then the banner";
         }
+        // The failure line, alone on standard error; a name too long for
+        // one line is cut, never its reason.
+        if (c.Reason.empty()) {
+            EXPECT_EQ(o.Result.Err, "");
+        } else {
+            std::string start = ProgramName(c.Program) + ": " + c.Name.substr(0, 200);
+            EXPECT_EQ(o.Result.Err.substr(0, start.size()), start);
+            EXPECT_TRUE(EndsWith(o.Result.Err, ": " + c.Reason + "\n")) << o.Result.Err;
+            EXPECT_EQ(Occurrences(o.Result.Err, "\n"), 1u) << o.Result.Err;
+        }
         EXPECT_EQ(DescribeChanges(Before, TakeSnapshot(Work)), "");
         EXPECT_EQ(o.Sanitizer, "");
     }
 }
 
-// On a terminal the banner clears the message away: the status is what is
-// left to tell the failure by.
+// On a terminal the banner clears the message away, but the failure line
+// comes after it, once the terminal is given back: it is still there.
 TEST_F(ExitStatus, InATerminal) {
     SKIP_UNLESS_TMUX();
     LogDirectory logs;
@@ -129,10 +153,23 @@ TEST_F(ExitStatus, InATerminal) {
         ASSERT_TRUE(t.Start(argv, options));
         std::string says = c.Says.substr(0, c.Says.find_last_not_of(" \n") + 1);
         ASSERT_TRUE(t.WaitForText(says)) << t.Capture();
-        if (c.EndsInBanner) {
-            ASSERT_TRUE(t.WaitForText("Anselm Q Dorwick")) << t.Capture();
-        }
         EXPECT_EQ(t.ExitStatus(), c.Status) << t.Capture();
+        std::string line = ProgramName(c.Program) + ": " + c.Name + ": " + c.Reason;
+        if (line.size() < 80) {
+            // A line of a path too long fills the screen: the banner scrolls away.
+            if (c.EndsInBanner) {
+                EXPECT_TRUE(t.WaitForText("Anselm Q Dorwick")) << t.Capture();
+            }
+            std::string screen = t.Capture();
+            size_t banner = screen.find("*****");
+            size_t at = screen.find(line);
+            EXPECT_NE(at, std::string::npos) << screen;
+            if (c.EndsInBanner) {
+                EXPECT_GT(at, banner) << "the line after the banner\n" << screen;
+            }
+        } else {
+            EXPECT_TRUE(t.WaitForText(c.Reason.substr(c.Reason.size() - 8))) << t.Capture();  // rows wrap
+        }
         EXPECT_EQ(t.SttyAfter(), t.SttyBefore());
         EXPECT_EQ(DescribeChanges(Before, TakeSnapshot(Work)), "");
         EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");

@@ -276,9 +276,9 @@ TEST_F(StreamFilter, MessagesGoToStandardErrorWhenStandardOutputCarriesTheText) 
         std::vector<std::string> Args;
         std::string Err;
     } cases[] = {
-        {CASECONV_PATH, {"u", "missing.txt", "-"}, "file not found- missing.txt\n"},
-        {CASECONV_PATH, {"u", "docs", "-"}, "file not found- docs\n"},  // no picker on standard output
-        {MIXCASE_PATH, {"docs", "-"}, "file not found- docs\n"},
+        {CASECONV_PATH, {"u", "missing.txt", "-"}, "file not found- missing.txt\ncaseconv: missing.txt: No such file or directory\n"},
+        {CASECONV_PATH, {"u", "docs", "-"}, "file not found- docs\ncaseconv: docs: Is a directory\n"},  // no picker on standard output
+        {MIXCASE_PATH, {"docs", "-"}, "file not found- docs\nmixcase: docs: Is a directory\n"},
         {CASECONV_PATH, {"x", "-"}, "INVALID PARAMETER x\n"},
         {CASECONV_PATH, {"-", "-"}, "INVALID PARAMETER -\n"},
     };
@@ -326,7 +326,7 @@ TEST_F(StreamFilter, AFullStandardOutputFailsTheRun) {
          {std::string("exec \"$0\" u - < in.txt > /dev/full"), std::string("exec \"$0\" u in.txt - > /dev/full")}) {
         ProgramResult r = Shell(CASECONV_PATH, script);
         EXPECT_EQ(r.ExitCode, 1) << script;
-        EXPECT_EQ(r.Err, "Output file write error\n") << script;
+        EXPECT_EQ(r.Err, "Output file write error\ncaseconv: standard output: No space left on device\n") << script;
         EXPECT_EQ(File("in.txt"), Sample);
         EXPECT_EQ(ListDirectory(Work.Path()), std::vector<std::string>{"in.txt"});
     }
@@ -372,7 +372,8 @@ TEST_F(StreamFilter, OutputIntoItsOwnInputIsRefused) {
                                       std::string("exec \"$0\" u in.txt - >> in.txt")}) {
         ProgramResult r = Shell(CASECONV_PATH, script);
         EXPECT_EQ(r.ExitCode, 1) << script;
-        EXPECT_EQ(r.Err, "Output file open error\n") << script;
+        EXPECT_EQ(r.Err, "Output file open error\ncaseconv: standard output: standard output is the input file itself\n")
+            << script;
         EXPECT_EQ(File("in.txt"), Sample) << script;
     }
 }
@@ -415,11 +416,9 @@ TEST_F(StreamFilter, SignalsEndTheFilterByTheSignalItself) {
         ASSERT_TRUE(live.Feed("first line\n"));
         kill(live.Pid, sig);
         ASSERT_TRUE(live.WaitEnd());
+        EXPECT_TRUE(WIFSIGNALED(live.Status) && WTERMSIG(live.Status) == sig);
         if (sig == SIGINT) {
-            EXPECT_TRUE(WIFEXITED(live.Status) && WEXITSTATUS(live.Status) == 255);
             EXPECT_EQ(LiveRun::ReadAll(live.Out), "^C\n");
-        } else {
-            EXPECT_TRUE(WIFSIGNALED(live.Status) && WTERMSIG(live.Status) == sig);
         }
         EXPECT_EQ(ListDirectory(Work.Path()), std::vector<std::string>{}) << strsignal(sig);
     }

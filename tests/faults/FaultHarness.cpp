@@ -362,7 +362,11 @@ std::string Judge(const Scenario& scenario, const Snapshot& before, const Snapsh
     const ProgramResult& r = outcome.Result;
     std::string problems;
     if (!outcome.Sanitizer.empty()) problems += "sanitizer report:\n" + outcome.Sanitizer + "\n";
-    if (!r.Err.empty()) problems += "standard error: " + r.Err + "\n";
+    // A failure names its file and reason on standard error, in one line.
+    static const std::regex NamedFailure("(caseconv|mixcase): [^\n]*: [^\n]+\n");
+    bool failureLine = !outcome.Succeeded() && r.Signal == 0 && r.Out != "^C\n";
+    if (failureLine ? !std::regex_match(r.Err, NamedFailure) : !r.Err.empty())
+        problems += "standard error: " + r.Err + "\n";
     if (outcome.Succeeded()) {
         Snapshot expected = CompletedSnapshot(scenario, before, after);
         if (after != expected)

@@ -183,7 +183,8 @@ Snapshot CompletedSnapshot(const Scenario& scenario, const Snapshot& before, con
 
 // Judges one run: either the output is completely converted and nothing
 // else changed, or nothing at all changed and the program said so in one
-// line with a matching non-zero status. Empty when the run held.
+// line with a matching non-zero status, and standard error named the file
+// and the reason in one line. Empty when the run held.
 std::string Judge(const Scenario& scenario, const Snapshot& before, const Snapshot& after, const Outcome& outcome);
 
 // The title the terminal took (a program could set it with OSC 0).

@@ -14,19 +14,20 @@ namespace {
 TEST(FilterFaults, AFailingStreamFailsTheRunWithItsMessage) {
     SKIP_UNLESS_STRACE();
     const std::string text = SampleText(100000);  // four chunks
+    const std::string InLine = "caseconv: standard input: Input/output error\n";
     struct {
         std::vector<std::string> Args;
         const char* Redirect;  // of the shell that starts the program
         const char* Traced;    // the file whose calls fail
         const char* Inject;
         const char* Out;       // the message, or "" when it goes to standard error
-        const char* Err;
+        std::string Err;
     } cases[] = {
-        {{"u", "-"}, "< in.txt > out.txt", "in.txt", "inject=read:error=EIO:when=1", "", "Input file read error\n"},
-        {{"u", "-"}, "< in.txt > out.txt", "in.txt", "inject=read:error=EIO:when=3", "", "Input file read error\n"},
-        {{"u", "in.txt", "-"}, "> out.txt", "out.txt", "inject=write:error=EIO:when=2", "", "Output file write error\n"},
-        {{"u", "-"}, "< in.txt > out.txt", "out.txt", "inject=write:error=ENOSPC:when=1", "", "Output file write error\n"},
-        {{"u", "-", "new.txt"}, "< in.txt > out.txt", "in.txt", "inject=read:error=EIO:when=2", "Input file read error\n", ""},
+        {{"u", "-"}, "< in.txt > out.txt", "in.txt", "inject=read:error=EIO:when=1", "", "Input file read error\n" + InLine},
+        {{"u", "-"}, "< in.txt > out.txt", "in.txt", "inject=read:error=EIO:when=3", "", "Input file read error\n" + InLine},
+        {{"u", "in.txt", "-"}, "> out.txt", "out.txt", "inject=write:error=EIO:when=2", "", "Output file write error\ncaseconv: standard output: Input/output error\n"},
+        {{"u", "-"}, "< in.txt > out.txt", "out.txt", "inject=write:error=ENOSPC:when=1", "", "Output file write error\ncaseconv: standard output: No space left on device\n"},
+        {{"u", "-", "new.txt"}, "< in.txt > out.txt", "in.txt", "inject=read:error=EIO:when=2", "Input file read error\n", InLine},
     };
     for (auto& c : cases) {
         std::string context = std::string(c.Inject) + " on " + c.Traced + ", " + c.Args.back();

@@ -87,7 +87,8 @@ TEST(OtherWriter, LeavesTheOtherProgramsFileAsItMadeIt) {
             unlink(started.ErrFile.c_str());
             if (!inTime) continue;  // too late on a busy machine: again, held longer
 
-            std::string name = w.HeldOnSource ? work.Path + "/" + s.Output : s.Output;
+            // The line names the file as it was given.
+            const std::string& name = s.Output;
             EXPECT_EQ(r.Out, "Output file write error\n") << w.Name;
             EXPECT_EQ(WithoutStraceNotes(r.Err),
                       "caseconv: " + name + ": changed by another program meanwhile, left as it is\n") << w.Name;

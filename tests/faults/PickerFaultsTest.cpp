@@ -269,7 +269,7 @@ TEST_F(PickerFaults, BreakInTheMiddleOfAConversionInATerminal) {
         pid_t program = TraceeOf(t.ProgramPid(), CASECONV_PATH, 2000);
         if (std::string(how) == "Ctrl-C") {
             t.SendKeys({"C-c"});
-            EXPECT_EQ(t.ExitStatus(), 255) << t.Capture();
+            EXPECT_EQ(t.ExitStatus(), 128 + SIGINT) << t.Capture();
             EXPECT_NE(t.Capture().find("^C"), std::string::npos);
             EXPECT_EQ(t.SttyAfter(), t.SttyBefore());
         } else if (std::string(how) == "SIGTERM") {

@@ -1,6 +1,6 @@
 // A signal in the middle of a large file: the pass stops within the chunk
 // under way, its scratch file or new output goes, the old file stays, and
-// the program ends as the signal asks (Ctrl-C: "^C" and status 255).
+// the program ends as the signal asks (Ctrl-C: "^C", then by the signal).
 #include "faults/FaultHarness.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +29,8 @@ int WritesTo(const std::string& trace, const std::string& path) {
 }
 
 void ExpectEndedBy(int signal, const ProgramResult& r, const std::string& context) {
-    if (signal == SIGINT) {
-        EXPECT_EQ(r.ExitCode, 255) << context;
-        EXPECT_EQ(r.Out, "^C\n") << context;
-    } else {
-        EXPECT_EQ(r.Signal, signal) << context;
-        EXPECT_EQ(r.Out, "") << context;
-    }
+    EXPECT_EQ(r.Signal, signal) << context;
+    EXPECT_EQ(r.Out, signal == SIGINT ? "^C\n" : "") << context;
 }
 
 struct NamedSignal {

@@ -125,8 +125,8 @@ namespace {
 
 // Standard output that takes nothing (/dev/full): the file is converted,
 // but the run cannot say so, and its status must not claim that all went
-// well.
-TEST(UnwritableOutput, EndsWithTheErrorsStatus) {
+// well: status 1, and the write error on standard error.
+TEST(UnwritableOutput, EndsWithStatusOneAndAWriteErrorLine) {
     struct {
         const char* What;
         const char* Shell;
@@ -134,8 +134,8 @@ TEST(UnwritableOutput, EndsWithTheErrorsStatus) {
         int Status;
         bool Converts;
     } cases[] = {
-        {"/dev/full", "exec \"$@\" > /dev/full", {"u", "a.txt"}, 39, true},      // disk full
-        {"/dev/full, a failure line", "exec \"$@\" > /dev/full", {"x", "a.txt"}, 39, false},
+        {"/dev/full", "exec \"$@\" > /dev/full", {"u", "a.txt"}, 1, true},       // disk full
+        {"/dev/full, a failure line", "exec \"$@\" > /dev/full", {"x", "a.txt"}, 1, false},
     };
     for (auto& c : cases) {
         TempDir dir;
@@ -146,6 +146,7 @@ TEST(UnwritableOutput, EndsWithTheErrorsStatus) {
         run.Prefix = {"sh", "-c", c.Shell, "sh"};
         Outcome o = RunFault(run);
         EXPECT_EQ(o.Result.ExitCode, c.Status) << c.What;
+        EXPECT_EQ(o.Result.Err, "caseconv: write error: No space left on device\n") << c.What;
         EXPECT_EQ(ReadFileBytes(dir / "a.txt"), c.Converts ? "SOME TEXT\n" : "some text\n") << c.What;
         EXPECT_EQ(ListDirectory(dir.Path()), std::vector<std::string>{"a.txt"}) << c.What;
         EXPECT_EQ(o.Sanitizer, "") << c.What;

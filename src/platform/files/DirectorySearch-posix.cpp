@@ -20,6 +20,19 @@ alignas(8) char Entries[32768];
 char DirectoryText[PATH_MAX + 1];
 NameString Mask;
 int Status = DosNoMoreFiles;
+int HostError = 0;
+
+// A file that is no directory and that this user may not read was most
+// likely meant as the file to convert: that is the reason to give.
+int WhyNoDirectory(int error) {
+    if (error != ENOTDIR) return error;
+    size_t n = std::strlen(DirectoryText);
+    while (n > 1 && DirectoryText[n - 1] == '/') DirectoryText[--n] = '\0';
+    struct stat st;
+    if (stat(DirectoryText, &st) == 0 && !S_ISDIR(st.st_mode) && access(DirectoryText, R_OK) != 0 && errno == EACCES)
+        return EACCES;
+    return error;
+}
 
 // '*' any run of bytes, '?' any one byte; a mask ending in ".*" also takes
 // names with no extension, so "*.*" matches every name as on DOS.
@@ -100,10 +113,11 @@ void Advance(SearchRecord& rec) {
 
 void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
     EndSearch(rec, DosNoMoreFiles);
+    HostError = 0;
     auto [directory, mask] = SplitDirectoryName(pattern);
     if (directory.empty()) directory = ".";
     if (directory.size() > PATH_MAX) {
-        Status = DosPathNotFound;
+        SearchPathTooLong();
         return;
     }
     directory.copy(DirectoryText, directory.size());
@@ -114,6 +128,7 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
         int e = errno;
         bool missing = e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG || e == ELOOP;
         Status = missing ? DosPathNotFound : DosErrorFromErrno(e);
+        HostError = WhyNoDirectory(e);
         return;
     }
     rec.Descriptor = fd;
@@ -135,3 +150,10 @@ void FindNextFile(SearchRecord& rec) {
 void FindClose(SearchRecord& rec) { EndSearch(rec, DosNoMoreFiles); }
 
 int SearchError() { return Status; }
+
+int SearchHostError() { return HostError; }
+
+void SearchPathTooLong() {
+    Status = DosPathNotFound;
+    HostError = ENAMETOOLONG;
+}

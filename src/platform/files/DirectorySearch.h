@@ -22,3 +22,8 @@ void FindClose(SearchRecord& rec);
 // 0 found; DosPathNotFound or DosNoMoreFiles (platform/files/DosErrors.h);
 // any other DOS code ends a scan too.
 int SearchError();
+// Why the directory did not open, as the host's errno (EACCES for a file
+// this user may not read); 0 when it did.
+int SearchHostError();
+// Fails the search as for a path too long for the host (ENAMETOOLONG).
+void SearchPathTooLong();

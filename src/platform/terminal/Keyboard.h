@@ -12,17 +12,17 @@ struct Keystroke {
 };
 
 // Every wait and poll refreshes the screen first. A Ctrl-C among the keys
-// (a byte 3 from a pipe) ends the program through the end given to
-// KeyboardOnBreak when it is reached, and so does a wait at the end of
-// input.
+// (a byte 3 from a pipe) ends the program through the interrupt end given
+// to KeyboardOnBreak when it is reached, and a wait at the end of input
+// through its input end.
 
-// The run's Ctrl-C end, which must not return; set once at start-up.
-void KeyboardOnBreak(void (*end)());
+// The run's ends, which must not return; set once at start-up.
+void KeyboardOnBreak(void (*interrupt)(), void (*inputEnd)());
 
 // True while a key (or an extended key's second half) waits. A poll that
 // finds nothing twice in a row sleeps briefly, so polling loops stay idle.
 // At the end of input it answers false once (a drain of typed-ahead keys
-// ends); asked again with no key taken it ends the program as Ctrl-C does.
+// ends); asked again with no key taken it ends the program (the input end).
 bool KeyWaiting();
 // Waits for a key; an extended key gives 0, then its scan code.
 uint8_t ReadKey();

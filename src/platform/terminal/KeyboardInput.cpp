@@ -30,13 +30,15 @@ bool EndAnswered = false;
 bool Polled = false;      // the last poll found nothing
 bool HalfWaiting = false; // an extended key's scan code, after its 0
 uint8_t Half = 0;
-void (*BreakEnd)() = nullptr;
+void (*InterruptEnd)() = nullptr;
+void (*InputEnd)() = nullptr;
 
-// The run's Ctrl-C end, which does not come back.
-[[noreturn]] void EndAsBreak() {
-    if (BreakEnd != nullptr) BreakEnd();
+// The run's ends, which do not come back.
+[[noreturn]] void EndBy(void (*end)()) {
+    if (end != nullptr) end();
     std::abort();  // no run installed its end
 }
+[[noreturn]] void EndAsBreak() { EndBy(InputEnd); }  // the end of input
 
 void MakeReady() {
     if (Ready) return;
@@ -73,7 +75,7 @@ void Pump(int timeoutMs) {
 // Ctrl-C met in the keys (a byte 3 from a pipe, say) is the Ctrl-Break end.
 void CheckBreak() {
     Keystroke key;
-    if (DecoderPeek(Decoder, key) && key.CharCode == 3) EndAsBreak();
+    if (DecoderPeek(Decoder, key) && key.CharCode == 3) EndBy(InterruptEnd);
 }
 
 bool Extended(Keystroke key) { return key.CharCode == 0 || (key.CharCode == 0xE0 && key.ScanCode != 0); }
@@ -102,7 +104,7 @@ bool PollQueue() {
     return true;
 }
 
-// Waits for a keystroke; the end of input ends the program as Ctrl-C does.
+// Waits for a keystroke; the end of input ends the program.
 void AwaitKeystroke() {
     MakeReady();
     while (DecoderQueued(Decoder) == 0) {
@@ -282,7 +284,10 @@ void DropTypedAhead() {
     while (KeyWaiting()) ReadKey();
 }
 
-void KeyboardOnBreak(void (*end)()) { BreakEnd = end; }
+void KeyboardOnBreak(void (*interrupt)(), void (*inputEnd)()) {
+    InterruptEnd = interrupt;
+    InputEnd = inputEnd;
+}
 
 void KeyboardUseClock(int64_t (*clock)()) {
     MakeReady();

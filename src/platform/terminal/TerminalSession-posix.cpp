@@ -53,10 +53,15 @@ void WriteAll(int fd, const char* data, size_t length) {
 
 // A program started with standard input, output or error closed would hand
 // those numbers to the files it opens, and then read keys from its input
-// file or write messages into its output. /dev/null holds them instead.
+// file or write messages into its output. /dev/null holds them instead;
+// a closed standard output is noted, for a run that is to write its text
+// there.
+static bool OutputClosed = false;
+
 static void ReserveStandardDescriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) OutputClosed = true;
         int made = open("/dev/null", (fd == STDIN_FILENO ? O_RDONLY : O_WRONLY) | O_NOCTTY);
         if (made >= 0 && made != fd) {
             dup2(made, fd);
@@ -161,6 +166,8 @@ int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs) {
 }
 
 void TerminalWrite(const char* data, size_t length) { WriteAll(MessageFd, data, length); }
+
+int ClosedOutputError() { return OutputClosed ? EBADF : 0; }
 
 int TakeOutputError() {
     int e = OutputError;

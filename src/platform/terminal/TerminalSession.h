@@ -56,6 +56,9 @@ void TerminalWrite(const char* data, size_t length);
 // The errno of the first write of TerminalWrite that failed since the
 // last call (a full disk, a closed descriptor); 0 when none did.
 int TakeOutputError();
+// EBADF when standard output was closed when the program started (and
+// /dev/null holds its place), else 0.
+int ClosedOutputError();
 
 // The terminal's size in cells; false when output is not a terminal.
 bool TerminalSize(int& columns, int& rows);

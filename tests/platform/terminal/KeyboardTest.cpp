@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <sys/ioctl.h>
@@ -345,14 +346,14 @@ TEST_F(KeyboardDeathTest, CtrlCByteIsTheBreak) {
             ReadKey();
             std::exit(0);
         },
-        ::testing::ExitedWithCode(255), "");
+        ::testing::KilledBySignal(SIGINT), "");
     EXPECT_EXIT(
         {
             InputThatEnds("\x03");
             KeyWaiting();
             std::exit(0);
         },
-        ::testing::ExitedWithCode(255), "");
+        ::testing::KilledBySignal(SIGINT), "");
 }
 
 TEST_F(KeyboardDeathTest, LoneEscAtTheEndOfInputIsStillEsc) {

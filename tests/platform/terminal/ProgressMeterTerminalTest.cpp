@@ -98,7 +98,7 @@ struct DirectWay {
 const DirectWay DirectWays[] = {
     {"the end", false, nullptr, 0, 0},
     {"a failed write", true, nullptr, 0, 1},
-    {"Ctrl-C", false, "C-c", 0, 255},
+    {"Ctrl-C", false, "C-c", 0, 128 + SIGINT},
     {"SIGTERM", false, nullptr, SIGTERM, 128 + SIGTERM},
     {"SIGHUP", false, nullptr, SIGHUP, 128 + SIGHUP},
 };
@@ -191,7 +191,7 @@ struct PickedWay {
 
 const PickedWay PickedWays[] = {
     {"the end", nullptr, 0, -1},
-    {"Ctrl-C", "C-c", 0, 255},
+    {"Ctrl-C", "C-c", 0, 128 + SIGINT},
     {"SIGTERM", nullptr, SIGTERM, 128 + SIGTERM},
 };
 

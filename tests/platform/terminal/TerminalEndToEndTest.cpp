@@ -205,7 +205,7 @@ struct WayOut {
 
 const WayOut WaysOut[] = {
     {"own end", 0, "q", 0, nullptr},
-    {"Ctrl-C", 0, "C-c", 255, "^C"},
+    {"Ctrl-C", 0, "C-c", 128 + SIGINT, "^C"},
     {"SIGTERM", SIGTERM, nullptr, 128 + SIGTERM, nullptr},
     {"SIGHUP", SIGHUP, nullptr, 128 + SIGHUP, nullptr},
     {"SIGQUIT", 0, "C-\\", 128 + SIGQUIT, nullptr},
@@ -390,7 +390,7 @@ TEST(TerminalInput, CtrlCByteInPipedInputIsTheBreak) {
     options.PipedInput = true;
     ASSERT_TRUE(t.Start({ProbePath, "keys"}, options));
     t.WriteInput("a\x03" "b");
-    EXPECT_EQ(t.ExitStatus(), 255);
+    EXPECT_EQ(t.ExitStatus(), 128 + SIGINT);
     EXPECT_TRUE(t.WaitForText("^C"));
     EXPECT_TRUE(t.WaitForText("#1 61/1E"));
     EXPECT_EQ(t.Capture().find("#2 "), std::string::npos);
