@@ -166,8 +166,12 @@ void ConvertFile(std::string_view name) {
         Assign(PlainScratch, directory);
         Append(PlainScratch, ScratchName);
         AssignName(Probe, View(PlainScratch));
-        if (PlainScratch.Overflow || NameTaken(Probe)) {
+        if (PlainScratch.Overflow) {
             FailPass(pass, PassEnd::OpenFailed);
+            return Refuse(pass);
+        }
+        if (NameTaken(Probe)) {
+            FailScratchTaken(pass, PlainScratch);
             return Refuse(pass);
         }
     }

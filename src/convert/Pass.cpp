@@ -46,16 +46,17 @@ std::string_view TakenScratchReason() {
         text.copy(ScratchReason + at, n);
         at += n;
     };
+    DirectoryAndName taken = SplitDirectoryName(View(TakenScratch));
     put("the scratch file ");
-    put(ScratchName);
+    put(taken.Name);
     put(" is there, from another run converting here or a killed one; if none is running, remove it: rm '");
     // In the shell's own words: './' for the current directory, and each
     // quote of the path closed, escaped and opened again.
-    std::string_view directory = SplitDirectoryName(View(TakenScratch)).Directory;
+    std::string_view directory = taken.Directory;
     ExpandPath("", Here);
     if (directory.empty() || directory == View(Here)) directory = "./";
     for (char c : directory) put(c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1));
-    put(ScratchName);
+    put(taken.Name);
     put("'");
     return {ScratchReason, at};
 }
@@ -97,6 +98,11 @@ bool FailPass(Pass& pass, PassEnd end, int dosCode, int hostError) {
     RemoveCleanupPath();
     pass.Outcome = {end, dosCode, hostError};
     return false;
+}
+
+bool FailScratchTaken(Pass& pass, const PathString& scratch) {
+    Assign(TakenScratch, scratch);
+    return FailPass(pass, PassEnd::OpenFailed, DosFileExists);
 }
 
 bool OpenInput(Pass& pass) {

@@ -69,6 +69,9 @@ void PassBegin(Pass& pass);
 // own return.
 bool FailPass(Pass& pass, PassEnd end, int dosCode = 0, int hostError = 0);
 
+// Fails the pass because another run's scratch file lies at scratch; the
+// reason says so, and how to remove it.
+bool FailScratchTaken(Pass& pass, const PathString& scratch);
 // Opens the input: standard input or InputPath.
 bool OpenInput(Pass& pass);
 // Resolves OutputName and creates the scratch file beside the file it

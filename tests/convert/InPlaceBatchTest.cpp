@@ -125,7 +125,7 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
         std::string Holds;      // the file converted, relative to the work directory
         std::string Bytes;      // its text before
         bool Sparse = false;
-        std::string Reason;     // the program's own reason, exactly; empty: any
+        std::string Reason;     // the start of the program's own reason; empty: any
     };
     std::string nul = SampleText(100 * KiB);
     std::string nulStart = nul, nulMiddle = nul, nulEnd = nul;
@@ -142,7 +142,9 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
         {"fifo", Refused, "", "", false, ""},
         {"unreadable.txt", Refused, "", "", false, ""},
         {"ro/inro.txt", Refused, "", "", false, ""},
-        {"busy/b.txt", Refused, "", "", false, "Output file open error"},
+        {"busy/b.txt", Refused, "", "", false,
+         "the scratch file !0!1!2!3 is there, from another run converting here or a killed one; "
+         "if none is running, remove it: rm '"},
         {"empty.txt", Converts, "empty.txt", "", false, ""},
         {"sparse.bin", Converts, "sparse.bin", "", true, ""},
         {"nul-start.txt", Binary, "", "", false, ""},
@@ -214,7 +216,7 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
         if (e.End == Binary) {
             EXPECT_EQ(reason, "binary, left as it is");
         } else if (!e.Reason.empty()) {
-            EXPECT_EQ(reason, e.Reason);
+            EXPECT_EQ(reason.substr(0, e.Reason.size()), e.Reason);
         } else {
             EXPECT_FALSE(reason.empty()) << "a reason follows";
         }
