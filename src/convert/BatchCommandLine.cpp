@@ -1,6 +1,6 @@
 #include "convert/BatchCommandLine.h"
 
-#include "convert/ConversionRun.h"
+#include "convert/RunSettings.h"
 
 namespace {
 

@@ -228,7 +228,7 @@ void SayAgain() {
 void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char** argv) {
     FailureLineStart(program == ProgramKind::Caseconv ? "caseconv" : "mixcase");
     CommandLineStart(argc, argv);
-    SignalsStart();
+    SignalsStart(MeterTakeAway);
     RunEndStart();
     // A signal, Ctrl-C among them, ends the batch as it ends any program,
     // so that a calling script stops too.

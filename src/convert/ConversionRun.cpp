@@ -14,6 +14,7 @@
 #include "platform/terminal/Console.h"
 #include "platform/terminal/TerminalSession.h"
 #include "platform/Signals.h"
+#include "platform/terminal/ProgressMeter.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ int RunProgram(ProgramKind program, int argc, char** argv) {
     TextStreams streams = TextStreamsNamed(TargetParameter(program), OutputParameter(program));
     run.TextIn = streams.In;
     run.TextOut = streams.Out;
-    SignalsStart();
+    SignalsStart(MeterTakeAway);
     RunEndStart();
     if (run.TextOut) BreakEndsAsSignal();
     TerminalCarriesText(run.TextIn, run.TextOut);

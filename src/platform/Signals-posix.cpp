@@ -1,6 +1,5 @@
 #include "platform/Signals.h"
 
-#include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/TerminalSession.h"
 
 #include <cerrno>
@@ -18,6 +17,9 @@ volatile sig_atomic_t CleanupSet[CleanupSlots] = {};
 int Chosen = 0;
 int HoldDepth = 0;
 volatile sig_atomic_t BreakAsSignal = 0;
+
+void Nothing() {}
+void (*TakeAway)() = Nothing;
 
 // The signals that end the program: each removes the pass's file first.
 constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
@@ -64,7 +66,7 @@ void RaiseWithDefaultAction(int signal) {
 void OnEndingSignal(int signal) {
     int saved = errno;
     RemoveEveryCleanupPath();
-    MeterTakeAway();
+    TakeAway();
     if (signal == SIGINT && !BreakAsSignal) {
         // Ctrl-C is the Ctrl-Break end: "^C", and then the signal's own
         // end, so a calling shell's loop stops as well.
@@ -90,7 +92,7 @@ void OnFileSizeSignal(int signal, siginfo_t* info, void*) {
 void OnSuspend(int) {
     int saved = errno;
     // The shell's lines go where the meter stood; after fg it comes back.
-    MeterTakeAway();
+    TakeAway();
     TerminalStepAside();
     RaiseWithDefaultAction(SIGTSTP);
     // Here again after fg.
@@ -111,7 +113,8 @@ void OnResize(int) { NoteRedrawRequest(); }
 
 }  // namespace
 
-void SignalsStart() {
+void SignalsStart(void (*takeAway)()) {
+    if (takeAway != nullptr) TakeAway = takeAway;
     for (int s : EndingSignals)
         if (!InheritedIgnored(s)) Install(s, OnEndingSignal, s == SIGXFSZ ? OnFileSizeSignal : nullptr);
     if (!InheritedIgnored(SIGTSTP)) Install(SIGTSTP, OnSuspend);

@@ -2,7 +2,9 @@
 // file that must not outlive a failed pass.
 #pragma once
 
-void SignalsStart();
+// takeAway: what must leave the terminal before the program ends or
+// stops (the progress meter); safe in a signal handler.
+void SignalsStart(void (*takeAway)());
 // Ctrl-C ends the program as the signal itself does, with no "^C": for a
 // run whose standard output carries the text, where nothing more may go.
 void BreakEndsAsSignal();

@@ -15,6 +15,7 @@
 #include "platform/terminal/MouseDriver.h"
 #include "platform/RunEnd.h"
 #include "platform/Signals.h"
+#include "platform/terminal/ProgressMeter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -116,7 +117,7 @@ void LogRow(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    SignalsStart();
+    SignalsStart(MeterTakeAway);
     RunEndStart();
     ConsoleStart();
     const char* mode = argc > 1 ? argv[1] : "keys";
