@@ -1,5 +1,6 @@
 #include "convert/BatchRun.h"
 
+#include "convert/ConvertPass.h"
 #include "convert/CreditBanner.h"
 #include "convert/Pass.h"
 #include "convert/SparseWalk.h"
@@ -109,20 +110,6 @@ bool InGroup(std::string_view path) {
     for (int i = 0; i < GroupCount; ++i)
         if (View(Member[SlotOf(*Order[i])]) == path) return true;
     return false;
-}
-
-bool ChunkLoop(Pass& pass) {
-    bool metered = StartPassMeter(pass);
-    int count;
-    do {
-        count = PassChunk(pass, ChunkSize, ChunkRead::Whole);
-        if (count < 0) return false;
-        if (metered) MeterTick(count);
-        // A NUL byte: no text, the rest is not read.
-        if (pass.HeldNul) break;
-    } while (count == ChunkSize);
-    if (metered) MeterEnd();
-    return true;
 }
 
 void ConvertFile(std::string_view name) {

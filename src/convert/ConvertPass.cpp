@@ -6,8 +6,6 @@
 #include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/TerminalSession.h"
 
-namespace {
-
 bool ChunkLoop(Pass& pass) {
     bool metered = StartPassMeter(pass);
     int count;
@@ -16,10 +14,15 @@ bool ChunkLoop(Pass& pass) {
         count = PassChunk(pass, ChunkSize, ChunkRead::Whole);
         if (count < 0) return false;
         if (metered) MeterTick(count);
+        // A NUL byte where the pass watches for one: no text, the rest is
+        // not read.
+        if (pass.HeldNul) break;
     } while (count == ChunkSize);
     if (metered) MeterEnd();
     return true;
 }
+
+namespace {
 
 bool Convert(Pass& pass) {
     if (!OpenInput(pass)) return false;
