@@ -432,7 +432,11 @@ struct BatchMeter : InPlaceBatch {
         SKIP_UNLESS_STRACE();
         chmod(Logs.Path().c_str(), 0777);
         for (int i = 0; i < MeterFiles; ++i) {
-            Names.push_back("f" + std::to_string(i) + ".txt");
+            // Appended in place: gcc 12's restrict check misreads "f" + a temporary.
+            std::string name = "f";
+            name += std::to_string(i);
+            name += ".txt";
+            Names.push_back(name);
             WriteFileBytes(At(Names.back()), Text);
         }
     }
