@@ -33,24 +33,24 @@ constexpr int64_t GroupBytesMax = 16 * 1024 * 1024;
 
 // One record per new text in flight and one for the file under way; the
 // record's place is its cleanup entry and the number in its scratch name.
-Pass Records[GroupMax + 1];
+Pass Records[GroupMax + 1]{};
 Pass* Order[GroupMax + 1];  // the group's members first, then the file under way
 int GroupCount = 0;
 int64_t GroupBytes = 0;
-PathString GroupDirectory;
+PathString GroupDirectory{};
 bool Failed[GroupMax];
-PathString Member[GroupMax + 1];  // each record's file, links followed, by its place
+PathString Member[GroupMax + 1]{};  // each record's file, links followed, by its place
 int ProcessId = 0;
 
-PathString PlainScratch;
-NamedFile Probe;
+PathString PlainScratch{};
+NamedFile Probe{};
 char CaseMode = 'U';
 
 // The lines said, kept to be said again below the banner where it clears
 // them from the screen.
 constexpr int RepeatMax = 20;
-PathString RepeatName[RepeatMax];
-TextString RepeatReason[RepeatMax];
+PathString RepeatName[RepeatMax]{};
+TextString RepeatReason[RepeatMax]{};
 int LinesSaid = 0;
 bool AnyNotConverted = false;
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-RunSettings Settings;
+RunSettings Settings{};
 
 void ValidateMode(RunSettings& settings) {
     std::string_view mode = View(settings.ModeArg);

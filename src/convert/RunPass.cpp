@@ -10,7 +10,7 @@
 
 namespace {
 
-Pass FilePass;
+Pass FilePass{};
 // The Mixedcase word state runs on from one file of the run to the next.
 uint8_t WordState = 1;
 

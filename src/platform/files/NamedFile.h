@@ -9,7 +9,7 @@
 
 struct NamedFile {
     PathString Name;
-    int Descriptor = -1;
+    int Descriptor = 0;  // meaningful only while Open
     bool Open = false;
     // What the last successful OpenNamed found: which file it was, its
     // size and times, for NamedChanged, and the owner and mode that a
