@@ -15,6 +15,9 @@ namespace {
 
 ConvBuffer Buffer;
 
+// Bytes written between two starts of the new text's writeback.
+constexpr int64_t WritebackStep = 8 * 1024 * 1024;
+
 // The scratch file lies beside the output, so that taking the output's
 // name is one rename within one directory.
 void ScratchBeside(const PathString& output, PathString& scratch) {
@@ -86,6 +89,7 @@ std::string_view PassReason(const PassOutcome& outcome) {
 
 void PassBegin(Pass& pass) {
     pass.InHandle = pass.OutHandle = 0;
+    pass.Unstarted = 0;
     pass.UsedScratch = false;
     pass.HeldNul = false;
     pass.Outcome = {};
@@ -192,6 +196,14 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
         if (written != count) {
             FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
             return -1;
+        }
+        // The new text is flushed before it takes its name: its writeback
+        // starts as it is written, so the disk works while the rest is
+        // converted and the flush at the end finds most of it done.
+        pass.Unstarted += count;
+        if (pass.Unstarted >= WritebackStep && !pass.TextOut) {
+            HandleStartWriteback(pass.OutHandle);
+            pass.Unstarted = 0;
         }
     }
     return count;

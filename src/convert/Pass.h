@@ -60,6 +60,7 @@ struct Pass {
     NamedFile Replaced;      // the file the output replaces, open until its attributes are copied
     PassOutcome Outcome;
     bool HeldNul;            // with WatchNul: a chunk read held a NUL byte
+    int64_t Unstarted;       // bytes written since the writeback last started
 };
 
 // Makes the pass's own part new, before its first step.
