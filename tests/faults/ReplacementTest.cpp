@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(StickyDirectory, PlantedLinkAtTheOutput,
                          [](const ::testing::TestParamInfo<PlantedOutputLink>& link) { return link.param.Name; });
 
 // Two runs at once in one directory: each either converts its file whole
-// or finds the scratch name taken and leaves its file as it was.
+// or finds the scratch name taken (or, on the same file, the file replaced
+// by the other meanwhile) and leaves the file as it was.
 TEST(TwoRunsAtOnce, NeverMixTheirTexts) {
     TempDir dir;
     const std::string text = SampleText(400000);
@@ -132,7 +133,11 @@ TEST(TwoRunsAtOnce, NeverMixTheirTexts) {
                 ++converted;
             } else {
                 ++refused;
-                EXPECT_EQ(r->Out, "Output file open error\n") << "round " << round;
+                // The scratch name taken by the other, or (the same file)
+                // the file replaced by the other before this one's rename.
+                EXPECT_TRUE(r->Out == "Output file open error\n" ||
+                            (sameFile && r->Out == "Output file write error\n"))
+                    << "round " << round << ": " << r->Out;
                 EXPECT_EQ(r->ExitCode, 1) << "round " << round;
             }
         }
