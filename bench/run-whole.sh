@@ -67,6 +67,18 @@ done
 
 mkdir -p "$data"
 data="$(cd "$data" && pwd)"
+[ -n "$data" ] && [ "$data" != / ] || { echo "no data directory" >&2; exit 1; }
+
+# Removes a tree the benchmark made: only a path strictly inside $data,
+# with no ".." in it, is ever removed.
+remove_tree() {  # DIR
+  case "$1" in
+    "$data"/?*) ;;
+    *) echo "remove_tree: $1 is not inside $data" >&2; exit 1 ;;
+  esac
+  case "/$1/" in */../*) echo "remove_tree: $1 climbs out" >&2; exit 1 ;; esac
+  rm -rf -- "$1"
+}
 
 make_text() {  # FILE BYTES: the same text every time, made once
   if [ ! -f "$1" ] || [ "$(stat -c %s "$1")" -ne "$2" ]; then
@@ -241,7 +253,7 @@ batch_one() {
 batch_sources() {
   local part="$1" source="$data/batch-$1"
   [ ! -f "$source/.complete" ] || return 0
-  rm -rf "$source"
+  remove_tree "$source"
   mkdir -p "$source"
   if [ "$part" = small ]; then
     make_text "$data/text-batch-small.txt" $((2000 * 4096))
@@ -254,7 +266,7 @@ batch_sources() {
 }
 
 batch_prepare() {  # NAME
-  rm -rf "$batch_dir"
+  remove_tree "$batch_dir"
   mkdir -p "$batch_dir"
   cp "$data/batch-${1%%-*}"/*.txt "$batch_dir/"
   sync
@@ -295,7 +307,7 @@ batch_section() {
     done
     echo "round $((round + 1)) of $batch_rounds done"
   done
-  rm -rf "$batch_dir"
+  remove_tree "$batch_dir"
   echo "outputs:${checks%,}"
   printf '%-20s %5s %10s %10s\n' "run" "runs" "median s" "fastest s"
   for name in "${contenders[@]}"; do
@@ -316,7 +328,7 @@ batch_section() {
 }
 
 if [ "${BATCH_ONLY:-0}" = 1 ]; then
-  trap 'rm -rf "$data/batch-work" "$data/batch-large"' EXIT
+  trap 'remove_tree "$data/batch-work"; remove_tree "$data/batch-large"' EXIT
   batch_section
   exit 0
 fi
@@ -343,7 +355,8 @@ times="$data/times.txt"
 : >"$times"
 cleanup() {
   rm -f "$data"/out-*.txt "$data/inplace.txt" "$data/text-1024m.txt" "$data"/sparse-*.img "$meter_out/caseconv-meter-$$.txt"
-  rm -rf "$data/batch-work" "$data/batch-large"
+  remove_tree "$data/batch-work"
+  remove_tree "$data/batch-large"
 }
 trap cleanup EXIT
 
