@@ -190,10 +190,8 @@ void ConvertFile(std::string_view name) {
 }
 
 void CheckMode(std::string_view mode) {
-    char c = mode.empty() ? '\0' : mode[0];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != 'D' && c != 'M' && c != 'U') FailRun("INVALID PARAMETER ", mode);
-    CaseMode = c;
+    CaseMode = ModeNamed(mode);
+    if (CaseMode == '\0') FailRun("INVALID PARAMETER ", mode);
 }
 
 // The banner clears the screen that the lines were said on: the first of
@@ -213,7 +211,6 @@ void SayAgain() {
 }  // namespace
 
 void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char** argv) {
-    FailureLineStart(program == ProgramKind::Caseconv ? "caseconv" : "mixcase");
     CommandLineStart(argc, argv);
     SignalsStart(MeterTakeAway);
     RunEndStart();

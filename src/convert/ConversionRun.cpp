@@ -21,11 +21,8 @@ namespace {
 RunSettings Settings{};
 
 void ValidateMode(RunSettings& settings) {
-    std::string_view mode = View(settings.ModeArg);
-    char c = mode.empty() ? '\0' : mode[0];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    settings.CaseMode = c;
-    if (c != 'D' && c != 'M' && c != 'U') FailRun("INVALID PARAMETER ", View(settings.ModeArg));
+    settings.CaseMode = ModeNamed(View(settings.ModeArg));
+    if (settings.CaseMode == '\0') FailRun("INVALID PARAMETER ", View(settings.ModeArg));
 }
 
 }  // namespace

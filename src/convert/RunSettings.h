@@ -3,6 +3,8 @@
 
 #include "platform/ShortString.h"
 
+#include <string_view>
+
 enum class ProgramKind { Caseconv, Mixcase };
 
 struct RunSettings {
@@ -21,3 +23,11 @@ struct RunSettings {
 // Where the target and the output stand among the parameters.
 constexpr int TargetParameter(ProgramKind program) { return program == ProgramKind::Caseconv ? 2 : 1; }
 constexpr int OutputParameter(ProgramKind program) { return program == ProgramKind::Caseconv ? 3 : 2; }
+
+// The mode a parameter names: only its first character counts, in either
+// case; 'U', 'D' or 'M', or 0 when it names none.
+constexpr char ModeNamed(std::string_view parameter) {
+    char c = parameter.empty() ? '\0' : parameter[0];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return c == 'D' || c == 'M' || c == 'U' ? c : '\0';
+}
