@@ -10,6 +10,7 @@
 #include "mouse/MouseServices.h"
 #include "platform/CommandLine.h"
 #include "platform/FailureLine.h"
+#include "platform/files/PathServices.h"
 #include "platform/RunEnd.h"
 #include "platform/terminal/Console.h"
 #include "platform/terminal/TerminalSession.h"

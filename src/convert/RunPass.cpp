@@ -4,6 +4,7 @@
 #include "convert/ModePrompt.h"
 #include "platform/CommandLine.h"
 #include "platform/FailureLine.h"
+#include "platform/files/PathServices.h"
 #include "platform/RunEnd.h"
 
 #include <string_view>

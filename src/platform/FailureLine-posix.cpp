@@ -3,9 +3,7 @@
 #include "platform/terminal/ProgressMeter.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,18 +71,4 @@ bool FailuresOnTheScreen() {
 std::string_view HostReason(int hostError) {
     if (hostError == 0) return "Unknown error";
     return std::strerror(hostError);
-}
-
-int WhyNoFile(std::string_view path, bool write) {
-    if (path.size() > PATH_MAX) return ENAMETOOLONG;
-    char text[PATH_MAX + 1];
-    path.copy(text, path.size());
-    text[path.size()] = '\0';
-    struct stat st;
-    if (path.empty()) return ENOENT;
-    if (stat(text, &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return ENODEV;  // "No such device": a FIFO, a device
-    if (access(text, write ? W_OK : R_OK) != 0) return errno;
-    return 0;
 }

@@ -16,8 +16,3 @@ bool FailuresOnTheScreen();
 // The host's own words for its error (an errno value), such as "No such
 // file or directory".
 std::string_view HostReason(int hostError);
-// Why path names no file that opens for reading (write: that can be
-// replaced), as an errno value: EISDIR for a directory, ENODEV for
-// another kind of file, ENOENT, EACCES and the rest as the host says; 0
-// when it is one.
-int WhyNoFile(std::string_view path, bool write);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -89,4 +90,18 @@ void ExpandPath(std::string_view p, PathString& full) {
     bool keepFinalSlash = last.empty();
     FoldComponents(View(Joined), keepFinalSlash, full);
     if (Joined.Overflow) full.Overflow = true;
+}
+
+int WhyNoFile(std::string_view path, bool write) {
+    if (path.size() > PATH_MAX) return ENAMETOOLONG;
+    char text[PATH_MAX + 1];
+    path.copy(text, path.size());
+    text[path.size()] = '\0';
+    struct stat st;
+    if (path.empty()) return ENOENT;
+    if (stat(text, &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return ENODEV;  // "No such device": a FIFO, a device
+    if (access(text, write ? W_OK : R_OK) != 0) return errno;
+    return 0;
 }

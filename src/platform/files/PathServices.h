@@ -27,3 +27,9 @@ void ExpandPath(std::string_view p, PathString& full);
 // Directory: up to the last "/" included; name: on to the first "." of the
 // last component; extension: from that ".". A part too long is marked.
 void SplitPath(std::string_view p, PathString& dir, NameString& name, NameString& ext);
+
+// Why path names no file that opens for reading (write: that can be
+// replaced), as an errno value: EISDIR for a directory, ENODEV for
+// another kind of file, ENOENT, EACCES and the rest as the host says; 0
+// when it is one.
+int WhyNoFile(std::string_view path, bool write);
