@@ -5,6 +5,7 @@
 #include "platform/files/DosErrors.h"
 #include "platform/files/OutputName.h"
 #include "platform/files/PathServices.h"
+#include "platform/SignalHold.h"
 #include "platform/Signals.h"
 #include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/Console.h"

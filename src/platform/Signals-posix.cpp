@@ -1,5 +1,7 @@
 #include "platform/Signals.h"
 
+#include "platform/SignalSet-posix.h"
+
 #include "platform/terminal/TerminalSession.h"
 
 #include <cerrno>
@@ -15,22 +17,10 @@ namespace {
 char CleanupPath[CleanupSlots][PATH_MAX + 1];
 volatile sig_atomic_t CleanupSet[CleanupSlots] = {};
 int Chosen = 0;
-int HoldDepth = 0;
 volatile sig_atomic_t BreakAsSignal = 0;
 
 void Nothing() {}
 void (*TakeAway)() = Nothing;
-
-// The signals that end the program: each removes the pass's file first.
-constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGXFSZ};
-
-sigset_t HeldSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : EndingSignals) sigaddset(&set, s);
-    sigaddset(&set, SIGTSTP);
-    return set;
-}
 
 void Install(int signal, void (*handler)(int), void (*informed)(int, siginfo_t*, void*) = nullptr) {
     struct sigaction action;
@@ -146,7 +136,7 @@ namespace {
 void RemoveSlots(int first, int end) {
     // An ending signal between the test and the unlink would find the path
     // already forgotten and end the program with the file still there.
-    sigset_t set = HeldSet();
+    sigset_t set = HeldSignalSet();
     sigset_t before;
     sigprocmask(SIG_BLOCK, &set, &before);
     for (int slot = first; slot < end; ++slot) {
@@ -162,15 +152,3 @@ void RemoveSlots(int first, int end) {
 void RemoveCleanupPath() { RemoveSlots(Chosen, Chosen + 1); }
 
 void RemoveEveryCleanupPath() { RemoveSlots(0, CleanupSlots); }
-
-void HoldSignals() {
-    if (HoldDepth++ > 0) return;
-    sigset_t set = HeldSet();
-    sigprocmask(SIG_BLOCK, &set, nullptr);
-}
-
-void ReleaseSignals() {
-    if (HoldDepth == 0 || --HoldDepth > 0) return;
-    sigset_t set = HeldSet();
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}

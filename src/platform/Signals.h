@@ -25,8 +25,3 @@ constexpr int CleanupSlots = 65;
 void ChooseCleanupSlot(int slot);
 // Removes every registered file now: the signals' end.
 void RemoveEveryCleanupPath();
-
-// Held around the rename, so a late signal cannot remove a file that has
-// just taken the output's name.
-void HoldSignals();
-void ReleaseSignals();

@@ -1,7 +1,7 @@
 #include "platform/terminal/ProgressMeter.h"
 
 #include "platform/ShortString.h"
-#include "platform/Signals.h"
+#include "platform/SignalHold.h"
 #include "platform/terminal/Screen.h"
 #include "platform/terminal/ScreenRenderer.h"
 #include "platform/terminal/TerminalSession.h"

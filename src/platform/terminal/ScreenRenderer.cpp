@@ -1,6 +1,6 @@
 #include "platform/terminal/ScreenRenderer.h"
 
-#include "platform/Signals.h"
+#include "platform/SignalHold.h"
 #include "platform/terminal/TerminalSession.h"
 #include "platform/terminal/TextGlyphs.h"
 
