@@ -44,8 +44,11 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     // file's name in the output directory.
     int output = OutputParameter(settings.Program);
     bool named = settings.ArgTotal == output;
+    // The output directory is the start-up directory, which the host holds
+    // for the process itself: a name relative to it can be redirected by
+    // no directory of its path swapped for a link.
     if (named) ArgText(output, pass.OutputName);
-    else Join(pass.OutputName, settings.OutputDir, fileName);
+    else Assign(pass.OutputName, fileName);
     // The output is the input's own name: the file it replaces can then
     // only be the file read.
     if (named) ExpandPath(View(pass.OutputName), Expanded);
