@@ -400,6 +400,93 @@ TEST_F(InPlaceBatch, SignalLeavesTheFileUnderWayAsItWas) {
     }
 }
 
+// Several small files in flight, not yet under their names, when the
+// signal comes: every scratch file goes and every file keeps its old text.
+TEST_F(InPlaceBatch, SignalWithSeveralNewTextsInFlightLeavesNoScratchFile) {
+    SKIP_UNLESS_STRACE();
+    std::vector<std::string> args = {"-i", "u"};
+    for (int i = 0; i < 5; ++i) {
+        std::string name = "f" + std::to_string(i) + ".txt";
+        WriteFileBytes(At(name), SampleText(2000 + i));
+        args.push_back(name);
+    }
+    Snapshot before = TakeSnapshot(Work);
+    TempDir traces;
+    FaultRun run;
+    run.Args = args;
+    run.Directory = Work;
+    // Held at the last file's first read: the four before it are in flight.
+    run.Prefix = StracePrefix(traces / "trace", {At("f4.txt")}, {"trace=read", "inject=read:delay_enter=30000000"});
+    run.UnderStrace = true;
+    LogDirectory logs;
+    Started started = StartInBackground(run, logs.Path());
+    pid_t program = TraceeOf(started.Pid, CASECONV_PATH, 5000);
+    ASSERT_GT(program, 0);
+    auto inFlight = [&] {
+        int n = 0;
+        for (const std::string& name : ListDirectory(Work)) n += name.rfind(Scratch, 0) == 0;
+        return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return inFlight() == 5; }, 20000)) << "scratch files: " << inFlight();
+    kill(program, SIGTERM);
+    ProgramResult r = WaitForEnd(started);
+    EXPECT_EQ(r.Signal, SIGTERM) << "status " << r.ExitCode << ", " << r.Err;
+    EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Work)), "");
+    EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
+}
+
+// A file reached twice in one batch (a hard link, a symbolic link, another
+// spelling of its name) is converted as two single runs one after the other
+// would convert it: both succeed.
+TEST_F(InPlaceBatch, AFileReachedTwiceIsConvertedAsTwoSingleRunsWould) {
+    WriteFileBytes(At("a.txt"), Sample);
+    ASSERT_EQ(link(At("a.txt").c_str(), At("h.txt").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", At("s.txt").c_str()), 0);
+    Outcome o = Batch({"-i", "m", "a.txt", "h.txt", "s.txt", "./a.txt"});
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "");
+    EXPECT_EQ(ReadFileBytes(At("a.txt")), Converted(Sample, 'M'));
+    EXPECT_EQ(ReadFileBytes(At("h.txt")), Converted(Sample, 'M'));
+    struct stat st;
+    ASSERT_EQ(lstat(At("s.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"a.txt", "h.txt", "s.txt"}));
+}
+
+// The batch's own scratch names are its own: one left by a killed batch
+// whose process number has come round again is passed by, not a reason to
+// refuse a file, and stays as it was.
+TEST_F(InPlaceBatch, ALeftoverOfItsOwnProcessNumberIsPassedBy) {
+    WriteFileBytes(At("a.txt"), Sample);
+    WriteFileBytes(At("b.txt"), Sample);
+    FaultRun run;
+    run.Program = "/bin/bash";
+    run.Args = {"-c", "printf 'stale\\n' > \"!0!1!2!3.$$.0\"; exec \"$0\" -i u a.txt b.txt", CASECONV_PATH};
+    run.Directory = Work;
+    Outcome o = RunFault(run);
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "");
+    EXPECT_EQ(ReadFileBytes(At("a.txt")), Converted(Sample, 'U'));
+    EXPECT_EQ(ReadFileBytes(At("b.txt")), Converted(Sample, 'U'));
+    std::vector<std::string> left = ListDirectory(Work);
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(ReadFileBytes(At(left[0])), "stale\n") << left[0];
+}
+
+// The directory's flush after the renames fails: the files have their new
+// texts but not for good, and the run fails naming each.
+TEST_F(InPlaceBatch, ADirectoryFlushThatFailsFailsTheRun) {
+    SKIP_UNLESS_STRACE();
+    for (const char* n : {"a.txt", "b.txt"}) WriteFileBytes(At(n), Sample);
+    TempDir traces;
+    Outcome o = Batch({"-i", "u", "a.txt", "b.txt"}, CASECONV_PATH,
+                      StracePrefix(traces / "trace", {Work}, {"trace=fsync", "inject=fsync:error=EIO"}));
+    EXPECT_EQ(o.Result.ExitCode, 1);
+    EXPECT_EQ(o.Result.Err, "caseconv: a.txt: Input/output error\ncaseconv: b.txt: Input/output error\n");
+    EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(o.Sanitizer, "");
+}
+
 constexpr int MeterFiles = 10;
 constexpr size_t MeterFileSize = 200000;  // 7 chunks each
 constexpr const char* SlowRead = "inject=read:delay_enter=25000";  // about 1.7 s for the batch
