@@ -49,6 +49,9 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     // no directory of its path swapped for a link.
     if (named) ArgText(output, pass.OutputName);
     else Assign(pass.OutputName, fileName);
+    // A start-up directory the host cannot name (deeper than its limit, or
+    // removed) takes no file, as no path could be formed for it.
+    if (!named && settings.OutputDir.Overflow) pass.OutputName.Overflow = true;
     // The output is the input's own name: the file it replaces can then
     // only be the file read.
     if (named) ExpandPath(View(pass.OutputName), Expanded);
