@@ -1,9 +1,7 @@
 #include "convert/BatchRun.h"
 
 #include "convert/ConvertPass.h"
-#include "convert/CreditBanner.h"
 #include "convert/Pass.h"
-#include "convert/SparseWalk.h"
 #include "fileio/HandleFiles.h"
 #include "platform/CommandLine.h"
 #include "platform/FailureLine.h"
@@ -14,7 +12,7 @@
 #include "platform/files/OutputName.h"
 #include "platform/files/PathServices.h"
 #include "platform/terminal/Console.h"
-#include "platform/terminal/Keyboard.h"
+#include "platform/terminal/ConsoleEnds.h"
 #include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/TerminalSession.h"
 
@@ -46,29 +44,17 @@ PathString PlainScratch{};
 NamedFile Probe{};
 char CaseMode = 'U';
 
-// The lines said, kept to be said again below the banner where it clears
-// them from the screen.
-constexpr int RepeatMax = 20;
-PathString RepeatName[RepeatMax]{};
-TextString RepeatReason[RepeatMax]{};
-int LinesSaid = 0;
 bool AnyNotConverted = false;
 
 int SlotOf(const Pass& pass) { return static_cast<int>(&pass - Records); }
 
-void Say(std::string_view name, std::string_view reason) {
-    SayFailure(name, reason);
-    if (LinesSaid < RepeatMax) {
-        Assign(RepeatName[LinesSaid], name);
-        Assign(RepeatReason[LinesSaid], reason);
-    }
-    ++LinesSaid;
-}
-
+// Each line is said when it happens, once, and stays where it was said.
 void NotConverted(const Pass& pass) {
     AnyNotConverted = true;
-    Say(View(pass.InputPath), PassReason(pass.Outcome));
+    SayFailure(View(pass.InputPath), PassReason(pass.Outcome));
 }
+
+constexpr std::string_view BinaryReason = "binary, left as it is";
 
 // The group's new texts take their names: each flushed (its attributes
 // were set as it was written), then renamed, then the directory flushed
@@ -135,8 +121,16 @@ void ConvertFile(std::string_view name) {
         FailPass(pass, PassEnd::ReadFailed, -sparse, HandleHostError());
         return Refuse(pass);
     }
+    if (sparse > 0) {
+        // A hole reads as NUL bytes: the file is binary, however the disk
+        // holds its zeros.
+        FailPass(pass, PassEnd::Done);
+        if (GroupCount > 0) CommitGroup();
+        SayFailure(name, BinaryReason);
+        return;
+    }
     int64_t size = HandleSizeNow(pass.InHandle);
-    bool small = sparse == 0 && size >= 0 && size <= SmallMax;
+    bool small = size >= 0 && size <= SmallMax;
     // Where the new text will lie: the directory of the file the name ends
     // in, links followed, as OpenOutput finds it.
     PathString& resolvedPath = Member[slot];
@@ -163,12 +157,11 @@ void ConvertFile(std::string_view name) {
         }
     }
     if (!OpenOutput(pass)) return Refuse(pass);
-    bool converted = sparse ? SparseWalk(pass) : ChunkLoop(pass);
-    if (!converted) return Refuse(pass);
+    if (!ChunkLoop(pass)) return Refuse(pass);
     if (pass.HeldNul) {
         FailPass(pass, PassEnd::Done);
         if (GroupCount > 0) CommitGroup();
-        Say(name, "binary, left as it is");
+        SayFailure(name, BinaryReason);
         return;
     }
     if (!small) {
@@ -194,30 +187,18 @@ void CheckMode(std::string_view mode) {
     if (CaseMode == '\0') FailRun("INVALID PARAMETER ", mode);
 }
 
-// The banner clears the screen that the lines were said on: the first of
-// them are said again below it.
-void SayAgain() {
-    if (LinesSaid == 0 || !FailuresOnTheScreen()) return;
-    ConsoleRefresh();
-    int kept = LinesSaid < RepeatMax ? LinesSaid : RepeatMax;
-    for (int i = 0; i < kept; ++i) SayFailure(View(RepeatName[i]), View(RepeatReason[i]));
-    if (LinesSaid > kept) {
-        char more[64];
-        int n = std::snprintf(more, sizeof more, "and %d more files not converted", LinesSaid - kept);
-        SayLine(std::string_view(more, static_cast<size_t>(n)));
-    }
-}
-
 }  // namespace
 
 void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char** argv) {
     CommandLineStart(argc, argv);
-    SignalsStart(MeterTakeAway);
-    RunEndStart();
+    ConsoleEndsStart();
     // A signal, Ctrl-C among them, ends the batch as it ends any program,
     // so that a calling script stops too.
     BreakEndsAsSignal();
-    TerminalCarriesText(false, false);
+    // The batch leaves the terminal as it found it, as any tool that works
+    // on files does: its modes untouched (typed-ahead keys stay the
+    // shell's), nothing drawn, nothing but its lines on standard error.
+    TerminalLeftAlone();
     ConsoleStart();
     if (line.FileCount == 0) {
         SayLine(BatchUsage(program));
@@ -235,16 +216,12 @@ void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char*
         if (name == "-") {
             if (GroupCount > 0) CommitGroup();
             AnyNotConverted = true;
-            Say(name, BatchDashReason);
+            SayFailure(name, BatchDashReason);
             continue;
         }
         ConvertFile(name);
     }
     if (GroupCount > 0) CommitGroup();
     MeterBatchEnd();
-
-    DropTypedAhead();
-    DrawCredits();
-    SayAgain();
     ConsoleExit(AnyNotConverted ? ExitFailed : ExitDone);
 }

@@ -65,7 +65,11 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
             reason = PassReason(outcome);
         }
     }
-    NoteFailure(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
+    // A standard stream is named in words, a file by its name.
+    if (inputFailed ? pass.TextIn : pass.TextOut)
+        NoteFailureInWords(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
+    else
+        NoteFailure(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
     switch (outcome.End) {
     case PassEnd::Done: return;
     case PassEnd::RenameFailed: NoteIoError(outcome.DosCode); return;

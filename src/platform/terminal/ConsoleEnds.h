@@ -1,0 +1,8 @@
+// The console's part in how a run ends: what the signals' handlers, the
+// failure lines and the run's end do to the terminal, registered with
+// them (they know nothing of it), and Ctrl-C and the end of keyboard input
+// among the keys, which end the run through them.
+#pragma once
+
+// Called once at start-up, before the console starts.
+void ConsoleEndsStart();
