@@ -191,7 +191,7 @@ void CheckMode(std::string_view mode) {
 
 void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char** argv) {
     CommandLineStart(argc, argv);
-    ConsoleEndsStart();
+    ConsoleSignalsStart();
     // A signal, Ctrl-C among them, ends the batch as it ends any program,
     // so that a calling script stops too.
     BreakEndsAsSignal();

@@ -29,6 +29,7 @@ void ValidateMode(RunSettings& settings) {
 
 int RunProgram(ProgramKind program, int argc, char** argv) {
     FailureLineStart(program == ProgramKind::Caseconv ? "caseconv" : "mixcase");
+    ConsoleEndsStart();
     AnswerInfoRequest(program, argc, argv);
     BatchCommandLine batch = ParseBatchCommandLine(program, argc, argv);
     if (batch.IsBatch) RunBatch(program, batch, argc, argv);
@@ -39,7 +40,7 @@ int RunProgram(ProgramKind program, int argc, char** argv) {
     TextStreams streams = TextStreamsNamed(TargetParameter(program), OutputParameter(program));
     run.TextIn = streams.In;
     run.TextOut = streams.Out;
-    ConsoleEndsStart();
+    ConsoleSignalsStart();
     if (run.TextOut) BreakEndsAsSignal();
     TerminalCarriesText(run.TextIn, run.TextOut);
     ConsoleStart();

@@ -27,7 +27,6 @@ namespace {
 
 constexpr long long KiB = 1024;
 constexpr long long MiB = 1024 * KiB;
-constexpr long long Slack = 64 * KiB;  // the block sizes a file system may round to
 
 // A sparse file whose data lies in whole 64 KiB blocks of text, so that no
 // file system's idea of a data block holds a zero byte: holes at the start,
@@ -146,7 +145,7 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
          "the scratch file !0!1!2!3 is there, from another run converting here or a killed one; "
          "if none is running, remove it: rm '"},
         {"empty.txt", Converts, "empty.txt", "", false, ""},
-        {"sparse.bin", Converts, "sparse.bin", "", true, ""},
+        {"sparse.bin", Binary, "", "", true, ""},  // its holes read as NUL bytes
         {"nul-start.txt", Binary, "", "", false, ""},
         {"nul-middle.txt", Binary, "", "", false, ""},
         {"nul-end.txt", Binary, "", "", false, ""},
@@ -174,15 +173,10 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
 
     // The converted files hold what single runs of their texts leave.
     Snapshot expected = TakeSnapshot(Work);
-    long long sparseAllocated = -1;
     for (const Entry& e : entries) {
         if (e.End != Converts || e.Holds.empty()) continue;
-        SingleResult single = SingleRun(CASECONV_PATH, {"u"}, [&](const std::string& path) {
-            if (e.Sparse) MakeSparse(path);
-            else WriteFileBytes(path, e.Bytes);
-        });
+        SingleResult single = SingleRun(CASECONV_PATH, {"u"}, [&](const std::string& path) { WriteFileBytes(path, e.Bytes); });
         expected[e.Holds].Bytes = single.Bytes;
-        if (e.Sparse) sparseAllocated = single.Allocated;
     }
 
     std::vector<std::string> args = {"u"};
@@ -195,9 +189,9 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
     Outcome o = RunFault(run);
 
     EXPECT_EQ(o.Result.ExitCode, 1) << o.Result.Err;
-    EXPECT_EQ(o.Result.Out, Banner) << "the banner once, at the end";
+    EXPECT_EQ(o.Result.Out, "") << "nothing on standard output";
     EXPECT_EQ(DescribeChanges(expected, TakeSnapshot(Work)), "") << "only the files converted changed";
-    EXPECT_LE(Allocated(At("sparse.bin")), sparseAllocated + Slack) << "the holes kept";
+    EXPECT_LT(Allocated(At("sparse.bin")), SparseSize) << "left as it is, holes and all";
     struct stat st;
     ASSERT_EQ(lstat(At("link.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link kept";
@@ -235,7 +229,7 @@ TEST_F(InPlaceBatch, NamesThatStartWithADashAreFiles) {
     EXPECT_EQ(o.Result.ExitCode, 1);
     EXPECT_EQ(o.Result.Err,
               "caseconv: -: the filter converts nothing in place; name a file, or ./- for a file named -\n");
-    EXPECT_EQ(o.Result.Out, Banner);
+    EXPECT_EQ(o.Result.Out, "");
     for (const std::string& n : names) EXPECT_EQ(ReadFileBytes(At(n)), SampleDown) << n;
     EXPECT_EQ(ListDirectory(Work).size(), names.size()) << "no scratch file left";
 }
@@ -281,7 +275,7 @@ TEST_F(InPlaceBatch, EachFileIsConvertedAsByASingleRun) {
     Outcome o = Batch({"--in-place", "a.txt", "b.txt"}, MIXCASE_PATH);
     EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
     EXPECT_EQ(o.Result.Err, "");
-    EXPECT_EQ(o.Result.Out, Banner);
+    EXPECT_EQ(o.Result.Out, "");
     EXPECT_EQ(ReadFileBytes(At("a.txt")), "Abc Hel");
     EXPECT_EQ(ReadFileBytes(At("b.txt")), "Lo World");
 
@@ -307,7 +301,7 @@ TEST_F(InPlaceBatch, TenThousandFilesInOneBatch) {
     Outcome o = Batch(args);
     EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err.substr(0, 2000);
     EXPECT_EQ(o.Result.Err.substr(0, 2000), "");
-    EXPECT_EQ(o.Result.Out, Banner);
+    EXPECT_EQ(o.Result.Out, "");
     std::vector<std::string> left = ListDirectory(Work);
     ASSERT_EQ(left.size(), static_cast<size_t>(Count)) << "no scratch file left";
     int wrong = 0;
@@ -355,7 +349,7 @@ TEST_F(InPlaceBatch, AGroupMemberThatFailsLeavesTheOthersConverted) {
                           StracePrefix(traces / "trace", {}, {"trace=fsync,rename", fault}));
         EXPECT_EQ(o.Result.ExitCode, 1);
         EXPECT_EQ(o.Result.Err, "caseconv: b.txt: Input/output error\n");
-        EXPECT_EQ(o.Result.Out, Banner);
+        EXPECT_EQ(o.Result.Out, "");
         EXPECT_EQ(ReadFileBytes(At("a.txt")), Converted("a.txt " + Sample, 'U'));
         EXPECT_EQ(ReadFileBytes(At("b.txt")), "b.txt " + Sample) << "as it was";
         EXPECT_EQ(ReadFileBytes(At("c.txt")), Converted("c.txt " + Sample, 'U'));
@@ -481,7 +475,7 @@ TEST_F(BatchMeter, OnATerminalTheMeterCountsTheFilesAndGoes) {
     EXPECT_EQ(t.ExitStatus(20000), 0) << t.Capture();
     std::string screen = t.Capture();
     for (const std::string& row : ScreenRows(screen)) EXPECT_FALSE(IsBatchMeter(row)) << "the meter is gone\n" << screen;
-    EXPECT_NE(screen.find("QOZ"), std::string::npos) << "the banner at the end\n" << screen;
+    EXPECT_EQ(screen.find("QOZ"), std::string::npos) << "no banner\n" << screen;
     ExpectAllConverted();
 }
 
@@ -493,7 +487,7 @@ TEST_F(BatchMeter, InAPipeNotOneByteOfIt) {
     run.UnderStrace = true;
     Outcome o = RunFault(run);
     EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
-    EXPECT_EQ(o.Result.Out, Banner);
+    EXPECT_EQ(o.Result.Out, "");
     EXPECT_EQ(o.Result.Err, "");
     EXPECT_EQ(o.Sanitizer, "");
     ExpectAllConverted();

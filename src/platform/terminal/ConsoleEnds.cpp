@@ -23,8 +23,9 @@ constexpr RunEndConsole EndSteps = {WriteText, EndLine, HoldConsoleIo, ConsoleRe
 }  // namespace
 
 void ConsoleEndsStart() {
-    SignalsStart(SignalSteps);
     FailureLineClearsFirst(MeterTakeAway);
     RunEndStart(EndSteps);
     KeyboardOnBreak(InterruptExit, BreakExit);
 }
+
+void ConsoleSignalsStart() { SignalsStart(SignalSteps); }

@@ -4,5 +4,7 @@
 // among the keys, which end the run through them.
 #pragma once
 
-// Called once at start-up, before the console starts.
+// The run's end, the failure lines and the keys: once, first of all.
 void ConsoleEndsStart();
+// The signals' handlers, installed: once, as the run takes its streams.
+void ConsoleSignalsStart();

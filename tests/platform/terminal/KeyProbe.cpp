@@ -119,6 +119,7 @@ void LogRow(int n) {
 
 int main(int argc, char** argv) {
     ConsoleEndsStart();
+    ConsoleSignalsStart();
     ConsoleStart();
     const char* mode = argc > 1 ? argv[1] : "keys";
     Header(mode);
