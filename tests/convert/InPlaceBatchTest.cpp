@@ -479,6 +479,53 @@ TEST_F(BatchMeter, OnATerminalTheMeterCountsTheFilesAndGoes) {
     ExpectAllConverted();
 }
 
+// The batch leaves the terminal as it found it, as `sed -i` does: what the
+// screen showed before stays, a failure shows once, when it happens, and
+// a line typed ahead is left for the shell. (The line is typed before the
+// batch starts: typed during it, the terminal's own echo lands on the
+// meter's line.)
+TEST_F(BatchMeter, OnATerminalTheScreenStaysAndTypedTextIsTheShells) {
+    SKIP_UNLESS_TMUX();
+    SKIP_UNLESS(std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") == 0,
+                "strace cannot trace its grandparent here (ptrace restricted)");
+    TmuxTerminal t;
+    TmuxOptions options;
+    options.WorkingDirectory = Work;
+    options.Environment = SanitizerSettings(Logs.Path(), true);
+    options.ReadLineAfterwards = true;
+    const std::string before = "said before the batch";
+    TempDir sync;
+    const std::string go = sync / "go";
+    std::vector<std::string> argv = {
+        "sh", "-c", "echo '" + before + "'; while [ ! -e " + ShellQuote(go) + " ]; do sleep 0.05; done; exec \"$@\"",
+        "sh"};
+    for (const std::string& w : SlowTrace({"strace", "-DD"})) argv.push_back(w);
+    argv.insert(argv.end(), {CASECONV_PATH, "-i", "u", "missing.txt"});
+    argv.insert(argv.end(), Names.begin(), Names.end());
+    ASSERT_TRUE(t.Start(argv, options));
+    ASSERT_TRUE(t.WaitForText(before)) << t.Capture();
+    t.SendLiteral("typed ahead");
+    t.SendKeys({"Enter"});
+    ASSERT_TRUE(t.WaitForText("typed ahead")) << "the terminal's echo\n" << t.Capture();
+    WriteFileBytes(go, "");
+
+    const std::string line = "caseconv: missing.txt: No such file or directory";
+    // Eleven files: the missing one and the ten slowed.
+    static const std::regex Meter("[0-9]+/11 .*f[0-9]\\.txt");
+    ASSERT_TRUE(t.WaitFor([&](const std::string& s) { return s.find(line) != std::string::npos && std::regex_search(s, Meter); },
+                          10000))
+        << "the line at once, the meter after it\n" << t.Capture();
+    EXPECT_EQ(t.ExitStatus(20000), 1) << t.Capture();
+    EXPECT_EQ(t.LineAfterwards(), "typed ahead");
+    std::string screen = t.Capture();
+    EXPECT_EQ(t.Row(1), before) << screen;
+    EXPECT_EQ(Occurrences(screen, line), 1u) << screen;
+    EXPECT_EQ(screen.find("QOZ"), std::string::npos) << "no banner\n" << screen;
+    EXPECT_FALSE(std::regex_search(screen, Meter)) << "the meter is gone\n" << screen;
+    EXPECT_EQ(t.SttyAfter(), t.SttyBefore());
+    ExpectAllConverted();
+}
+
 TEST_F(BatchMeter, InAPipeNotOneByteOfIt) {
     FaultRun run;
     run.Prefix = SlowTrace({"strace", "-f"});
