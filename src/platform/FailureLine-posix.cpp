@@ -15,7 +15,7 @@ void (*ClearsFirst)() = nullptr;
 // A name is cut to the longest path the host takes before it is quoted,
 // so the line holds any name whole, with its reason.
 constexpr size_t NameRoom = PathMax + 1;
-constexpr size_t ReasonRoom = 1024;
+constexpr size_t ReasonRoom = QuotedNameMax(NameRoom) + 256;  // one that names a path too
 char Line[sizeof Program + QuotedNameMax(NameRoom) + ReasonRoom + 8];
 
 void WriteAll(const char* data, size_t length) {

@@ -125,6 +125,14 @@ TEST_F(HostileNames, TheBatchSaysOneLineForEachFileInTheirOrder) {
     WriteFileBytes(Work + "/" + binary, std::string("a\0b", 3));
     args.push_back(binary);
     expected.push_back({binary, "binary, left as it is"});
+    // The reason names the scratch file in a directory of such a name.
+    const std::string busy = "d\x1b[41m";
+    ASSERT_EQ(mkdir((Work + "/" + busy).c_str(), 0755), 0);
+    WriteFileBytes(Work + "/" + busy + "/b.txt", "text\n");
+    WriteFileBytes(Work + "/" + busy + "/" + Scratch, "another run's");
+    args.push_back(busy + "/b.txt");
+    expected.push_back({busy + "/b.txt", "the scratch file !0!1!2!3 is there, from another run converting here or a "
+                                         "killed one; if none is running, remove it: rm 'd'$'\\033''[41m/!0!1!2!3'"});
     ProgramResult r = Run(args);
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Out, "");
