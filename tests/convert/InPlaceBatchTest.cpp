@@ -220,6 +220,25 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
     EXPECT_EQ(o.Sanitizer, "");
 }
 
+// The same bytes, 4 KiB of text and then 1 MiB of zeros, are binary in
+// the batch whether the zeros are written out or a hole; a single run
+// still converts the sparse one.
+TEST_F(InPlaceBatch, AFileWithHolesIsBinaryAsItsZerosWrittenOutAre) {
+    const std::string text = SampleText(4 * KiB);
+    WriteFileBytes(At("zeros.txt"), text + std::string(1 * MiB, '\0'));
+    WriteFileBytes(At("hole.txt"), text);
+    ASSERT_EQ(truncate(At("hole.txt").c_str(), static_cast<off_t>(4 * KiB + 1 * MiB)), 0);
+    Snapshot before = TakeSnapshot(Work);
+    Outcome o = Batch({"-i", "u", "hole.txt", "zeros.txt"});
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "caseconv: hole.txt: binary, left as it is\ncaseconv: zeros.txt: binary, left as it is\n");
+    EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Work)), "");
+    EXPECT_EQ(o.Sanitizer, "");
+    o = Batch({"u", "hole.txt"});
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(ReadFileBytes(At("hole.txt")), Converted(text, 'U') + std::string(1 * MiB, '\0'));
+}
+
 // Every parameter after the mode is a file name as it stands; only "-"
 // alone names none, and the batch goes on after its line.
 TEST_F(InPlaceBatch, NamesThatStartWithADashAreFiles) {
