@@ -26,6 +26,7 @@ constexpr int NotedCapacity = 4;
 NotedFailure Noted[NotedCapacity];
 int NotedCount = 0;
 
+// Until the run registers its console, nothing is shown there.
 void Nothing() {}
 void NothingText(std::string_view) {}
 void NothingHeld(bool) {}
