@@ -2,6 +2,7 @@
 
 #include "fileio/HandleFiles.h"
 #include "platform/FailureLine.h"
+#include "platform/QuotedName.h"
 #include "platform/files/DosErrors.h"
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/PathServices.h"
@@ -43,7 +44,8 @@ int DosOfError(int error) { return error == 0 ? 0 : error == NotRegularFile ? Do
 // remove it.
 PathString TakenScratch;
 PathString Here;
-char ScratchReason[2 * PathMax + 200];
+PathString ScratchPath;
+char ScratchReason[QuotedNameMax(PathMax + 1) + 200];
 
 std::string_view TakenScratchReason() {
     size_t at = 0;
@@ -56,15 +58,16 @@ std::string_view TakenScratchReason() {
     DirectoryAndName taken = SplitDirectoryName(View(TakenScratch));
     put("the scratch file ");
     put(taken.Name);
-    put(" is there, from another run converting here or a killed one; if none is running, remove it: rm '");
-    // In the shell's own words: './' for the current directory, and each
-    // quote of the path closed, escaped and opened again.
+    put(" is there, from another run converting here or a killed one; if none is running, remove it: rm ");
+    // In the shell's own words, './' for the current directory, quoted as
+    // a name on the line is (so no byte of the path acts on the terminal).
     std::string_view directory = taken.Directory;
     ExpandPath("", Here);
     if (directory.empty() || directory == View(Here)) directory = "./";
-    for (char c : directory) put(c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1));
-    put(taken.Name);
-    put("'");
+    Assign(ScratchPath, directory);
+    Append(ScratchPath, taken.Name);
+    if (sizeof ScratchReason - at >= QuotedNameMax(View(ScratchPath).size()))
+        at += QuoteName(View(ScratchPath), ScratchReason + at);
     return {ScratchReason, at};
 }
 

@@ -74,7 +74,11 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     // input itself.
     if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0 && pass.TextOut)
         reason = "standard output is the input file itself";
-    NoteFailure(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
+    // A standard stream is named in words, a file by its name.
+    if (inputFailed ? pass.TextIn : pass.TextOut)
+        NoteFailureInWords(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
+    else
+        NoteFailure(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
     switch (outcome.End) {
     case PassEnd::Done: return;
     case PassEnd::RenameFailed: NoteIoError(outcome.DosCode); return;
