@@ -141,6 +141,7 @@ void ConvertFile(std::string_view name, bool retried) {
     pass.NamedDirectory = IsOpen(Directory) ? &Directory : nullptr;
     pass.OwnScratchNames = true;
     pass.WatchNul = true;
+    pass.LeaveUnchanged = true;
     pass.DirectoryLater = true;
     PassBegin(pass);
 
@@ -178,10 +179,7 @@ void ConvertFile(std::string_view name, bool retried) {
     bool alone = size < 0 || size > SmallMax || pass.Output.Directory != &Directory;
     if (alone && GroupCount > 0) CommitGroup();
 
-    if (!OpenOutput(pass)) {
-        if (TriedAgain(pass, name, retried)) return;
-        return Refuse(pass);
-    }
+    // The output is made at the first byte that changes.
     if (!ChunkLoop(pass)) {
         if (TriedAgain(pass, name, retried)) return;
         return Refuse(pass);
@@ -190,6 +188,13 @@ void ConvertFile(std::string_view name, bool retried) {
         FailPass(pass, PassEnd::Done);
         if (GroupCount > 0) CommitGroup();
         SayFailure(name, BinaryReason);
+        return;
+    }
+    if (pass.OutHandle < 1) {
+        // Its converted text is its own: left as it is, with its inode,
+        // its times and its links.
+        CloseInput(pass);
+        EndPass(pass);
         return;
     }
     if (alone) {

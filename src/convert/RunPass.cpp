@@ -60,6 +60,7 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
                           : View(inputDir) == View(settings.OutputDir));
     pass.NamedDirectory = nullptr;
     pass.OwnScratchNames = false;
+    pass.LeaveUnchanged = false;
     pass.CaseMode = settings.CaseMode;
     pass.AskMode = settings.ArgTotal == 0 && settings.Program == ProgramKind::Caseconv ? ModePrompt : nullptr;
     pass.TextIn = settings.TextIn;

@@ -428,7 +428,8 @@ TEST_F(InPlaceBatch, SignalWithSeveralNewTextsInFlightLeavesNoScratchFile) {
     FaultRun run;
     run.Args = args;
     run.Directory = Work;
-    // Held at the last file's first read: the four before it are in flight.
+    // Held at the last file's first read: the four before it are in flight
+    // (its own new text is made once its first chunk is converted).
     run.Prefix = StracePrefix(traces / "trace", {At("f4.txt")}, {"trace=read", "inject=read:delay_enter=30000000"});
     run.UnderStrace = true;
     LogDirectory logs;
@@ -440,7 +441,7 @@ TEST_F(InPlaceBatch, SignalWithSeveralNewTextsInFlightLeavesNoScratchFile) {
         for (const std::string& name : ListDirectory(Work)) n += name.rfind(Scratch, 0) == 0;
         return n;
     };
-    ASSERT_TRUE(WaitUntil([&] { return inFlight() == 5; }, 20000)) << "scratch files: " << inFlight();
+    ASSERT_TRUE(WaitUntil([&] { return inFlight() == 4; }, 20000)) << "scratch files: " << inFlight();
     kill(program, SIGTERM);
     ProgramResult r = WaitForEnd(started);
     EXPECT_EQ(r.Signal, SIGTERM) << "status " << r.ExitCode << ", " << r.Err;
@@ -498,6 +499,42 @@ TEST_F(InPlaceBatch, ADirectoryFlushThatFailsFailsTheRun) {
     EXPECT_EQ(o.Result.Err, "caseconv: a.txt: Input/output error\ncaseconv: b.txt: Input/output error\n");
     EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(o.Sanitizer, "");
+}
+
+// A file whose converted text is its own is left untouched: no new file,
+// the same inode, times and links; a file that changes only after its
+// first chunks is converted whole, those chunks copied in as they were.
+TEST_F(InPlaceBatch, AFileThatConvertsToItselfIsLeftUntouched) {
+    const std::string upper = Converted(SampleText(100000), 'U');
+    const std::string lateChange = upper + "the end in lower case\n";  // four chunks, the last changes
+    WriteFileBytes(At("same.txt"), Converted(Sample, 'U'));
+    ASSERT_EQ(link(At("same.txt").c_str(), At("link.txt").c_str()), 0);
+    WriteFileBytes(At("large.txt"), upper);
+    WriteFileBytes(At("late.txt"), lateChange);
+    WriteFileBytes(At("empty.txt"), "");
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    struct stat before[3];
+    const char* untouched[] = {"same.txt", "large.txt", "empty.txt"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(utimensat(AT_FDCWD, At(untouched[i]).c_str(), old, 0), 0);
+        ASSERT_EQ(stat(At(untouched[i]).c_str(), &before[i]), 0);
+    }
+    Outcome o = Batch({"-i", "u", "same.txt", "large.txt", "late.txt", "empty.txt"});
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "");
+    for (int i = 0; i < 3; ++i) {
+        struct stat after;
+        ASSERT_EQ(stat(At(untouched[i]).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before[i].st_ino) << untouched[i];
+        EXPECT_EQ(after.st_mtim.tv_sec, before[i].st_mtim.tv_sec) << untouched[i];
+        EXPECT_EQ(after.st_ctim.tv_sec, before[i].st_ctim.tv_sec) << untouched[i];
+        EXPECT_EQ(after.st_ctim.tv_nsec, before[i].st_ctim.tv_nsec) << untouched[i];
+    }
+    struct stat same;
+    ASSERT_EQ(stat(At("same.txt").c_str(), &same), 0);
+    EXPECT_EQ(same.st_nlink, 2u) << "the hard link stays one file";
+    EXPECT_TRUE(ReadFileBytes(At("late.txt")) == Converted(lateChange, 'U'));
+    EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"empty.txt", "large.txt", "late.txt", "link.txt", "same.txt"}));
 }
 
 constexpr int MeterFiles = 10;

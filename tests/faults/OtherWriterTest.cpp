@@ -14,6 +14,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -57,6 +58,18 @@ bool ScratchIn(const std::string& directory) {
     return false;
 }
 
+// The program is in that system call on a descriptor of path (its first
+// argument), not in one of the loader's or the sanitizers' own.
+bool InCallOn(pid_t program, int call, const std::string& path) {
+    std::string line = ReadFileBytes("/proc/" + std::to_string(program) + "/syscall");
+    std::string number = std::to_string(call) + " ";
+    if (line.rfind(number, 0) != 0) return false;
+    long fd = std::strtol(line.c_str() + number.size(), nullptr, 16);
+    char target[4096];
+    ssize_t n = readlink(("/proc/" + std::to_string(program) + "/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return n > 0 && std::string(target, static_cast<size_t>(n)) == path;
+}
+
 const char* CallName(int call) {
     return call == SYS_read ? "read" : call == SYS_lseek ? "lseek" : call == SYS_fsync ? "fsync" : "renameat2";
 }
@@ -91,10 +104,14 @@ TEST(OtherWriter, LeavesTheOtherProgramsFileAsItMadeIt) {
             std::string number = std::to_string(w.HeldCall) + " ";
             std::string syscall = "/proc/" + std::to_string(program) + "/syscall";
             auto inCall = [&] { return ReadFileBytes(syscall).rfind(number, 0) == 0; };
+            // On the source, a call of the pass itself, not one of the
+            // loader's or the sanitizers' (the descriptor's path changes with
+            // the other program's move, so only the wait looks at it).
+            auto onHeld = [&] { return w.On != Held::Source || InCallOn(program, w.HeldCall, held); };
             // Held in the pass itself, once its new text has a file: the
             // source is read before too, to tell what the target is. The
             // look for holes comes right after the input's open, before.
-            auto inPass = [&] { return (w.HeldCall == SYS_lseek || ScratchIn(outputDirectory)) && inCall(); };
+            auto inPass = [&] { return (w.HeldCall == SYS_lseek || ScratchIn(outputDirectory)) && inCall() && onHeld(); };
             ASSERT_TRUE(WaitUntil(inPass, 20000, 1)) << w.Name << ": the pass never came to its " << call;
 
             Snapshot expected = TakeSnapshot(work.Path);
@@ -189,7 +206,11 @@ TEST(OtherWriter, ADirectorySwappedForALinkChangesNothingOutsideIt) {
                 std::string number = std::to_string(step.Number) + " ";
                 std::string syscall = "/proc/" + std::to_string(program) + "/syscall";
                 auto inCall = [&] { return ReadFileBytes(syscall).rfind(number, 0) == 0; };
-                auto inPass = [&] { return ScratchIn(work + "/u/d") && inCall(); };
+                // A batch makes its new text after the first chunk is read:
+                // its first read of the source is the pass's own.
+                bool before = batch && step.OnSource;
+                auto onHeld = [&] { return !step.OnSource || InCallOn(program, step.Number, work + "/u/d/x.txt"); };
+                auto inPass = [&] { return (before || ScratchIn(work + "/u/d")) && inCall() && onHeld(); };
                 ASSERT_TRUE(WaitUntil(inPass, 20000, 1)) << context << ": the pass never came to it";
                 // The other user's swap: the directory moved aside, a link to
                 // this user's directory in its place.
