@@ -45,6 +45,7 @@ int ProcessId = 0;
 PathString PlainScratch{};
 NamedFile Probe{};
 char CaseMode = 'U';
+bool Utf8 = false;
 
 // The lines said, kept to be said again below the banner where it clears
 // them from the screen.
@@ -121,6 +122,7 @@ void ConvertFile(std::string_view name) {
     pass.CaseMode = CaseMode;
     pass.AskMode = nullptr;
     pass.TextIn = pass.TextOut = false;
+    pass.Utf8 = Utf8;
     pass.WordStart = 1;  // each file a run of its own
     pass.WatchNul = true;
     pass.DirectoryLater = true;
@@ -191,7 +193,9 @@ void ConvertFile(std::string_view name) {
 
 void CheckMode(std::string_view mode) {
     CaseMode = ModeNamed(mode);
-    if (CaseMode == '\0') FailRun("INVALID PARAMETER ", mode);
+    if (CaseMode != '\0') return;
+    NoteFailure(mode, NotAModeReason);
+    FailRun("INVALID PARAMETER ", mode);
 }
 
 // The banner clears the screen that the lines were said on: the first of
@@ -225,6 +229,7 @@ void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char*
     }
     if (program == ProgramKind::Mixcase) CaseMode = 'M';
     else CheckMode(line.ModeText);
+    Utf8 = line.Utf8;
     for (int i = 0; i <= GroupMax; ++i) Order[i] = &Records[i];
     ProcessId = OwnProcessId();
 

@@ -1,6 +1,7 @@
 #include "convert/ConversionRun.h"
 
 #include "convert/BatchRun.h"
+#include "convert/CommandOptions.h"
 #include "convert/CreditBanner.h"
 #include "convert/InteractiveRun.h"
 #include "convert/ProgramInfo.h"
@@ -23,20 +24,25 @@ RunSettings Settings{};
 
 void ValidateMode(RunSettings& settings) {
     settings.CaseMode = ModeNamed(View(settings.ModeArg));
-    if (settings.CaseMode == '\0') FailRun("INVALID PARAMETER ", View(settings.ModeArg));
+    if (settings.CaseMode != '\0') return;
+    NoteFailure(View(settings.ModeArg), NotAModeReason);
+    FailRun("INVALID PARAMETER ", View(settings.ModeArg));
 }
 
 }  // namespace
 
 int RunProgram(ProgramKind program, int argc, char** argv) {
     FailureLineStart(program == ProgramKind::Caseconv ? "caseconv" : "mixcase");
-    AnswerInfoRequest(program, argc, argv);
+    CommandOptions options = ReadCommandOptions(argc, argv);
+    AnswerInfoRequest(program, options);
     BatchCommandLine batch = ParseBatchCommandLine(program, argc, argv);
     if (batch.IsBatch) RunBatch(program, batch, argc, argv);
     RunSettings& run = Settings;
     // Which streams carry the text decides how the terminal is started.
     run.Program = program;
-    CommandLineStart(argc, argv);
+    run.Utf8 = options.Utf8;
+    // The parameters are counted after the options.
+    CommandLineStart(argc, argv, options.Taken);
     TextStreams streams = TextStreamsNamed(TargetParameter(program), OutputParameter(program));
     run.TextIn = streams.In;
     run.TextOut = streams.Out;

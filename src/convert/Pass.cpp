@@ -36,6 +36,14 @@ void CloseBoth(Pass& pass) {
 
 int DosOf(int result) { return result < 0 ? -result : 0; }
 
+// The few bytes of a character that UTF-8 held back at a chunk's end.
+bool WriteHeld(Pass& pass, const uint8_t* bytes, int count) {
+    if (count == 0) return true;
+    int written = HandleWriteFull(pass.OutHandle, count, bytes);
+    if (written == count) return true;
+    return FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
+}
+
 // The scratch file that was found taken, for the reason that says how to
 // remove it.
 PathString TakenScratch;
@@ -93,6 +101,7 @@ void PassBegin(Pass& pass) {
     pass.Unstarted = 0;
     pass.UsedScratch = false;
     pass.HeldNul = false;
+    pass.Carried = {};
     pass.Outcome = {};
 }
 
@@ -184,7 +193,13 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
     }
     if (pass.WatchNul && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
     Buffer.Length = static_cast<uint16_t>(count);
-    if (pass.CaseMode == 'M') {
+    int out = count;
+    if (pass.Utf8) {
+        bool ends = read == ChunkRead::Whole ? count < want : count == 0;
+        Utf8Ready ready = Utf8CaseChunk(Buffer, pass.CaseMode, pass.WordStart, pass.Carried, ends);
+        if (!WriteHeld(pass, ready.Head, ready.HeadCount)) return -1;
+        out = ready.Body;
+    } else if (pass.CaseMode == 'M') {
         Buffer.StartFlag = pass.WordStart;
         pass.WordStart = MixedcaseChunk(Buffer);
     } else if (pass.CaseMode == 'U') {
@@ -192,22 +207,29 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
     } else {
         DowncaseChunk(Buffer);
     }
-    if (count > 0) {
-        int written = HandleWriteFull(pass.OutHandle, count, place);
-        if (written != count) {
+    if (out > 0) {
+        int written = HandleWriteFull(pass.OutHandle, out, place);
+        if (written != out) {
             FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
             return -1;
         }
         // The new text is flushed before it takes its name: its writeback
         // starts as it is written, so the disk works while the rest is
         // converted and the flush at the end finds most of it done.
-        pass.Unstarted += count;
+        pass.Unstarted += out;
         if (pass.Unstarted >= WritebackStep && !pass.TextOut) {
             HandleStartWriteback(pass.OutHandle);
             pass.Unstarted = 0;
         }
     }
     return count;
+}
+
+bool PassCarryOut(Pass& pass) {
+    int held = pass.Carried.Count;
+    pass.Carried.Count = 0;
+    if (held > 0) pass.WordStart = 1;  // no character, so no letter
+    return WriteHeld(pass, pass.Carried.Bytes, held);
 }
 
 void CloseInput(Pass& pass) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert/CaseTransforms.h"
+#include "convert/Utf8Transforms.h"
 #include "platform/files/NamedFile.h"
 #include "platform/ShortString.h"
 
@@ -48,6 +49,7 @@ struct Pass {
     ShortString<32> ScratchTail;  // after the scratch name: a batch's own names
     bool DirectoryLater;    // the directory's flush is the caller's, after a group
     bool WatchNul;          // note a NUL byte read
+    bool Utf8;              // the text is UTF-8: every letter whose case keeps its length changes
 
     // The pass's own.
     int InHandle;
@@ -61,6 +63,7 @@ struct Pass {
     PassOutcome Outcome;
     bool HeldNul;            // with WatchNul: a chunk read held a NUL byte
     int64_t Unstarted;       // bytes written since the writeback last started
+    Utf8Carry Carried;       // with Utf8: a character's start cut off by the chunk's end
 };
 
 // Makes the pass's own part new, before its first step.
@@ -89,7 +92,12 @@ enum class ChunkRead { Whole, Once };
 // One chunk through the pass: up to want bytes (at most ChunkSize) read,
 // converted in the pass's mode (Mixedcase carries the word state on) and
 // written. Returns the count, or -1 when the read or write failed the pass.
+// With Utf8, a character cut off by the chunk's end is held back until the
+// next chunk completes it; the input's end passes what is held as it is.
 int PassChunk(Pass& pass, int want, ChunkRead read);
+// Writes what Utf8 holds back as it is, when a hole follows the bytes read
+// (a hole ends every character). False when the write failed the pass.
+bool PassCarryOut(Pass& pass);
 
 // The commit, step by step: the input closed; the replaced file's owner,
 // mode and attributes given to the new text, which is flushed to disk; the

@@ -3,7 +3,6 @@
 #include "platform/RunEnd.h"
 #include "platform/terminal/TerminalSession.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -51,13 +50,12 @@ void Say(std::string_view text) { TerminalWrite(text.data(), text.size()); }
 
 }  // namespace
 
-void AnswerInfoRequest(ProgramKind program, int argc, char** argv) {
-    if (argc != 2) return;
+void AnswerInfoRequest(ProgramKind program, const CommandOptions& options) {
     bool caseconv = program == ProgramKind::Caseconv;
-    if (std::strcmp(argv[1], "--help") == 0) {
+    if (options.Help) {
         Say(caseconv ? CaseconvHelp : MixcaseHelp);
         Say(CommonHelp);
-    } else if (std::strcmp(argv[1], "--version") == 0) {
+    } else if (options.Version) {
         Say(caseconv ? "caseconv " : "mixcase ");
         Say(CC_VERSION "\n");
     } else {

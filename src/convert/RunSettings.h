@@ -15,6 +15,7 @@ struct RunSettings {
     bool DirectMode;      // one file, named on the command line
     bool TextIn;          // the text comes from standard input
     bool TextOut;         // the text goes to standard output
+    bool Utf8;            // --utf8: the text is read as UTF-8
     PathString InputDir;  // the direct run's directory, or the picker's first
     PathString OutputDir;
     PathString FileName;  // the direct run's file
@@ -23,6 +24,9 @@ struct RunSettings {
 // Where the target and the output stand among the parameters.
 constexpr int TargetParameter(ProgramKind program) { return program == ProgramKind::Caseconv ? 2 : 1; }
 constexpr int OutputParameter(ProgramKind program) { return program == ProgramKind::Caseconv ? 3 : 2; }
+
+// The reason on standard error for a parameter that names no mode.
+constexpr std::string_view NotAModeReason = "not a mode: U, D or M";
 
 // The mode a parameter names: only its first character counts, in either
 // case; 'U', 'D' or 'M', or 0 when it names none.

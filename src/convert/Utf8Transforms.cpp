@@ -1,0 +1,220 @@
+// The ASCII transforms go over the whole chunk first, at their own speed:
+// they change only the 52 ASCII letters, which are never part of a longer
+// character. A walk then takes the characters from U+0080 up one by one,
+// skipping runs of ASCII eight bytes at a time. In Mixedcase the ASCII
+// transform took every byte from 0x80 up for no word byte, so a letter
+// right after a character that belongs to a word is made lower case again.
+#include "convert/Utf8Transforms.h"
+
+#include "convert/CaseTransforms.h"
+#include "convert/CaseTransformsPaths.h"
+#include "convert/Utf8CaseTables.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+constexpr bool IsContinuation(uint8_t c) { return (c & 0xC0) == 0x80; }
+
+// The length of the character a byte starts: 0 for a byte that starts
+// none (a continuation byte, C0, C1, F5 and up: overlong or too high).
+constexpr int SequenceLength(uint8_t lead) {
+    if (lead < 0xC2) return 0;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    if (lead < 0xF5) return 4;
+    return 0;
+}
+
+// The second bytes that make no overlong form, no surrogate and nothing
+// above U+10FFFF.
+constexpr bool SecondFits(uint8_t lead, uint8_t second) {
+    uint8_t low = 0x80, high = 0xBF;
+    if (lead == 0xE0) low = 0xA0;
+    else if (lead == 0xED) high = 0x9F;
+    else if (lead == 0xF0) low = 0x90;
+    else if (lead == 0xF4) high = 0x8F;
+    return second >= low && second <= high;
+}
+
+// How many of the n bytes at p, from a lead byte on, begin a character
+// that is valid so far; the whole length when they hold all of one.
+int ValidPrefix(const uint8_t* p, int n) {
+    int length = SequenceLength(p[0]);
+    if (length == 0) return 0;
+    int limit = n < length ? n : length;
+    if (limit < 2) return limit;
+    if (!SecondFits(p[0], p[1])) return 1;
+    int k = 2;
+    while (k < limit && IsContinuation(p[k])) ++k;
+    return k;
+}
+
+// The character at p, at most left bytes: its length, or 0 when the first
+// byte starts no valid one (that byte then stands alone).
+int DecodeAt(const uint8_t* p, int left, char32_t& c) {
+    uint8_t lead = p[0];
+    int length = SequenceLength(lead);
+    if (length == 0 || length > left || !SecondFits(lead, p[1])) return 0;
+    if (length == 2) {
+        c = char32_t{lead & 0x1Fu} << 6 | (p[1] & 0x3Fu);
+        return 2;
+    }
+    if (!IsContinuation(p[2])) return 0;
+    if (length == 3) {
+        c = char32_t{lead & 0x0Fu} << 12 | char32_t{p[1] & 0x3Fu} << 6 | (p[2] & 0x3Fu);
+        return 3;
+    }
+    if (!IsContinuation(p[3])) return 0;
+    c = char32_t{lead & 0x07u} << 18 | char32_t{p[1] & 0x3Fu} << 12 | char32_t{p[2] & 0x3Fu} << 6 | (p[3] & 0x3Fu);
+    return 4;
+}
+
+// The tables map a character only to one of the same length.
+void EncodeAt(uint8_t* p, int length, char32_t c) {
+    if (length == 2) {
+        p[0] = static_cast<uint8_t>(0xC0 | c >> 6);
+    } else if (length == 3) {
+        p[0] = static_cast<uint8_t>(0xE0 | c >> 12);
+        p[1] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
+    } else {
+        p[0] = static_cast<uint8_t>(0xF0 | c >> 18);
+        p[1] = static_cast<uint8_t>(0x80 | (c >> 12 & 0x3F));
+        p[2] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
+    }
+    p[length - 1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+}
+
+// The first byte from 0x80 up in [i, end), or end.
+int NextHigh(const uint8_t* p, int i, int end) {
+    constexpr uint64_t High = 0x8080808080808080ull;
+    for (; i + 8 <= end; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        w &= High;
+        if (w != 0) {
+            if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(w) / 8;
+            else return i + std::countl_zero(w) / 8;
+        }
+    }
+    while (i < end && p[i] < 0x80) ++i;
+    return i;
+}
+
+void LowerLetter(uint8_t& c) {
+    if (static_cast<uint8_t>((c | 0x20) - 'a') < 26) c = static_cast<uint8_t>(c | 0x20);
+}
+
+// Where the bytes held back begin: at the last character's start when the
+// chunk cut it off and what is there may still become valid; else n.
+int HeldBackFrom(const uint8_t* p, int from, int n) {
+    for (int s = n - 1; s >= from && s >= n - 3; --s) {
+        if (IsContinuation(p[s])) continue;
+        int length = SequenceLength(p[s]);
+        if (length > n - s && ValidPrefix(p + s, n - s) == n - s) return s;
+        return n;
+    }
+    return n;
+}
+
+// The character held back, with the first bytes of this chunk: converted
+// when whole, else passed as it is. False when the chunk was too short to
+// finish it, and all of the chunk joined it.
+bool FinishCarried(uint8_t* p, int n, char mode, bool& inWord, Utf8Carry& carry, bool ends, Utf8Ready& ready,
+                   int& from) {
+    int held = carry.Count;
+    uint8_t whole[4];
+    std::memcpy(whole, carry.Bytes, static_cast<size_t>(held));
+    int length = SequenceLength(whole[0]);
+    int need = length - held;
+    int take = n < need ? n : need;
+    std::memcpy(whole + held, p, static_cast<size_t>(take));
+    int valid = ValidPrefix(whole, held + take);
+    if (valid == length) {
+        char32_t c = 0;
+        DecodeAt(whole, length, c);
+        char32_t to = Utf8MapCase(c, mode, inWord);
+        if (to != c) EncodeAt(whole, length, to);
+        std::memcpy(p, whole + held, static_cast<size_t>(need));
+        from = need;
+    } else if (valid == held + take && !ends) {
+        std::memcpy(carry.Bytes + held, p, static_cast<size_t>(n));
+        carry.Count = static_cast<uint8_t>(held + n);
+        return false;
+    } else {
+        inWord = false;
+    }
+    std::memcpy(ready.Head, whole, static_cast<size_t>(held));
+    ready.HeadCount = held;
+    carry.Count = 0;
+    return true;
+}
+
+}  // namespace
+
+char32_t Utf8MapCase(char32_t c, char mode, bool& inWord) {
+    const Utf8CaseEntry& e = Utf8CaseOf(c);
+    int32_t at = static_cast<int32_t>(c);
+    if (mode == 'U') return static_cast<char32_t>(at + e.Upper);
+    if (mode == 'D') return static_cast<char32_t>(at + e.Lower);
+    switch (e.Kind) {
+    case Utf8Letter: {
+        char32_t to = static_cast<char32_t>(at + (inWord ? e.Lower : e.Title));
+        inWord = true;
+        return to;
+    }
+    case Utf8Apostrophe: inWord = true; return c;
+    case Utf8Mark: return c;  // a mark goes with the letter before it
+    case Utf8Other: break;
+    }
+    inWord = false;
+    return c;
+}
+
+Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry& carry, bool ends) {
+    bool mixed = mode == 'M';
+    uint8_t* p = mixed ? MixedView(b) : UpDownView(b);
+    int n = b.Length;
+    Utf8Ready ready{};
+    bool inWord = wordStart == 0;
+    int from = 0;
+    if (carry.Count > 0 && !FinishCarried(p, n, mode, inWord, carry, ends, ready, from)) return ready;
+    int end = ends ? n : HeldBackFrom(p, from, n);
+    if (end < n) {
+        std::memcpy(carry.Bytes, p + end, static_cast<size_t>(n - end));
+        carry.Count = static_cast<uint8_t>(n - end);
+    }
+    if (n > 0) {
+        if (mixed) {
+            b.StartFlag = inWord ? 0 : 1;  // counts only where the chunk starts with its own byte
+            MixedcaseChunk(b);
+        } else if (mode == 'U') {
+            UpcaseChunk(b);
+        } else {
+            DowncaseChunk(b);
+        }
+    }
+    int i = from;
+    if (mixed && from > 0 && inWord && i < end) LowerLetter(p[i]);
+    while (i < end) {
+        int j = NextHigh(p, i, end);
+        if (mixed && j > i) inWord = IsWordByte(p[j - 1]);
+        if (j == end) break;
+        char32_t c = 0;
+        int length = DecodeAt(p + j, end - j, c);
+        if (length == 0) {
+            inWord = false;
+            i = j + 1;
+            continue;
+        }
+        char32_t to = Utf8MapCase(c, mode, inWord);
+        if (to != c) EncodeAt(p + j, length, to);
+        i = j + length;
+        if (mixed && inWord && i < end) LowerLetter(p[i]);
+    }
+    ready.Body = end;
+    // Only Mixedcase carries the word state on, to the next file too.
+    if (mixed) wordStart = inWord ? 0 : 1;
+    return ready;
+}
