@@ -2,6 +2,7 @@
 
 #include "convert/ConvertPass.h"
 #include "convert/CreditBanner.h"
+#include "convert/ModeRefusal.h"
 #include "convert/Pass.h"
 #include "convert/SparseWalk.h"
 #include "fileio/HandleFiles.h"
@@ -193,9 +194,7 @@ void ConvertFile(std::string_view name) {
 
 void CheckMode(std::string_view mode) {
     CaseMode = ModeNamed(mode);
-    if (CaseMode != '\0') return;
-    NoteFailure(mode, NotAModeReason);
-    FailRun("INVALID PARAMETER ", mode);
+    if (CaseMode == '\0') RefuseMode(mode);
 }
 
 // The banner clears the screen that the lines were said on: the first of

@@ -4,6 +4,7 @@
 #include "convert/CommandOptions.h"
 #include "convert/CreditBanner.h"
 #include "convert/InteractiveRun.h"
+#include "convert/ModeRefusal.h"
 #include "convert/ProgramInfo.h"
 #include "convert/RunPass.h"
 #include "convert/StreamFilter.h"
@@ -24,9 +25,7 @@ RunSettings Settings{};
 
 void ValidateMode(RunSettings& settings) {
     settings.CaseMode = ModeNamed(View(settings.ModeArg));
-    if (settings.CaseMode != '\0') return;
-    NoteFailure(View(settings.ModeArg), NotAModeReason);
-    FailRun("INVALID PARAMETER ", View(settings.ModeArg));
+    if (settings.CaseMode == '\0') RefuseMode(View(settings.ModeArg));
 }
 
 }  // namespace

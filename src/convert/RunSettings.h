@@ -25,9 +25,6 @@ struct RunSettings {
 constexpr int TargetParameter(ProgramKind program) { return program == ProgramKind::Caseconv ? 2 : 1; }
 constexpr int OutputParameter(ProgramKind program) { return program == ProgramKind::Caseconv ? 3 : 2; }
 
-// The reason on standard error for a parameter that names no mode.
-constexpr std::string_view NotAModeReason = "not a mode: U, D or M";
-
 // The mode a parameter names: only its first character counts, in either
 // case; 'U', 'D' or 'M', or 0 when it names none.
 constexpr char ModeNamed(std::string_view parameter) {
