@@ -151,6 +151,31 @@ bool FinishCarried(uint8_t* p, int n, char mode, bool& inWord, Utf8Carry& carry,
     return true;
 }
 
+// The characters of one or two bytes (the Latin, Greek and Cyrillic
+// letters among them), their cases read straight off in one look; made
+// from the tables when the program is compiled.
+struct NarrowCases {
+    uint16_t To[4][0x800];  // Upcase, Downcase, Mixedcase's first letter of a word, its other letters
+    uint8_t Word[0x800];    // 1: a letter or an apostrophe; 2: a mark, which goes with the letter before
+};
+
+constexpr NarrowCases MakeNarrowCases() {
+    NarrowCases n{};
+    for (char32_t c = 0; c < 0x800; ++c) {
+        const Utf8CaseEntry& e = Utf8CaseOf(c);
+        int32_t at = static_cast<int32_t>(c);
+        bool letter = e.Kind == Utf8Letter;
+        n.To[0][c] = static_cast<uint16_t>(at + e.Upper);
+        n.To[1][c] = static_cast<uint16_t>(at + e.Lower);
+        n.To[2][c] = static_cast<uint16_t>(letter ? at + e.Title : at);
+        n.To[3][c] = static_cast<uint16_t>(letter ? at + e.Lower : at);
+        n.Word[c] = letter || e.Kind == Utf8Apostrophe ? 1 : e.Kind == Utf8Mark ? 2 : 0;
+    }
+    return n;
+}
+
+constexpr NarrowCases Narrow = MakeNarrowCases();
+
 }  // namespace
 
 char32_t Utf8MapCase(char32_t c, char mode, bool& inWord) {
@@ -201,6 +226,20 @@ Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry&
         int j = NextHigh(p, i, end);
         if (mixed && j > i) inWord = IsWordByte(p[j - 1]);
         if (j == end) break;
+        uint8_t lead = p[j];
+        if (static_cast<uint8_t>(lead - 0xC2) < 0x1E && j + 1 < end && IsContinuation(p[j + 1])) {
+            unsigned c = (lead & 0x1Fu) << 6 | (p[j + 1] & 0x3Fu);
+            unsigned to = Narrow.To[mixed ? 2 + inWord : mode == 'U' ? 0 : 1][c];
+            if (mixed) {
+                uint8_t w = Narrow.Word[c];
+                inWord = w == 1 || (w == 2 && inWord);
+            }
+            p[j] = static_cast<uint8_t>(0xC0 | to >> 6);
+            p[j + 1] = static_cast<uint8_t>(0x80 | (to & 0x3F));
+            i = j + 2;
+            if (mixed && inWord && i < end) LowerLetter(p[i]);
+            continue;
+        }
         char32_t c = 0;
         int length = DecodeAt(p + j, end - j, c);
         if (length == 0) {
