@@ -176,6 +176,88 @@ constexpr NarrowCases MakeNarrowCases() {
 
 constexpr NarrowCases Narrow = MakeNarrowCases();
 
+// A character of three or four bytes, or a byte that starts none, in
+// Upcase or Downcase: the index after it.
+int LongWay(uint8_t* p, int i, int end, char mode) {
+    char32_t c = 0;
+    int length = DecodeAt(p + i, end - i, c);
+    if (length == 0) return i + 1;
+    bool unused = false;
+    char32_t to = Utf8MapCase(c, mode, unused);
+    if (to != c) EncodeAt(p + i, length, to);
+    return i + length;
+}
+
+constexpr uint64_t Ones = 0x0101010101010101ull;
+
+// Whether any byte of [from, end) is from 0x80 up: a loop the compiler
+// turns into its widest instructions.
+bool AnyHigh(const uint8_t* p, int from, int end) {
+    uint8_t all = 0;
+    for (int k = from; k < end; ++k) all = static_cast<uint8_t>(all | p[k]);
+    return all >= 0x80;
+}
+
+// The bytes from 0x80 up in [from, end), eight at a time: each byte of a
+// word counts its own, up to 255 words, before the eight counts are added.
+int HighBytes(const uint8_t* p, int from, int end) {
+    int count = 0;
+    int i = from;
+    while (i + 8 <= end) {
+        uint64_t lanes = 0;
+        for (int k = 0; k < 255 && i + 8 <= end; ++k, i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            lanes += (w >> 7) & Ones;
+        }
+        uint64_t pairs = (lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+        count += static_cast<int>((pairs * 0x0001000100010001ull) >> 48);
+    }
+    for (; i < end; ++i) count += p[i] >> 7;
+    return count;
+}
+constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+
+// Bit 7 set in each byte of w that is 0, exactly.
+constexpr uint64_t ZeroBytes(uint64_t w) { return ~(((w & Low7) + Low7) | w | Low7); }
+
+// Bit k set for each byte k of w (the first byte in bit 0) with bit 7 set.
+constexpr uint64_t ByteBits(uint64_t high) { return ((high >> 7) * 0x0102040810204080ull) >> 56; }
+
+// Upcase and Downcase of the characters from U+0080 up, once the ASCII
+// transform has gone over the chunk: 64 bytes at a time, the starts of
+// the two-byte characters (C2 to DF, then a continuation byte) found as
+// one bit each without a branch, then each converted through the narrow
+// table; a branch per character would go the wrong way half the time on
+// text of mixed scripts. The longer characters take the long way, and
+// the last bytes of the chunk the walk.
+int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
+    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+    if constexpr (std::endian::native != std::endian::little) return from;
+    const uint16_t* to = Narrow.To[mode == 'U' ? 0 : 1];
+    int i = from;
+    for (; i + 65 <= end; i += 64) {
+        uint64_t leads = 0, longs = 0;
+        for (int k = 0; k < 64; k += 8) {
+            uint64_t w, next;
+            std::memcpy(&w, p + i + k, 8);
+            std::memcpy(&next, p + i + k + 1, 8);
+            uint64_t lead = ZeroBytes((w & 0xE0 * Ones) ^ 0xC0 * Ones) & ~ZeroBytes((w & 0xFE * Ones) ^ 0xC0 * Ones) &
+                            ZeroBytes((next & 0xC0 * Ones) ^ 0x80 * Ones);
+            leads |= ByteBits(lead) << k;
+            longs |= ByteBits(ZeroBytes((w & 0xE0 * Ones) ^ 0xE0 * Ones)) << k;
+        }
+        for (; leads != 0; leads &= leads - 1) {
+            uint8_t* at = p + i + std::countr_zero(leads);
+            unsigned m = to[(at[0] & 0x1Fu) << 6 | (at[1] & 0x3Fu)];
+            at[0] = static_cast<uint8_t>(0xC0 | m >> 6);
+            at[1] = static_cast<uint8_t>(0x80 | (m & 0x3F));
+        }
+        for (; longs != 0; longs &= longs - 1) LongWay(p, i + std::countr_zero(longs), end, mode);
+    }
+    return i;
+}
+
 }  // namespace
 
 char32_t Utf8MapCase(char32_t c, char mode, bool& inWord) {
@@ -222,6 +304,15 @@ Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry&
     }
     int i = from;
     if (mixed && from > 0 && inWord && i < end) LowerLetter(p[i]);
+    // A character the blocks converted that runs on past their end leaves
+    // continuation bytes there, which the walk passes as they are.
+    int high = AnyHigh(p, from, end) ? HighBytes(p, from, end) : 0;
+    if (high == 0) {
+        if (mixed && end > from) inWord = IsWordByte(p[end - 1]);
+        i = end;
+    } else if (!mixed && high * 8 > end - from) {
+        i = ConvertBlocksUpDown(p, from, end, mode);
+    }
     while (i < end) {
         int j = NextHigh(p, i, end);
         if (mixed && j > i) inWord = IsWordByte(p[j - 1]);
