@@ -13,6 +13,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>  // SSE2, which every x86-64 processor has
+#endif
+
 namespace {
 
 constexpr bool IsContinuation(uint8_t c) { return (c & 0xC0) == 0x80; }
@@ -231,29 +235,66 @@ constexpr uint64_t ByteBits(uint64_t high) { return ((high >> 7) * 0x01020408102
 // table; a branch per character would go the wrong way half the time on
 // text of mixed scripts. The longer characters take the long way, and
 // the last bytes of the chunk the walk.
+// The 64 bytes at p (and the one after them): bit k of leads set where a
+// two-byte character starts at byte k, of longs where a byte from 0xE0 up
+// stands (a longer character's start, or a byte that starts none).
+void Classify64(const uint8_t* p, uint64_t& leads, uint64_t& longs) {
+    leads = longs = 0;
+#if defined(__x86_64__)
+    // The bytes as signed numbers: C2 to DF are -62 to -33, continuation
+    // bytes -128 to -65, E0 to FF -32 to -1.
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 64; k += 16) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1));
+        __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8(-63)), _mm_cmplt_epi8(w, _mm_set1_epi8(-32)));
+        __m128i two = _mm_and_si128(lead, _mm_cmplt_epi8(next, _mm_set1_epi8(-64)));
+        __m128i longer = _mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8(-33)), _mm_cmplt_epi8(w, zero));
+        leads |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(two))} << k;
+        longs |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(longer))} << k;
+    }
+#else
+    for (int k = 0; k < 64; k += 8) {
+        uint64_t w, next;
+        std::memcpy(&w, p + k, 8);
+        std::memcpy(&next, p + k + 1, 8);
+        uint64_t lead = ZeroBytes((w & 0xE0 * Ones) ^ 0xC0 * Ones) & ~ZeroBytes((w & 0xFE * Ones) ^ 0xC0 * Ones) &
+                        ZeroBytes((next & 0xC0 * Ones) ^ 0x80 * Ones);
+        leads |= ByteBits(lead) << k;
+        longs |= ByteBits(ZeroBytes((w & 0xE0 * Ones) ^ 0xE0 * Ones)) << k;
+    }
+#endif
+}
+
 int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
     static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
     if constexpr (std::endian::native != std::endian::little) return from;
     const uint16_t* to = Narrow.To[mode == 'U' ? 0 : 1];
+    bool up = mode == 'U';
     int i = from;
     for (; i + 65 <= end; i += 64) {
-        uint64_t leads = 0, longs = 0;
-        for (int k = 0; k < 64; k += 8) {
-            uint64_t w, next;
-            std::memcpy(&w, p + i + k, 8);
-            std::memcpy(&next, p + i + k + 1, 8);
-            uint64_t lead = ZeroBytes((w & 0xE0 * Ones) ^ 0xC0 * Ones) & ~ZeroBytes((w & 0xFE * Ones) ^ 0xC0 * Ones) &
-                            ZeroBytes((next & 0xC0 * Ones) ^ 0x80 * Ones);
-            leads |= ByteBits(lead) << k;
-            longs |= ByteBits(ZeroBytes((w & 0xE0 * Ones) ^ 0xE0 * Ones)) << k;
-        }
+        uint64_t leads, longs;
+        Classify64(p + i, leads, longs);
         for (; leads != 0; leads &= leads - 1) {
             uint8_t* at = p + i + std::countr_zero(leads);
             unsigned m = to[(at[0] & 0x1Fu) << 6 | (at[1] & 0x3Fu)];
             at[0] = static_cast<uint8_t>(0xC0 | m >> 6);
             at[1] = static_cast<uint8_t>(0x80 | (m & 0x3F));
         }
-        for (; longs != 0; longs &= longs - 1) LongWay(p, i + std::countr_zero(longs), end, mode);
+        for (; longs != 0; longs &= longs - 1) {
+            int j = i + std::countr_zero(longs);
+            uint8_t* at = p + j;
+            // Three bytes, all within the chunk: looked up here, without
+            // the calls of the long way.
+            if (at[0] < 0xF0 && j + 2 < end && SecondFits(at[0], at[1]) && IsContinuation(at[2])) {
+                char32_t c = char32_t{at[0] & 0x0Fu} << 12 | char32_t{at[1] & 0x3Fu} << 6 | (at[2] & 0x3Fu);
+                const Utf8CaseEntry& e = Utf8CaseOf(c);
+                int32_t delta = up ? e.Upper : e.Lower;
+                if (delta != 0) EncodeAt(at, 3, static_cast<char32_t>(static_cast<int32_t>(c) + delta));
+            } else {
+                LongWay(p, j, end, mode);
+            }
+        }
     }
     return i;
 }
