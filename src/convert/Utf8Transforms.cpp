@@ -1,9 +1,13 @@
 // The ASCII transforms go over the whole chunk first, at their own speed:
 // they change only the 52 ASCII letters, which are never part of a longer
-// character. A walk then takes the characters from U+0080 up one by one,
-// skipping runs of ASCII eight bytes at a time. In Mixedcase the ASCII
-// transform took every byte from 0x80 up for no word byte, so a letter
-// right after a character that belongs to a word is made lower case again.
+// character. A chunk with no byte from 0x80 up is then done. Otherwise a
+// walk takes the characters from U+0080 up one by one, skipping runs of
+// ASCII eight bytes at a time; in Mixedcase the ASCII transform took every
+// byte from 0x80 up for no word byte, so a letter right after a character
+// that belongs to a word is made lower case again. Upcase and Downcase of
+// a chunk with many such bytes (Greek, Cyrillic, accented Latin) go 64
+// bytes at a time instead, and leave only the chunk's last bytes to the
+// walk.
 #include "convert/Utf8Transforms.h"
 
 #include "convert/CaseTransforms.h"
@@ -345,13 +349,13 @@ Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry&
     }
     int i = from;
     if (mixed && from > 0 && inWord && i < end) LowerLetter(p[i]);
-    // A character the blocks converted that runs on past their end leaves
-    // continuation bytes there, which the walk passes as they are.
     int high = AnyHigh(p, from, end) ? HighBytes(p, from, end) : 0;
     if (high == 0) {
         if (mixed && end > from) inWord = IsWordByte(p[end - 1]);
         i = end;
     } else if (!mixed && high * 8 > end - from) {
+        // A character the blocks converted that runs on past their end
+        // leaves continuation bytes there, which the walk passes as they are.
         i = ConvertBlocksUpDown(p, from, end, mode);
     }
     while (i < end) {

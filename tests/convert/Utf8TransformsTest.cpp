@@ -108,6 +108,65 @@ TEST(Utf8Transforms, ACharacterCutByAChunkEndIsOneCharacter) {
     EXPECT_EQ(word.WordStart, 0);
 }
 
+// Character by character, as the rules read: each valid character through
+// Utf8MapCase, each byte that starts none left as it is and no letter.
+std::string Reference(const std::string& text, char mode) {
+    std::string out = text;
+    auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    bool inWord = false;
+    for (size_t i = 0; i < text.size();) {
+        uint8_t lead = b(i);
+        size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1Fu : length == 3 ? lead & 0x0Fu : lead & 0x07u;
+        bool valid = length > 0 && i + length <= text.size();
+        for (size_t k = 1; valid && k < length; ++k) {
+            valid = (b(i + k) & 0xC0) == 0x80;
+            c = c << 6 | (b(i + k) & 0x3Fu);
+        }
+        char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (valid && length > 1 && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
+        if (!valid) {
+            inWord = false;
+            ++i;
+            continue;
+        }
+        char32_t to = Utf8MapCase(c, mode, inWord);
+        std::string bytes;
+        if (length == 1) bytes = std::string(1, static_cast<char>(to));
+        else if (length == 2) bytes = {static_cast<char>(0xC0 | to >> 6), static_cast<char>(0x80 | (to & 0x3F))};
+        else if (length == 3)
+            bytes = {static_cast<char>(0xE0 | to >> 12), static_cast<char>(0x80 | (to >> 6 & 0x3F)), static_cast<char>(0x80 | (to & 0x3F))};
+        else
+            bytes = {static_cast<char>(0xF0 | to >> 18), static_cast<char>(0x80 | (to >> 12 & 0x3F)),
+                     static_cast<char>(0x80 | (to >> 6 & 0x3F)), static_cast<char>(0x80 | (to & 0x3F))};
+        out.replace(i, length, bytes);
+        i += length;
+    }
+    return out;
+}
+
+// Random text of every kind of character and of bytes that are not UTF-8,
+// dense and sparse, cut anywhere: as character by character.
+TEST(Utf8Transforms, RandomTextAsCharacterByCharacter) {
+    const std::vector<std::string> pieces = {"a", "Z", " ", "'", "3", "é", "É", "ß", "σ", "Ω", "ж", "Я", "ǅ", "ǆ",
+                                             "\xcc\x81", "’", "–", "ⓐ", "ᾀ", "𐐨", "😀", "\x80", "\xc3", "\xe2\x82",
+                                             "\xf0\x9f", "\xff", "\xed\xa0\x80", "\xc0\xaf", "\n"};
+    std::mt19937 random(2024);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        size_t count = random() % 300;
+        bool dense = round % 2 == 0;
+        for (size_t k = 0; k < count; ++k)
+            text += dense || random() % 8 == 0 ? pieces[random() % pieces.size()] : pieces[random() % 5];
+        size_t cut = text.empty() ? 0 : random() % text.size();
+        for (char mode : {'U', 'D', 'M'}) {
+            std::string expected = Reference(text, mode);
+            EXPECT_EQ(Whole(text, mode), expected) << mode << " round " << round;
+            EXPECT_EQ(Convert({text.substr(0, cut), text.substr(cut)}, mode).Text, expected) << mode << " round " << round << " cut " << cut;
+        }
+    }
+}
+
 // ASCII text comes out exactly as the ASCII transforms give it, word state
 // across chunks included.
 TEST(Utf8Transforms, AsciiTextAsWithoutTheOption) {
