@@ -224,14 +224,6 @@ int HighBytes(const uint8_t* p, int from, int end) {
     for (; i < end; ++i) count += p[i] >> 7;
     return count;
 }
-constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
-
-// Bit 7 set in each byte of w that is 0, exactly.
-constexpr uint64_t ZeroBytes(uint64_t w) { return ~(((w & Low7) + Low7) | w | Low7); }
-
-// Bit k set for each byte k of w (the first byte in bit 0) with bit 7 set.
-constexpr uint64_t ByteBits(uint64_t high) { return ((high >> 7) * 0x0102040810204080ull) >> 56; }
-
 // Upcase and Downcase of the characters from U+0080 up, once the ASCII
 // transform has gone over the chunk: 64 bytes at a time, the starts of
 // the two-byte characters (C2 to DF, then a continuation byte) found as
@@ -242,6 +234,16 @@ constexpr uint64_t ByteBits(uint64_t high) { return ((high >> 7) * 0x01020408102
 // The 64 bytes at p (and the one after them): bit k of leads set where a
 // two-byte character starts at byte k, of longs where a byte from 0xE0 up
 // stands (a longer character's start, or a byte that starts none).
+#if !defined(__x86_64__)
+constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+
+// Bit 7 set in each byte of w that is 0, exactly.
+constexpr uint64_t ZeroBytes(uint64_t w) { return ~(((w & Low7) + Low7) | w | Low7); }
+
+// Bit k set for each byte k of w (the first byte in bit 0) with bit 7 set.
+constexpr uint64_t ByteBits(uint64_t high) { return ((high >> 7) * 0x0102040810204080ull) >> 56; }
+#endif
+
 void Classify64(const uint8_t* p, uint64_t& leads, uint64_t& longs) {
     leads = longs = 0;
 #if defined(__x86_64__)
