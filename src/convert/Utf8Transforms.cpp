@@ -198,11 +198,19 @@ int LongWay(uint8_t* p, int i, int end, char mode) {
 
 constexpr uint64_t Ones = 0x0101010101010101ull;
 
-// Whether any byte of [from, end) is from 0x80 up: a loop the compiler
-// turns into its widest instructions.
+// Whether any byte of [from, end) is from 0x80 up: 64 bytes at a time,
+// which on ASCII text costs a few percent of the chunk's read.
 bool AnyHigh(const uint8_t* p, int from, int end) {
+    int k = from;
+#if defined(__x86_64__)
+    for (; k + 64 <= end; k += 64) {
+        auto at = [&](int o) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + o)); };
+        __m128i all = _mm_or_si128(_mm_or_si128(at(0), at(16)), _mm_or_si128(at(32), at(48)));
+        if (_mm_movemask_epi8(all) != 0) return true;
+    }
+#endif
     uint8_t all = 0;
-    for (int k = from; k < end; ++k) all = static_cast<uint8_t>(all | p[k]);
+    for (; k < end; ++k) all = static_cast<uint8_t>(all | p[k]);
     return all >= 0x80;
 }
 
