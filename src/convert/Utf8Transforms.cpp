@@ -198,15 +198,16 @@ int LongWay(uint8_t* p, int i, int end, char mode) {
 
 constexpr uint64_t Ones = 0x0101010101010101ull;
 
-// Whether any byte of [from, end) is from 0x80 up: 64 bytes at a time,
+// Whether any byte of [from, end) is from 0x80 up: 128 bytes at a time,
 // which on ASCII text costs a few percent of the chunk's read.
 bool AnyHigh(const uint8_t* p, int from, int end) {
     int k = from;
 #if defined(__x86_64__)
-    for (; k + 64 <= end; k += 64) {
+    for (; k + 128 <= end; k += 128) {
         auto at = [&](int o) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + o)); };
-        __m128i all = _mm_or_si128(_mm_or_si128(at(0), at(16)), _mm_or_si128(at(32), at(48)));
-        if (_mm_movemask_epi8(all) != 0) return true;
+        __m128i low = _mm_or_si128(_mm_or_si128(at(0), at(16)), _mm_or_si128(at(32), at(48)));
+        __m128i high = _mm_or_si128(_mm_or_si128(at(64), at(80)), _mm_or_si128(at(96), at(112)));
+        if (_mm_movemask_epi8(_mm_or_si128(low, high)) != 0) return true;
     }
 #endif
     uint8_t all = 0;
