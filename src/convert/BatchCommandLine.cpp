@@ -1,24 +1,23 @@
 #include "convert/BatchCommandLine.h"
 
+#include "convert/CommandOptions.h"
 #include "convert/RunSettings.h"
-
-namespace {
-
-bool IsBatchOption(std::string_view parameter) { return parameter == "-i" || parameter == "--in-place"; }
-
-}  // namespace
 
 BatchCommandLine ParseBatchCommandLine(ProgramKind program, int argc, const char* const* argv) {
     BatchCommandLine line;
-    if (argc < 2 || argv[1] == nullptr || !IsBatchOption(argv[1])) return line;
+    CommandOptions options = ReadCommandOptions(argc, argv);
+    if (!options.InPlace) return line;
     line.IsBatch = true;
-    line.FirstFile = 2;
+    line.Utf8 = options.Utf8;
+    line.FirstFile = 1 + options.Taken;
     if (program == ProgramKind::Caseconv) {
-        line.FirstFile = 3;
-        if (argc > 2) {
-            line.ModeIndex = 2;
-            line.ModeText = argv[2];
+        if (argc > line.FirstFile) {
+            line.ModeIndex = line.FirstFile;
+            line.ModeText = argv[line.FirstFile];
         }
+        ++line.FirstFile;
+        // As xargs writes it: caseconv -i u -- FILE...
+        if (!options.Ended && argc > line.FirstFile && std::string_view(argv[line.FirstFile]) == "--") ++line.FirstFile;
     }
     line.FileCount = argc > line.FirstFile ? argc - line.FirstFile : 0;
     return line;

@@ -1,6 +1,7 @@
 // The batch form's command line, `caseconv -i MODE FILE...` and
-// `mixcase -i FILE...`: which parameters are the mode and the files. Plain
-// logic on argc and argv; what is done with them is the run's.
+// `mixcase -i FILE...`, the options in any order before the mode: which
+// parameters are the mode and the files. Plain logic on argc and argv;
+// what is done with them is the run's.
 #pragma once
 
 #include <string_view>
@@ -9,16 +10,18 @@
 enum class ProgramKind;
 
 struct BatchCommandLine {
-    bool IsBatch = false;        // the first parameter is -i or --in-place
+    bool IsBatch = false;        // -i or --in-place among the options
+    bool Utf8 = false;           // --utf8 or -8 among them
     int ModeIndex = 0;           // caseconv: argv's index of MODE; 0 when there is none
     std::string_view ModeText;   // that parameter, unchecked
     int FirstFile = 0;           // argv's index of the first FILE
     int FileCount = 0;           // FILEs named; none is the usage line
 };
 
-// Only the first parameter can make the batch form; after it (and after
-// caseconv's MODE) every parameter is a file name as it stands, "--" and
-// names starting with "-" too.
+// Only the options before the mode make the batch form; after caseconv's
+// MODE a "--" ends the options (unless one ended them already), and every
+// other parameter is a file name as it stands, names starting with "-"
+// too.
 BatchCommandLine ParseBatchCommandLine(ProgramKind program, int argc, const char* const* argv);
 
 // The line for a batch with no FILE, and the reason given for a FILE that

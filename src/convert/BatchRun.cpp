@@ -1,6 +1,7 @@
 #include "convert/BatchRun.h"
 
 #include "convert/ConvertPass.h"
+#include "convert/ModeRefusal.h"
 #include "convert/Pass.h"
 #include "fileio/HandleFiles.h"
 #include "platform/CommandLine.h"
@@ -46,6 +47,7 @@ bool ScratchTaken = false;
 PathString PlainScratch{};
 
 char CaseMode = 'U';
+bool Utf8 = false;
 
 bool AnyNotConverted = false;
 
@@ -141,6 +143,7 @@ void ConvertFile(std::string_view name, bool retried) {
     pass.AskMode = nullptr;
     pass.TextIn = pass.TextOut = false;
     pass.InPlace = true;
+    pass.Utf8 = Utf8;
     pass.WordStart = 1;  // each file a run of its own
     pass.NamedDirectory = IsOpen(Directory) ? &Directory : nullptr;
     pass.OwnScratchNames = true;
@@ -219,7 +222,7 @@ void ConvertFile(std::string_view name, bool retried) {
 
 void CheckMode(std::string_view mode) {
     CaseMode = ModeNamed(mode);
-    if (CaseMode == '\0') FailRun("INVALID PARAMETER ", mode);
+    if (CaseMode == '\0') RefuseMode(mode);
 }
 
 }  // namespace
@@ -241,6 +244,7 @@ void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char*
     }
     if (program == ProgramKind::Mixcase) CaseMode = 'M';
     else CheckMode(line.ModeText);
+    Utf8 = line.Utf8;
     for (int i = 0; i <= GroupMax; ++i) Order[i] = &Records[i];
     // Each new text in flight holds a descriptor: the group stays within
     // the process's limit.

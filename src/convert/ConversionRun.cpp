@@ -1,8 +1,10 @@
 #include "convert/ConversionRun.h"
 
 #include "convert/BatchRun.h"
+#include "convert/CommandOptions.h"
 #include "convert/CreditBanner.h"
 #include "convert/InteractiveRun.h"
+#include "convert/ModeRefusal.h"
 #include "convert/ProgramInfo.h"
 #include "convert/RunPass.h"
 #include "convert/StreamFilter.h"
@@ -22,7 +24,7 @@ RunSettings Settings{};
 
 void ValidateMode(RunSettings& settings) {
     settings.CaseMode = ModeNamed(View(settings.ModeArg));
-    if (settings.CaseMode == '\0') FailRun("INVALID PARAMETER ", View(settings.ModeArg));
+    if (settings.CaseMode == '\0') RefuseMode(View(settings.ModeArg));
 }
 
 }  // namespace
@@ -30,13 +32,16 @@ void ValidateMode(RunSettings& settings) {
 int RunProgram(ProgramKind program, int argc, char** argv) {
     FailureLineStart(program == ProgramKind::Caseconv ? "caseconv" : "mixcase");
     ConsoleEndsStart();
-    AnswerInfoRequest(program, argc, argv);
+    CommandOptions options = ReadCommandOptions(argc, argv);
+    AnswerInfoRequest(program, options);
     BatchCommandLine batch = ParseBatchCommandLine(program, argc, argv);
     if (batch.IsBatch) RunBatch(program, batch, argc, argv);
     RunSettings& run = Settings;
     // Which streams carry the text decides how the terminal is started.
     run.Program = program;
-    CommandLineStart(argc, argv);
+    run.Utf8 = options.Utf8;
+    // The parameters are counted after the options.
+    CommandLineStart(argc, argv, options.Taken);
     TextStreams streams = TextStreamsNamed(TargetParameter(program), OutputParameter(program));
     run.TextIn = streams.In;
     run.TextOut = streams.Out;

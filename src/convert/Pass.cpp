@@ -40,6 +40,14 @@ void CloseBoth(Pass& pass) {
 int DosOf(int result) { return result < 0 ? -result : 0; }
 int DosOfError(int error) { return error == 0 ? 0 : error == NotRegularFile ? DosAccessDenied : DosErrorFromErrno(error); }
 
+// The few bytes of a character that UTF-8 held back at a chunk's end.
+bool WriteHeld(Pass& pass, const uint8_t* bytes, int count) {
+    if (count == 0) return true;
+    int written = HandleWriteFull(pass.OutHandle, count, bytes);
+    if (written == count) return true;
+    return FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
+}
+
 // The scratch file that was found taken, for the reason that says how to
 // remove it.
 PathString TakenScratch;
@@ -114,6 +122,7 @@ void PassBegin(Pass& pass) {
     pass.HeldNul = false;
     pass.Unwritten = 0;
     pass.Output.Directory = nullptr;
+    pass.Carried = {};
     pass.Outcome = {};
 }
 
@@ -297,7 +306,15 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
     if (pass.WatchNul && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
     if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     Buffer.Length = static_cast<uint16_t>(count);
-    if (pass.CaseMode == 'M') {
+    int out = count;
+    Utf8Ready ready{};
+    uint8_t carried[sizeof pass.Carried.Bytes];
+    std::memcpy(carried, pass.Carried.Bytes, sizeof carried);
+    if (pass.Utf8) {
+        bool ends = read == ChunkRead::Whole ? count < want : count == 0;
+        ready = Utf8CaseChunk(Buffer, pass.CaseMode, pass.WordStart, pass.Carried, ends);
+        out = ready.Body;
+    } else if (pass.CaseMode == 'M') {
         Buffer.StartFlag = pass.WordStart;
         pass.WordStart = MixedcaseChunk(Buffer);
     } else if (pass.CaseMode == 'U') {
@@ -305,32 +322,49 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
     } else {
         DowncaseChunk(Buffer);
     }
-    if (count > 0 && pass.LeaveUnchanged && pass.OutHandle < 1) {
-        // No byte changed so far: no output yet. At the first chunk that
-        // changes, the output is made and the text before it, the input's
-        // own, copied in.
-        if (std::memcmp(Original, place, static_cast<size_t>(count)) == 0) {
-            pass.Unwritten += count;
+    if (pass.LeaveUnchanged && pass.OutHandle < 1) {
+        // No byte changed so far: no output yet. What this chunk gives (the
+        // character held back from the chunk before, then its own first
+        // bytes) is compared with the bytes read at those places; at the
+        // first that changes, the output is made and the text before it,
+        // the input's own, copied in.
+        bool same = std::memcmp(ready.Head, carried, static_cast<size_t>(ready.HeadCount)) == 0 &&
+                    std::memcmp(Original, place, static_cast<size_t>(out)) == 0;
+        if (same) {
+            pass.Unwritten += ready.HeadCount + out;
             return count;
         }
         if (!OpenOutput(pass) || !CopyUnwritten(pass)) return -1;
     }
-    if (count > 0) {
-        int written = HandleWriteFull(pass.OutHandle, count, place);
-        if (written != count) {
+    if (!WriteHeld(pass, ready.Head, ready.HeadCount)) return -1;
+    if (out > 0) {
+        int written = HandleWriteFull(pass.OutHandle, out, place);
+        if (written != out) {
             FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
             return -1;
         }
         // The new text is flushed before it takes its name: its writeback
         // starts as it is written, so the disk works while the rest is
         // converted and the flush at the end finds most of it done.
-        pass.Unstarted += count;
+        pass.Unstarted += out;
         if (pass.Unstarted >= WritebackStep && !pass.TextOut) {
             HandleStartWriteback(pass.OutHandle);
             pass.Unstarted = 0;
         }
     }
     return count;
+}
+
+bool PassCarryOut(Pass& pass) {
+    int held = pass.Carried.Count;
+    pass.Carried.Count = 0;
+    if (held > 0) pass.WordStart = 1;  // no character, so no letter
+    // Bytes passed as they were read change nothing.
+    if (pass.LeaveUnchanged && pass.OutHandle < 1) {
+        pass.Unwritten += held;
+        return true;
+    }
+    return WriteHeld(pass, pass.Carried.Bytes, held);
 }
 
 bool AdoptReplaced(Pass& pass) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "convert/CaseTransforms.h"
+#include "convert/Utf8Transforms.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/HostDirectory.h"
 #include "platform/files/OutputName.h"
@@ -60,6 +61,7 @@ struct Pass {
     // Make the output only once a byte changes: a file whose converted text
     // is its own is left as it is, with no new file and no flush.
     bool LeaveUnchanged;
+    bool Utf8;              // the text is UTF-8: every letter whose case keeps its length changes
 
     // The pass's own.
     int InHandle;
@@ -75,6 +77,7 @@ struct Pass {
     bool HeldNul;            // with WatchNul: a chunk read held a NUL byte
     int64_t Unstarted;       // bytes written since the writeback last started
     int64_t Unwritten;       // with LeaveUnchanged: bytes read that no conversion changed, not yet written
+    Utf8Carry Carried;       // with Utf8: a character's start cut off by the chunk's end
 };
 
 // Makes the pass's own part new, before its first step.
@@ -109,7 +112,12 @@ enum class ChunkRead { Whole, Once };
 // converted in the pass's mode (Mixedcase carries the word state on) and
 // written; with LeaveUnchanged, the output made at the first chunk that
 // changes. Returns the count, or -1 when the read or write failed the pass.
+// With Utf8, a character cut off by the chunk's end is held back until the
+// next chunk completes it; the input's end passes what is held as it is.
 int PassChunk(Pass& pass, int want, ChunkRead read);
+// Writes what Utf8 holds back as it is, when a hole follows the bytes read
+// (a hole ends every character). False when the write failed the pass.
+bool PassCarryOut(Pass& pass);
 
 // The commit, step by step: the replaced file's owner, mode and attributes
 // given to the new text; the input closed; the new text flushed to disk;

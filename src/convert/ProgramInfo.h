@@ -2,8 +2,9 @@
 // or the terminal is touched.
 #pragma once
 
+#include "convert/CommandOptions.h"
 #include "convert/RunSettings.h"
 
-// Answers a command line that is "--help" or "--version" alone, and ends
-// the program; returns for every other command line.
-void AnswerInfoRequest(ProgramKind program, int argc, char** argv);
+// Answers the options' --help (-h) or --version, and ends the program;
+// returns for every other command line.
+void AnswerInfoRequest(ProgramKind program, const CommandOptions& options);

@@ -65,6 +65,7 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     pass.AskMode = settings.ArgTotal == 0 && settings.Program == ProgramKind::Caseconv ? ModePrompt : nullptr;
     pass.TextIn = settings.TextIn;
     pass.TextOut = settings.TextOut;
+    pass.Utf8 = settings.Utf8;
     pass.WordStart = WordState;
     PassOutcome outcome = ConvertPass(pass);
     WordState = pass.WordStart;

@@ -15,6 +15,7 @@ struct RunSettings {
     bool DirectMode;      // one file, named on the command line
     bool TextIn;          // the text comes from standard input
     bool TextOut;         // the text goes to standard output
+    bool Utf8;            // --utf8: the text is read as UTF-8
     PathString InputDir;  // the direct run's directory, or the picker's first
     PathString OutputDir;
     PathString FileName;  // the direct run's file

@@ -52,7 +52,8 @@ bool SparseWalk(Pass& pass) {
         int found = HandleNextHole(pass.InHandle, data, hole);
         if (found < 0) return FailPass(pass, PassEnd::ReadFailed, -found, HandleHostError());
         at = ConvertRange(pass, data, hole, metered);
-        if (at < 0) return false;
+        // A hole or the end follows: a character cut off there is none.
+        if (at < 0 || !PassCarryOut(pass)) return false;
         if (at < hole) break;
     }
     if (metered) MeterEnd();

@@ -9,9 +9,10 @@ char** Words = nullptr;
 
 }  // namespace
 
-void CommandLineStart(int argc, char** argv) {
-    Count = argc > 0 ? argc - 1 : 0;
-    Words = argv;
+void CommandLineStart(int argc, char** argv, int skip) {
+    if (skip < 0 || argc < 1 + skip) skip = 0;
+    Count = argc > 0 ? argc - 1 - skip : 0;
+    Words = argv + skip;
 }
 
 int ArgCount() { return Count; }

@@ -3,7 +3,8 @@
 
 #include "platform/ShortString.h"
 
-void CommandLineStart(int argc, char** argv);
+// The parameters are those after the first skip (the options taken).
+void CommandLineStart(int argc, char** argv, int skip = 0);
 int ArgCount();
 // Parameter n (1-based) into text; a missing parameter is empty.
 template <int Max>

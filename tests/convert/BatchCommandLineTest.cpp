@@ -16,19 +16,29 @@ TEST(BatchCommandLine, FindsTheModeAndTheFiles) {
         int ModeIndex;
         std::string Mode;
         int FirstFile, Count;
+        bool Utf8 = false;
     } cases[] = {
         {ProgramKind::Caseconv, {"-i", "u", "a", "b"}, true, 2, "u", 3, 2},
         {ProgramKind::Caseconv, {"--in-place", "d", "a"}, true, 2, "d", 3, 1},
         {ProgramKind::Caseconv, {"-i"}, true, 0, "", 3, 0},
         {ProgramKind::Caseconv, {"-i", "u"}, true, 2, "u", 3, 0},
-        {ProgramKind::Caseconv, {"-i", "u", "--", "-x"}, true, 2, "u", 3, 2},
-        {ProgramKind::Caseconv, {"-i", "-i", "-i"}, true, 2, "-i", 3, 1},
+        // "--" right after the mode ends the options; any later one is a file.
+        {ProgramKind::Caseconv, {"-i", "u", "--", "-x"}, true, 2, "u", 4, 1},
+        {ProgramKind::Caseconv, {"-i", "u", "--", "--"}, true, 2, "u", 4, 1},
+        {ProgramKind::Caseconv, {"-i", "u", "a", "--"}, true, 2, "u", 3, 2},
+        {ProgramKind::Caseconv, {"-i", "--", "u", "--"}, true, 3, "u", 4, 1},
+        {ProgramKind::Caseconv, {"-i", "-i", "-i"}, true, 0, "", 5, 0},
+        {ProgramKind::Caseconv, {"-8", "-i", "u", "a"}, true, 3, "u", 4, 1, true},
+        {ProgramKind::Caseconv, {"-i", "--utf8", "u", "-8"}, true, 3, "u", 4, 1, true},
+        {ProgramKind::Caseconv, {"-i", "u", "-8", "a"}, true, 2, "u", 3, 2},
         {ProgramKind::Caseconv, {"u", "-i", "a"}, false, 0, "", 0, 0},
+        {ProgramKind::Caseconv, {"-8", "u", "-i", "a"}, false, 0, "", 0, 0},
         {ProgramKind::Caseconv, {"--in", "u", "a"}, false, 0, "", 0, 0},
         {ProgramKind::Caseconv, {}, false, 0, "", 0, 0},
         {ProgramKind::Mixcase, {"-i"}, true, 0, "", 2, 0},
         {ProgramKind::Mixcase, {"-i", "./-"}, true, 0, "", 2, 1},
         {ProgramKind::Mixcase, {"--in-place", "u", "-i"}, true, 0, "", 2, 2},
+        {ProgramKind::Mixcase, {"-i", "-8", "--", "-8"}, true, 0, "", 4, 1, true},
         {ProgramKind::Mixcase, {"a", "-i"}, false, 0, "", 0, 0},
     };
     for (auto& c : cases) {
@@ -46,6 +56,7 @@ TEST(BatchCommandLine, FindsTheModeAndTheFiles) {
         EXPECT_EQ(std::string(line.ModeText), c.Mode);
         EXPECT_EQ(line.FirstFile, c.FirstFile);
         EXPECT_EQ(line.FileCount, c.Count);
+        EXPECT_EQ(line.Utf8, c.Utf8);
     }
 }
 

@@ -113,8 +113,10 @@ TEST(UnwritableStandardOutput, FailsWithStatusOneAndALine) {
         {"--help, full", ">/dev/full", {"--help"}, "caseconv: write error: No space left on device\n"},
         {"--version, closed", ">&-", {"--version"}, "caseconv: write error: Bad file descriptor\n"},
         {"--version, full", ">/dev/full", {"--version"}, "caseconv: write error: No space left on device\n"},
-        {"a bad mode, closed", ">&-", {"x", "a.txt"}, ""},  // the message goes where the user sent it
-        {"a bad mode, full", ">/dev/full", {"x", "a.txt"}, "caseconv: write error: No space left on device\n"},
+        // The message goes where the user sent it; the line says it again.
+        {"a bad mode, closed", ">&-", {"x", "a.txt"}, "caseconv: x: not a mode: U, D or M\n"},
+        {"a bad mode, full", ">/dev/full", {"x", "a.txt"},
+         "caseconv: x: not a mode: U, D or M\ncaseconv: write error: No space left on device\n"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.What);

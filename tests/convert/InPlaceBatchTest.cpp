@@ -265,9 +265,11 @@ TEST_F(InPlaceBatch, NoFileIsTheUsageAndABadModeIsRefusedAsToday) {
         {CASECONV_PATH, {"--in-place", "u"}, "", "Usage: caseconv -i MODE FILE...\n"},
         {MIXCASE_PATH, {"-i"}, "", "Usage: mixcase -i FILE...\n"},
         {MIXCASE_PATH, {"--in-place"}, "", "Usage: mixcase -i FILE...\n"},
-        {CASECONV_PATH, {"-i", "x", "a.txt"}, "INVALID PARAMETER x\n", ""},
-        {CASECONV_PATH, {"-i", "--", "a.txt"}, "INVALID PARAMETER --\n", ""},
-        {CASECONV_PATH, {"--in-place", "", "a.txt"}, "INVALID PARAMETER \n", ""},
+        {CASECONV_PATH, {"-i", "x", "a.txt"}, "INVALID PARAMETER x\n", "caseconv: x: not a mode: U, D or M\n"},
+        {CASECONV_PATH, {"-8", "-i", "x", "a.txt"}, "INVALID PARAMETER x\n", "caseconv: x: not a mode: U, D or M\n"},
+        {CASECONV_PATH, {"-i", "--", "a.txt"}, "", "Usage: caseconv -i MODE FILE...\n"},  // a.txt is the mode
+        {CASECONV_PATH, {"-i", "--", "--", "a.txt"}, "INVALID PARAMETER --\n", "caseconv: --: not a mode: U, D or M\n"},
+        {CASECONV_PATH, {"--in-place", "", "a.txt"}, "INVALID PARAMETER \n", "caseconv: : not a mode: U, D or M\n"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.Args[0] + (c.Args.size() > 1 ? " " + c.Args[1] : ""));

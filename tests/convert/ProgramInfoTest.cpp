@@ -23,8 +23,10 @@ struct Request {
 
 const std::vector<Request>& Requests() {
     static const std::vector<Request> All = {
-        {CASECONV_PATH, "caseconv", "--help", "Usage: caseconv MODE [TARGET [OUTPUT]] | caseconv -i MODE FILE..."},
-        {MIXCASE_PATH, "mixcase", "--help", "Usage: mixcase [TARGET [OUTPUT]] | mixcase -i FILE..."},
+        {CASECONV_PATH, "caseconv", "--help", "Usage: caseconv [-8] MODE [TARGET [OUTPUT]] | caseconv -i [-8] MODE FILE..."},
+        {MIXCASE_PATH, "mixcase", "--help", "Usage: mixcase [-8] [TARGET [OUTPUT]] | mixcase -i [-8] FILE..."},
+        {CASECONV_PATH, "caseconv", "-h", "Usage: caseconv [-8] MODE [TARGET [OUTPUT]] | caseconv -i [-8] MODE FILE..."},
+        {MIXCASE_PATH, "mixcase", "-h", "Usage: mixcase [-8] [TARGET [OUTPUT]] | mixcase -i [-8] FILE..."},
         {CASECONV_PATH, "caseconv", "--version", "caseconv " CC_VERSION},
         {MIXCASE_PATH, "mixcase", "--version", "mixcase " CC_VERSION},
     };
@@ -60,9 +62,10 @@ TEST(ProgramInfo, InAPipe) {
         EXPECT_EQ(o.Result.Out.substr(0, r.FirstLine.size() + 1), r.FirstLine + "\n");
         EXPECT_EQ(PlainLinesProblem(o.Result.Out), "");
         EXPECT_EQ(o.Result.Out.find("QOZ"), std::string::npos) << "no banner";
-        if (r.Parameter == "--help") {
-            // The forms, the picker's keys and the statuses.
-            for (std::string part : std::vector<std::string>{" notes.txt ", " -i ", "PgDn", "Esc", "Exit status:", "255"})
+        if (r.Parameter != "--version") {
+            // The forms, the options, the picker's keys and the statuses.
+            for (std::string part : std::vector<std::string>{" notes.txt ", " -i ", " --utf8", " -- ", "PgDn", "Esc",
+                                                             "Exit status:", "255"})
                 EXPECT_NE(o.Result.Out.find(part), std::string::npos) << part;
         } else {
             // The version, then the licence in one line.
@@ -110,9 +113,12 @@ TEST(ProgramInfo, EveryOtherParameterKeepsItsMeaning) {
     } cases[] = {
         {CASECONV_PATH, {"--help", "notes.txt"}, "INVALID PARAMETER --help\n", 1, "a file named so\n"},
         {CASECONV_PATH, {"--Help"}, "INVALID PARAMETER --Help\n", 1, "a file named so\n"},
-        {CASECONV_PATH, {"-h"}, "INVALID PARAMETER -h\n", 1, "a file named so\n"},
+        {CASECONV_PATH, {"-h", "notes.txt"}, "INVALID PARAMETER -h\n", 1, "a file named so\n"},
+        {CASECONV_PATH, {"--", "--help"}, "INVALID PARAMETER --help\n", 1, "a file named so\n"},
+        {CASECONV_PATH, {"-i", "--help"}, "", 1, "a file named so\n"},  // the usage: --help is the mode
         {CASECONV_PATH, {"-v", "--help"}, "INVALID PARAMETER -v\n", 1, "a file named so\n"},
         {MIXCASE_PATH, {"--help"}, "", 0, "a file named so\n"},
+        {MIXCASE_PATH, {"-8", "--", "--help"}, "", 0, "A File Named So\n"},
         {MIXCASE_PATH, {"./--help"}, "", 0, "A File Named So\n"},
         {CASECONV_PATH, {"u", "--help"}, "", 0, "A FILE NAMED SO\n"},
     };

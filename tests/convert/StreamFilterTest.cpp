@@ -216,6 +216,9 @@ TEST_F(StreamFilter, InputInPiecesComesOutAsTheFilePathWritesIt) {
         {CASECONV_PATH, {"d", "text.txt", "ref.txt"}, {"d", "-"}},
         {CASECONV_PATH, {"m", "text.txt", "ref.txt"}, {"m", "-"}},
         {MIXCASE_PATH, {"text.txt", "ref.txt"}, {"-"}},
+        // UTF-8 characters cut between pieces.
+        {CASECONV_PATH, {"-8", "u", "text.txt", "ref.txt"}, {"-8", "u", "-"}},
+        {MIXCASE_PATH, {"-8", "text.txt", "ref.txt"}, {"-8", "-"}},
     };
     for (auto& m : modes) {
         ASSERT_EQ(Run(m.Program, m.FileArgs, "").ExitCode, 0);
@@ -242,6 +245,21 @@ TEST_F(StreamFilter, InputInPiecesComesOutAsTheFilePathWritesIt) {
         EXPECT_EQ(LiveRun::ReadAll(live.Err), "");
         EXPECT_TRUE(File("out.txt") == reference) << m.FilterArgs[0] << ": the output differs from the file path's";
     }
+}
+
+// A UTF-8 character split between two reads is one character: its start
+// waits for the rest, and one the input's end cuts off passes as it is.
+TEST_F(StreamFilter, Utf8CharacterSplitBetweenTwoReads) {
+    LiveRun live(Work.Path(), {CASECONV_PATH, "--utf8", "u", "-"});
+    ASSERT_TRUE(live.Feed("abc \xc3"));
+    EXPECT_EQ(LiveRun::ReadUpTo(live.Out, 4), "ABC ");
+    ASSERT_TRUE(live.Feed("\xa9t\xe2\x82"));
+    EXPECT_EQ(LiveRun::ReadUpTo(live.Out, 3), "\xc3\x89T");
+    live.CloseInput();
+    EXPECT_EQ(LiveRun::ReadAll(live.Out), "\xe2\x82");
+    ASSERT_TRUE(live.WaitEnd());
+    EXPECT_TRUE(WIFEXITED(live.Status) && WEXITSTATUS(live.Status) == 0);
+    EXPECT_EQ(LiveRun::ReadAll(live.Err), "");
 }
 
 TEST_F(StreamFilter, MixedcaseCarriesTheWordAcrossPieces) {
@@ -279,8 +297,8 @@ TEST_F(StreamFilter, MessagesGoToStandardErrorWhenStandardOutputCarriesTheText) 
         {CASECONV_PATH, {"u", "missing.txt", "-"}, "file not found- missing.txt\ncaseconv: missing.txt: No such file or directory\n"},
         {CASECONV_PATH, {"u", "docs", "-"}, "file not found- docs\ncaseconv: docs: Is a directory\n"},  // no picker on standard output
         {MIXCASE_PATH, {"docs", "-"}, "file not found- docs\nmixcase: docs: Is a directory\n"},
-        {CASECONV_PATH, {"x", "-"}, "INVALID PARAMETER x\n"},
-        {CASECONV_PATH, {"-", "-"}, "INVALID PARAMETER -\n"},
+        {CASECONV_PATH, {"x", "-"}, "INVALID PARAMETER x\ncaseconv: x: not a mode: U, D or M\n"},
+        {CASECONV_PATH, {"-", "-"}, "INVALID PARAMETER -\ncaseconv: -: not a mode: U, D or M\n"},
     };
     for (auto& c : cases) {
         ProgramResult r = Run(c.Program, c.Args, Sample);

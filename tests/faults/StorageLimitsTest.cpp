@@ -175,9 +175,11 @@ TEST(UnwritableOutput, EndsWithStatusOneAndAWriteErrorLine) {
         std::vector<std::string> Args;
         int Status;
         bool Converts;
+        std::string Before;  // the lines before the write error's
     } cases[] = {
-        {"/dev/full", "exec \"$@\" > /dev/full", {"u", "a.txt"}, 1, true},       // disk full
-        {"/dev/full, a failure line", "exec \"$@\" > /dev/full", {"x", "a.txt"}, 1, false},
+        {"/dev/full", "exec \"$@\" > /dev/full", {"u", "a.txt"}, 1, true, ""},       // disk full
+        {"/dev/full, a failure line", "exec \"$@\" > /dev/full", {"x", "a.txt"}, 1, false,
+         "caseconv: x: not a mode: U, D or M\n"},
     };
     for (auto& c : cases) {
         TempDir dir;
@@ -188,7 +190,7 @@ TEST(UnwritableOutput, EndsWithStatusOneAndAWriteErrorLine) {
         run.Prefix = {"sh", "-c", c.Shell, "sh"};
         Outcome o = RunFault(run);
         EXPECT_EQ(o.Result.ExitCode, c.Status) << c.What;
-        EXPECT_EQ(o.Result.Err, "caseconv: write error: No space left on device\n") << c.What;
+        EXPECT_EQ(o.Result.Err, c.Before + "caseconv: write error: No space left on device\n") << c.What;
         EXPECT_EQ(ReadFileBytes(dir / "a.txt"), c.Converts ? "SOME TEXT\n" : "some text\n") << c.What;
         EXPECT_EQ(ListDirectory(dir.Path()), std::vector<std::string>{"a.txt"}) << c.What;
         EXPECT_EQ(o.Sanitizer, "") << c.What;

@@ -1,0 +1,406 @@
+// The ASCII transforms go over the whole chunk first, at their own speed:
+// they change only the 52 ASCII letters, which are never part of a longer
+// character. A chunk with no byte from 0x80 up is then done. Otherwise a
+// walk takes the characters from U+0080 up one by one, skipping runs of
+// ASCII eight bytes at a time; in Mixedcase the ASCII transform took every
+// byte from 0x80 up for no word byte, so a letter right after a character
+// that belongs to a word is made lower case again. Upcase and Downcase of
+// a chunk with many such bytes (Greek, Cyrillic, accented Latin) go 64
+// bytes at a time instead, and leave only the chunk's last bytes to the
+// walk.
+#include "convert/Utf8Transforms.h"
+
+#include "convert/CaseTransforms.h"
+#include "convert/CaseTransformsPaths.h"
+#include "convert/Utf8CaseTables.h"
+
+#include <bit>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>  // SSE2, which every x86-64 processor has
+#endif
+
+namespace {
+
+constexpr bool IsContinuation(uint8_t c) { return (c & 0xC0) == 0x80; }
+
+// The length of the character a byte starts: 0 for a byte that starts
+// none (a continuation byte, C0, C1, F5 and up: overlong or too high).
+constexpr int SequenceLength(uint8_t lead) {
+    if (lead < 0xC2) return 0;
+    if (lead < 0xE0) return 2;
+    if (lead < 0xF0) return 3;
+    if (lead < 0xF5) return 4;
+    return 0;
+}
+
+// The second bytes that make no overlong form, no surrogate and nothing
+// above U+10FFFF.
+constexpr bool SecondFits(uint8_t lead, uint8_t second) {
+    uint8_t low = 0x80, high = 0xBF;
+    if (lead == 0xE0) low = 0xA0;
+    else if (lead == 0xED) high = 0x9F;
+    else if (lead == 0xF0) low = 0x90;
+    else if (lead == 0xF4) high = 0x8F;
+    return second >= low && second <= high;
+}
+
+// How many of the n bytes at p, from a lead byte on, begin a character
+// that is valid so far; the whole length when they hold all of one.
+int ValidPrefix(const uint8_t* p, int n) {
+    int length = SequenceLength(p[0]);
+    if (length == 0) return 0;
+    int limit = n < length ? n : length;
+    if (limit < 2) return limit;
+    if (!SecondFits(p[0], p[1])) return 1;
+    int k = 2;
+    while (k < limit && IsContinuation(p[k])) ++k;
+    return k;
+}
+
+// The character at p, at most left bytes: its length, or 0 when the first
+// byte starts no valid one (that byte then stands alone).
+int DecodeAt(const uint8_t* p, int left, char32_t& c) {
+    uint8_t lead = p[0];
+    int length = SequenceLength(lead);
+    if (length == 0 || length > left || !SecondFits(lead, p[1])) return 0;
+    if (length == 2) {
+        c = char32_t{lead & 0x1Fu} << 6 | (p[1] & 0x3Fu);
+        return 2;
+    }
+    if (!IsContinuation(p[2])) return 0;
+    if (length == 3) {
+        c = char32_t{lead & 0x0Fu} << 12 | char32_t{p[1] & 0x3Fu} << 6 | (p[2] & 0x3Fu);
+        return 3;
+    }
+    if (!IsContinuation(p[3])) return 0;
+    c = char32_t{lead & 0x07u} << 18 | char32_t{p[1] & 0x3Fu} << 12 | char32_t{p[2] & 0x3Fu} << 6 | (p[3] & 0x3Fu);
+    return 4;
+}
+
+// The tables map a character only to one of the same length.
+void EncodeAt(uint8_t* p, int length, char32_t c) {
+    if (length == 2) {
+        p[0] = static_cast<uint8_t>(0xC0 | c >> 6);
+    } else if (length == 3) {
+        p[0] = static_cast<uint8_t>(0xE0 | c >> 12);
+        p[1] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
+    } else {
+        p[0] = static_cast<uint8_t>(0xF0 | c >> 18);
+        p[1] = static_cast<uint8_t>(0x80 | (c >> 12 & 0x3F));
+        p[2] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
+    }
+    p[length - 1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+}
+
+// The first byte from 0x80 up in [i, end), or end.
+int NextHigh(const uint8_t* p, int i, int end) {
+    constexpr uint64_t High = 0x8080808080808080ull;
+    for (; i + 8 <= end; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        w &= High;
+        if (w != 0) {
+            if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(w) / 8;
+            else return i + std::countl_zero(w) / 8;
+        }
+    }
+    while (i < end && p[i] < 0x80) ++i;
+    return i;
+}
+
+void LowerLetter(uint8_t& c) {
+    if (static_cast<uint8_t>((c | 0x20) - 'a') < 26) c = static_cast<uint8_t>(c | 0x20);
+}
+
+// Where the bytes held back begin: at the last character's start when the
+// chunk cut it off and what is there may still become valid; else n.
+int HeldBackFrom(const uint8_t* p, int from, int n) {
+    for (int s = n - 1; s >= from && s >= n - 3; --s) {
+        if (IsContinuation(p[s])) continue;
+        int length = SequenceLength(p[s]);
+        if (length > n - s && ValidPrefix(p + s, n - s) == n - s) return s;
+        return n;
+    }
+    return n;
+}
+
+// The character held back, with the first bytes of this chunk: converted
+// when whole, else passed as it is. False when the chunk was too short to
+// finish it, and all of the chunk joined it.
+bool FinishCarried(uint8_t* p, int n, char mode, bool& inWord, Utf8Carry& carry, bool ends, Utf8Ready& ready,
+                   int& from) {
+    int held = carry.Count;
+    uint8_t whole[4];
+    std::memcpy(whole, carry.Bytes, static_cast<size_t>(held));
+    int length = SequenceLength(whole[0]);
+    int need = length - held;
+    int take = n < need ? n : need;
+    std::memcpy(whole + held, p, static_cast<size_t>(take));
+    int valid = ValidPrefix(whole, held + take);
+    if (valid == length) {
+        char32_t c = 0;
+        DecodeAt(whole, length, c);
+        char32_t to = Utf8MapCase(c, mode, inWord);
+        if (to != c) EncodeAt(whole, length, to);
+        std::memcpy(p, whole + held, static_cast<size_t>(need));
+        from = need;
+    } else if (valid == held + take && !ends) {
+        std::memcpy(carry.Bytes + held, p, static_cast<size_t>(n));
+        carry.Count = static_cast<uint8_t>(held + n);
+        return false;
+    } else {
+        inWord = false;
+    }
+    std::memcpy(ready.Head, whole, static_cast<size_t>(held));
+    ready.HeadCount = held;
+    carry.Count = 0;
+    return true;
+}
+
+// The characters of one or two bytes (the Latin, Greek and Cyrillic
+// letters among them), their cases read straight off in one look; made
+// from the tables when the program is compiled.
+struct NarrowCases {
+    uint16_t To[4][0x800];  // Upcase, Downcase, Mixedcase's first letter of a word, its other letters
+    uint8_t Word[0x800];    // 1: a letter or an apostrophe; 2: a mark, which goes with the letter before
+};
+
+constexpr NarrowCases MakeNarrowCases() {
+    NarrowCases n{};
+    for (char32_t c = 0; c < 0x800; ++c) {
+        const Utf8CaseEntry& e = Utf8CaseOf(c);
+        int32_t at = static_cast<int32_t>(c);
+        bool letter = e.Kind == Utf8Letter;
+        n.To[0][c] = static_cast<uint16_t>(at + e.Upper);
+        n.To[1][c] = static_cast<uint16_t>(at + e.Lower);
+        n.To[2][c] = static_cast<uint16_t>(letter ? at + e.Title : at);
+        n.To[3][c] = static_cast<uint16_t>(letter ? at + e.Lower : at);
+        n.Word[c] = letter || e.Kind == Utf8Apostrophe ? 1 : e.Kind == Utf8Mark ? 2 : 0;
+    }
+    return n;
+}
+
+constexpr NarrowCases Narrow = MakeNarrowCases();
+
+// A character of three or four bytes, or a byte that starts none, in
+// Upcase or Downcase: the index after it.
+int LongWay(uint8_t* p, int i, int end, char mode) {
+    char32_t c = 0;
+    int length = DecodeAt(p + i, end - i, c);
+    if (length == 0) return i + 1;
+    bool unused = false;
+    char32_t to = Utf8MapCase(c, mode, unused);
+    if (to != c) EncodeAt(p + i, length, to);
+    return i + length;
+}
+
+constexpr uint64_t Ones = 0x0101010101010101ull;
+
+// Whether any byte of [from, end) is from 0x80 up: 128 bytes at a time,
+// which on ASCII text costs a few percent of the chunk's read.
+bool AnyHigh(const uint8_t* p, int from, int end) {
+    int k = from;
+#if defined(__x86_64__)
+    for (; k + 128 <= end; k += 128) {
+        auto at = [&](int o) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + o)); };
+        __m128i low = _mm_or_si128(_mm_or_si128(at(0), at(16)), _mm_or_si128(at(32), at(48)));
+        __m128i high = _mm_or_si128(_mm_or_si128(at(64), at(80)), _mm_or_si128(at(96), at(112)));
+        if (_mm_movemask_epi8(_mm_or_si128(low, high)) != 0) return true;
+    }
+#endif
+    uint8_t all = 0;
+    for (; k < end; ++k) all = static_cast<uint8_t>(all | p[k]);
+    return all >= 0x80;
+}
+
+// The bytes from 0x80 up in [from, end), eight at a time: each byte of a
+// word counts its own, up to 255 words, before the eight counts are added.
+int HighBytes(const uint8_t* p, int from, int end) {
+    int count = 0;
+    int i = from;
+    while (i + 8 <= end) {
+        uint64_t lanes = 0;
+        for (int k = 0; k < 255 && i + 8 <= end; ++k, i += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            lanes += (w >> 7) & Ones;
+        }
+        uint64_t pairs = (lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+        count += static_cast<int>((pairs * 0x0001000100010001ull) >> 48);
+    }
+    for (; i < end; ++i) count += p[i] >> 7;
+    return count;
+}
+// Upcase and Downcase of the characters from U+0080 up, once the ASCII
+// transform has gone over the chunk: 64 bytes at a time, the starts of
+// the two-byte characters (C2 to DF, then a continuation byte) found as
+// one bit each without a branch, then each converted through the narrow
+// table; a branch per character would go the wrong way half the time on
+// text of mixed scripts. The longer characters take the long way, and
+// the last bytes of the chunk the walk.
+// The 64 bytes at p (and the one after them): bit k of leads set where a
+// two-byte character starts at byte k, of longs where a byte from 0xE0 up
+// stands (a longer character's start, or a byte that starts none).
+#if !defined(__x86_64__)
+constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7Full;
+
+// Bit 7 set in each byte of w that is 0, exactly.
+constexpr uint64_t ZeroBytes(uint64_t w) { return ~(((w & Low7) + Low7) | w | Low7); }
+
+// Bit k set for each byte k of w (the first byte in bit 0) with bit 7 set.
+constexpr uint64_t ByteBits(uint64_t high) { return ((high >> 7) * 0x0102040810204080ull) >> 56; }
+#endif
+
+void Classify64(const uint8_t* p, uint64_t& leads, uint64_t& longs) {
+    leads = longs = 0;
+#if defined(__x86_64__)
+    // The bytes as signed numbers: C2 to DF are -62 to -33, continuation
+    // bytes -128 to -65, E0 to FF -32 to -1.
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 64; k += 16) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1));
+        __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8(-63)), _mm_cmplt_epi8(w, _mm_set1_epi8(-32)));
+        __m128i two = _mm_and_si128(lead, _mm_cmplt_epi8(next, _mm_set1_epi8(-64)));
+        __m128i longer = _mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8(-33)), _mm_cmplt_epi8(w, zero));
+        leads |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(two))} << k;
+        longs |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(longer))} << k;
+    }
+#else
+    for (int k = 0; k < 64; k += 8) {
+        uint64_t w, next;
+        std::memcpy(&w, p + k, 8);
+        std::memcpy(&next, p + k + 1, 8);
+        uint64_t lead = ZeroBytes((w & 0xE0 * Ones) ^ 0xC0 * Ones) & ~ZeroBytes((w & 0xFE * Ones) ^ 0xC0 * Ones) &
+                        ZeroBytes((next & 0xC0 * Ones) ^ 0x80 * Ones);
+        leads |= ByteBits(lead) << k;
+        longs |= ByteBits(ZeroBytes((w & 0xE0 * Ones) ^ 0xE0 * Ones)) << k;
+    }
+#endif
+}
+
+int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
+    static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+    if constexpr (std::endian::native != std::endian::little) return from;
+    const uint16_t* to = Narrow.To[mode == 'U' ? 0 : 1];
+    bool up = mode == 'U';
+    int i = from;
+    for (; i + 65 <= end; i += 64) {
+        uint64_t leads, longs;
+        Classify64(p + i, leads, longs);
+        for (; leads != 0; leads &= leads - 1) {
+            uint8_t* at = p + i + std::countr_zero(leads);
+            unsigned m = to[(at[0] & 0x1Fu) << 6 | (at[1] & 0x3Fu)];
+            at[0] = static_cast<uint8_t>(0xC0 | m >> 6);
+            at[1] = static_cast<uint8_t>(0x80 | (m & 0x3F));
+        }
+        for (; longs != 0; longs &= longs - 1) {
+            int j = i + std::countr_zero(longs);
+            uint8_t* at = p + j;
+            // Three bytes, all within the chunk: looked up here, without
+            // the calls of the long way.
+            if (at[0] < 0xF0 && j + 2 < end && SecondFits(at[0], at[1]) && IsContinuation(at[2])) {
+                char32_t c = char32_t{at[0] & 0x0Fu} << 12 | char32_t{at[1] & 0x3Fu} << 6 | (at[2] & 0x3Fu);
+                const Utf8CaseEntry& e = Utf8CaseOf(c);
+                int32_t delta = up ? e.Upper : e.Lower;
+                if (delta != 0) EncodeAt(at, 3, static_cast<char32_t>(static_cast<int32_t>(c) + delta));
+            } else {
+                LongWay(p, j, end, mode);
+            }
+        }
+    }
+    return i;
+}
+
+}  // namespace
+
+char32_t Utf8MapCase(char32_t c, char mode, bool& inWord) {
+    const Utf8CaseEntry& e = Utf8CaseOf(c);
+    int32_t at = static_cast<int32_t>(c);
+    if (mode == 'U') return static_cast<char32_t>(at + e.Upper);
+    if (mode == 'D') return static_cast<char32_t>(at + e.Lower);
+    switch (e.Kind) {
+    case Utf8Letter: {
+        char32_t to = static_cast<char32_t>(at + (inWord ? e.Lower : e.Title));
+        inWord = true;
+        return to;
+    }
+    case Utf8Apostrophe: inWord = true; return c;
+    case Utf8Mark: return c;  // a mark goes with the letter before it
+    case Utf8Other: break;
+    }
+    inWord = false;
+    return c;
+}
+
+Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry& carry, bool ends) {
+    bool mixed = mode == 'M';
+    uint8_t* p = mixed ? MixedView(b) : UpDownView(b);
+    int n = b.Length;
+    Utf8Ready ready{};
+    bool inWord = wordStart == 0;
+    int from = 0;
+    if (carry.Count > 0 && !FinishCarried(p, n, mode, inWord, carry, ends, ready, from)) return ready;
+    int end = ends ? n : HeldBackFrom(p, from, n);
+    if (end < n) {
+        std::memcpy(carry.Bytes, p + end, static_cast<size_t>(n - end));
+        carry.Count = static_cast<uint8_t>(n - end);
+    }
+    if (n > 0) {
+        if (mixed) {
+            b.StartFlag = inWord ? 0 : 1;  // counts only where the chunk starts with its own byte
+            MixedcaseChunk(b);
+        } else if (mode == 'U') {
+            UpcaseChunk(b);
+        } else {
+            DowncaseChunk(b);
+        }
+    }
+    int i = from;
+    if (mixed && from > 0 && inWord && i < end) LowerLetter(p[i]);
+    int high = AnyHigh(p, from, end) ? HighBytes(p, from, end) : 0;
+    if (high == 0) {
+        if (mixed && end > from) inWord = IsWordByte(p[end - 1]);
+        i = end;
+    } else if (!mixed && high * 8 > end - from) {
+        // A character the blocks converted that runs on past their end
+        // leaves continuation bytes there, which the walk passes as they are.
+        i = ConvertBlocksUpDown(p, from, end, mode);
+    }
+    while (i < end) {
+        int j = NextHigh(p, i, end);
+        if (mixed && j > i) inWord = IsWordByte(p[j - 1]);
+        if (j == end) break;
+        uint8_t lead = p[j];
+        if (static_cast<uint8_t>(lead - 0xC2) < 0x1E && j + 1 < end && IsContinuation(p[j + 1])) {
+            unsigned c = (lead & 0x1Fu) << 6 | (p[j + 1] & 0x3Fu);
+            unsigned to = Narrow.To[mixed ? 2 + inWord : mode == 'U' ? 0 : 1][c];
+            if (mixed) {
+                uint8_t w = Narrow.Word[c];
+                inWord = w == 1 || (w == 2 && inWord);
+            }
+            p[j] = static_cast<uint8_t>(0xC0 | to >> 6);
+            p[j + 1] = static_cast<uint8_t>(0x80 | (to & 0x3F));
+            i = j + 2;
+            if (mixed && inWord && i < end) LowerLetter(p[i]);
+            continue;
+        }
+        char32_t c = 0;
+        int length = DecodeAt(p + j, end - j, c);
+        if (length == 0) {
+            inWord = false;
+            i = j + 1;
+            continue;
+        }
+        char32_t to = Utf8MapCase(c, mode, inWord);
+        if (to != c) EncodeAt(p + j, length, to);
+        i = j + length;
+        if (mixed && inWord && i < end) LowerLetter(p[i]);
+    }
+    ready.Body = end;
+    // Only Mixedcase carries the word state on, to the next file too.
+    if (mixed) wordStart = inWord ? 0 : 1;
+    return ready;
+}

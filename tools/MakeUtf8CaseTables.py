@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""Writes src/convert/Utf8CaseTables.h from the Unicode Character Database.
+
+    tools/MakeUtf8CaseTables.py [UnicodeData.txt [OUT]]
+
+UnicodeData.txt defaults to /usr/share/unicode/UnicodeData.txt (Debian's
+unicode-data package); the database's version is read from ReadMe.txt beside
+it. OUT defaults to the checked-in header; "-" writes to standard output.
+
+Every code point gets one entry: its kind (a letter, a combining mark, an
+apostrophe, anything else) and the distances to its simple upper, lower and
+title case, each 0 where the mapped character's UTF-8 form is not exactly as
+long as its own, so that a conversion never changes the text's length. The
+entries are shared through a two-stage lookup: the high bits of the code
+point choose a block, the low bits the entry within it.
+"""
+
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_DATA = "/usr/share/unicode/UnicodeData.txt"
+DEFAULT_OUT = os.path.join(HERE, "..", "src", "convert", "Utf8CaseTables.h")
+CODE_POINTS = 0x110000
+
+OTHER, LETTER, MARK, APOSTROPHE = 0, 1, 2, 3
+KIND_NAMES = ["Utf8Other", "Utf8Letter", "Utf8Mark", "Utf8Apostrophe"]
+# Besides the letters, the characters that keep a word going in Mixedcase.
+APOSTROPHES = {0x27, 0x2019, 0x02BC}
+
+
+def utf8_length(cp):
+    return 1 if cp < 0x80 else 2 if cp < 0x800 else 3 if cp < 0x10000 else 4
+
+
+def read_version(data_path):
+    readme = os.path.join(os.path.dirname(data_path), "ReadMe.txt")
+    with open(readme, encoding="utf-8") as f:
+        found = re.search(r"for Version (\d+\.\d+\.\d+)", f.read())
+    if not found:
+        sys.exit(f"{readme}: no 'for Version X.Y.Z' line")
+    return found.group(1)
+
+
+def read_data(path):
+    """Kinds and mappings for every code point; ranges (<..., First>) filled."""
+    kind = [OTHER] * CODE_POINTS
+    upper, lower, title = {}, {}, {}
+    first = None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split(";")
+            if len(fields) < 15:
+                continue
+            cp = int(fields[0], 16)
+            name, category = fields[1], fields[2]
+            k = LETTER if category.startswith("L") else MARK if category.startswith("M") else OTHER
+            if cp in APOSTROPHES:
+                k = APOSTROPHE
+            if name.endswith(", First>"):
+                first = cp
+                continue
+            start = first if name.endswith(", Last>") else cp
+            first = None
+            for c in range(start, cp + 1):
+                kind[c] = k
+            if fields[12]:
+                upper[cp] = int(fields[12], 16)
+            if fields[13]:
+                lower[cp] = int(fields[13], 16)
+            # An empty title case is the upper case.
+            if fields[14]:
+                title[cp] = int(fields[14], 16)
+            elif fields[12]:
+                title[cp] = upper[cp]
+    return kind, upper, lower, title
+
+
+def distance(cp, mapping):
+    to = mapping.get(cp, cp)
+    return to - cp if utf8_length(to) == utf8_length(cp) else 0
+
+
+def build(kind, upper, lower, title):
+    entries = {}
+    entry_of = []
+    for cp in range(CODE_POINTS):
+        e = (kind[cp], distance(cp, upper), distance(cp, lower), distance(cp, title))
+        entry_of.append(entries.setdefault(e, len(entries)))
+    ordered = sorted(entries, key=entries.get)
+    best = None
+    for shift in range(4, 11):
+        size = 1 << shift
+        blocks, block_of = {}, []
+        for at in range(0, CODE_POINTS, size):
+            block = tuple(entry_of[at:at + size])
+            block_of.append(blocks.setdefault(block, len(blocks)))
+        index_bytes = 1 if len(blocks) <= 256 else 2
+        total = len(block_of) * index_bytes + len(blocks) * size
+        if best is None or total < best[0]:
+            best = (total, shift, blocks, block_of)
+    _, shift, blocks, block_of = best
+    if len(ordered) > 256:
+        sys.exit(f"{len(ordered)} distinct entries: more than one byte indexes")
+    return ordered, shift, sorted(blocks, key=blocks.get), block_of
+
+
+def rows(values, per_line=24):
+    text = [str(v) for v in values]
+    return "\n".join("    " + ", ".join(text[i:i + per_line]) + "," for i in range(0, len(text), per_line))
+
+
+def render(version, ordered, shift, blocks, block_of):
+    block_type = "uint8_t" if len(blocks) <= 256 else "uint16_t"
+    flat = [e for block in blocks for e in block]
+    entries = "\n".join(f"    {{{KIND_NAMES[k]}, {u}, {l}, {t}}}," for k, u, l, t in ordered)
+    return f"""// The case tables for UTF-8 text, from the Unicode Character Database
+// {version} (UnicodeData.txt). Made by tools/MakeUtf8CaseTables.py; not to
+// be edited by hand: run that program again, and CI checks that the two agree.
+#pragma once
+
+#include <cstdint>
+
+constexpr const char Utf8CaseUnicodeVersion[] = "{version}";
+
+enum Utf8Kind : uint8_t {{ Utf8Other, Utf8Letter, Utf8Mark, Utf8Apostrophe }};
+
+// What a character is, and how far its simple upper, lower and title case
+// lie from it; 0 where that case has a UTF-8 form of another length.
+struct Utf8CaseEntry {{
+    Utf8Kind Kind;
+    int32_t Upper;
+    int32_t Lower;
+    int32_t Title;
+}};
+
+constexpr int Utf8CaseShift = {shift};
+
+inline constexpr Utf8CaseEntry Utf8CaseEntries[{len(ordered)}] = {{
+{entries}
+}};
+
+// The block of entries for each run of 2^Utf8CaseShift code points.
+inline constexpr {block_type} Utf8CaseBlockOf[{len(block_of)}] = {{
+{rows(block_of)}
+}};
+
+inline constexpr uint8_t Utf8CaseEntryOf[{len(flat)}] = {{
+{rows(flat, 32)}
+}};
+
+// Any code point up to U+10FFFF.
+constexpr const Utf8CaseEntry& Utf8CaseOf(char32_t c) {{
+    constexpr char32_t low = (char32_t{{1}} << Utf8CaseShift) - 1;
+    return Utf8CaseEntries[Utf8CaseEntryOf[(char32_t{{Utf8CaseBlockOf[c >> Utf8CaseShift]}} << Utf8CaseShift) | (c & low)]];
+}}
+"""
+
+
+def main(argv):
+    data = argv[1] if len(argv) > 1 else DEFAULT_DATA
+    out = argv[2] if len(argv) > 2 else DEFAULT_OUT
+    version = read_version(data)
+    text = render(version, *build(*read_data(data)))
+    if out == "-":
+        sys.stdout.write(text)
+    else:
+        with open(out, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
