@@ -1,5 +1,7 @@
 #include "platform/QuotedName.h"
 
+#include "platform/Utf8Decode.h"
+
 #include <cstdint>
 
 namespace {
@@ -8,24 +10,11 @@ namespace {
 // byte there is none: a control, DEL, a C1 control, a line or paragraph
 // separator, a bidirectional override, or no valid UTF-8.
 size_t PrintableLength(const uint8_t* p, size_t n) {
-    uint8_t b = p[0];
-    if (b < 0x80) return b >= 0x20 && b != 0x7F ? 1 : 0;
-    size_t need;
-    uint32_t c;
-    uint32_t least;
-    if (b >= 0xC2 && b <= 0xDF) { need = 1; c = b & 0x1Fu; least = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { need = 2; c = b & 0x0Fu; least = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { need = 3; c = b & 0x07u; least = 0x10000; }
-    else return 0;
-    if (n < need + 1) return 0;
-    for (size_t i = 1; i <= need; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (p[i] & 0x3Fu);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    if (c < 0xA0) return 0;
+    char32_t c;
+    int length = DecodeUtf8(p, n, c);
+    if (length == 0 || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return 0;
     if (c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return 0;
-    return need + 1;
+    return static_cast<size_t>(length);
 }
 
 // Bytes the shell acts on anywhere in a word, and in double quotes.

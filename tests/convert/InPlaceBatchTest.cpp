@@ -269,7 +269,7 @@ TEST_F(InPlaceBatch, NoFileIsTheUsageAndABadModeIsRefusedAsToday) {
         {CASECONV_PATH, {"-8", "-i", "x", "a.txt"}, "INVALID PARAMETER x\n", "caseconv: x: not a mode: U, D or M\n"},
         {CASECONV_PATH, {"-i", "--", "a.txt"}, "", "Usage: caseconv -i MODE FILE...\n"},  // a.txt is the mode
         {CASECONV_PATH, {"-i", "--", "--", "a.txt"}, "INVALID PARAMETER --\n", "caseconv: --: not a mode: U, D or M\n"},
-        {CASECONV_PATH, {"--in-place", "", "a.txt"}, "INVALID PARAMETER \n", "caseconv: : not a mode: U, D or M\n"},
+        {CASECONV_PATH, {"--in-place", "", "a.txt"}, "INVALID PARAMETER \n", "caseconv: '': not a mode: U, D or M\n"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.Args[0] + (c.Args.size() > 1 ? " " + c.Args[1] : ""));
@@ -545,6 +545,26 @@ TEST_F(InPlaceBatch, AFileThatConvertsToItselfIsLeftUntouched) {
     EXPECT_EQ(same.st_nlink, 2u) << "the hard link stays one file";
     EXPECT_TRUE(ReadFileBytes(At("late.txt")) == Converted(lateChange, 'U'));
     EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"empty.txt", "large.txt", "late.txt", "link.txt", "same.txt"}));
+}
+
+// With --utf8 the same: a character cut by a chunk's end is compared whole,
+// and a text whose first change comes after such a cut is converted whole.
+TEST_F(InPlaceBatch, AUtf8FileThatConvertsToItselfIsLeftUntouched) {
+    // "É" across the first chunk's end (32,767 bytes), then more upper case.
+    std::string upper = std::string(32766, 'A') + "\xC3\x89" + "CRAN " + std::string(40000, 'B');
+    std::string late = upper + "\xC3\xA9t\xC3\xA9\n";  // ends in lower case: "été"
+    WriteFileBytes(At("upper.txt"), upper);
+    WriteFileBytes(At("late.txt"), late);
+    struct stat before;
+    ASSERT_EQ(stat(At("upper.txt").c_str(), &before), 0);
+    Outcome o = Batch({"-i", "-8", "u", "upper.txt", "late.txt"});
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    struct stat after;
+    ASSERT_EQ(stat(At("upper.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "left untouched";
+    EXPECT_TRUE(ReadFileBytes(At("upper.txt")) == upper);
+    EXPECT_TRUE(ReadFileBytes(At("late.txt")) == upper + "\xC3\x89T\xC3\x89\n");
+    EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"late.txt", "upper.txt"}));
 }
 
 constexpr int MeterFiles = 10;

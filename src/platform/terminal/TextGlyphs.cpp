@@ -1,5 +1,7 @@
 #include "platform/terminal/TextGlyphs.h"
 
+#include "platform/Utf8Decode.h"
+
 namespace {
 
 constexpr char32_t Replacement = 0xFFFD;
@@ -15,26 +17,14 @@ char32_t SafeGlyph(char32_t c) {
 }  // namespace
 
 int DecodeGlyph(const uint8_t* p, size_t n, char32_t& glyph) {
-    uint8_t b = p[0];
-    if (b < 0x80) {
-        glyph = SafeGlyph(b);
+    char32_t c;
+    int length = DecodeUtf8(p, n, c);
+    if (length == 0) {
+        glyph = Replacement;
         return 1;
     }
-    int need;
-    char32_t c;
-    char32_t least;
-    if (b >= 0xC2 && b <= 0xDF) { need = 1; c = b & 0x1Fu; least = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { need = 2; c = b & 0x0Fu; least = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { need = 3; c = b & 0x07u; least = 0x10000; }
-    else { glyph = Replacement; return 1; }
-    if (n < static_cast<size_t>(need) + 1) { glyph = Replacement; return 1; }
-    for (int i = 1; i <= need; ++i) {
-        if ((p[i] & 0xC0) != 0x80) { glyph = Replacement; return 1; }
-        c = (c << 6) | (p[i] & 0x3Fu);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) { glyph = Replacement; return 1; }
     glyph = SafeGlyph(c);
-    return need + 1;
+    return length;
 }
 
 int EncodeUtf8(char32_t c, char* out) {
