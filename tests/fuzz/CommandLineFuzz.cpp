@@ -102,8 +102,10 @@ void RunCommandLine(std::vector<std::string> words) {
             Check(!InputDir.Overflow && !FileName.Overflow, "a file target marked too long");
             std::string input = std::string(View(InputDir)) + std::string(View(FileName));
             Check(SameFile(input, std::string(ArgView(target))), "the input is not the target");
+            // A regular file, or a FIFO, socket or device that the pass
+            // then refuses as no regular file; never a directory.
             struct stat st;
-            Check(stat(input.c_str(), &st) == 0 && S_ISREG(st.st_mode), "a target that is no regular file");
+            Check(stat(input.c_str(), &st) == 0 && !S_ISDIR(st.st_mode), "a directory taken for a file");
         } else {
             Check(IsEmpty(FileName), "a name without a file");
         }
