@@ -167,7 +167,10 @@ TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
                 // The directory's flush fails after the rename: the file is
                 // converted, but not for good, and the run says so.
                 std::string output = work.Path + "/" + s.Output;
-                if (call == "fsync" && line.find("<" + output.substr(0, output.rfind('/')) + ">)") != std::string::npos) {
+                std::string directoryFlush = "<";
+                directoryFlush += output.substr(0, output.rfind('/'));
+                directoryFlush += ">)";
+                if (call == "fsync" && line.find(directoryFlush) != std::string::npos) {
                     EXPECT_FALSE(o.Succeeded()) << context << ": the directory's flush failed unsaid";
                     EXPECT_EQ(DescribeChanges(CompletedSnapshot(s, before, after), after), "") << context;
                     EXPECT_EQ(o.Result.Out, "Output file write error\n") << context;

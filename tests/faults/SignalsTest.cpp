@@ -101,7 +101,9 @@ TEST(Signals, ResizesInATightLoopFailNothing) {
     TempDir dir;
     std::vector<std::string> args = {"-i", "u"};
     for (int i = 0; i < Files; ++i) {
-        std::string name = "f" + std::to_string(i) + ".txt";
+        std::string name = "f";
+        name += std::to_string(i);
+        name += ".txt";
         WriteFileBytes(dir / name, SampleText(i % 10 == 0 ? 400000 : 20000));
         args.push_back(name);
     }
@@ -123,7 +125,9 @@ TEST(Signals, ResizesInATightLoopFailNothing) {
     EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
     EXPECT_EQ(r.Signal, 0);
     for (int i = 0; i < Files; ++i) {
-        std::string name = "f" + std::to_string(i) + ".txt";
+        std::string name = "f";
+        name += std::to_string(i);
+        name += ".txt";
         EXPECT_TRUE(ReadFileBytes(dir / name) == Converted(SampleText(i % 10 == 0 ? 400000 : 20000), 'U')) << name;
     }
     EXPECT_EQ(ListDirectory(dir.Path()).size(), static_cast<size_t>(Files)) << "no scratch file left";

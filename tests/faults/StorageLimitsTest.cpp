@@ -12,6 +12,16 @@
 
 namespace {
 
+// "fN.txt", and "TEXT N\n", appended in place (gcc 12's restrict check
+// misreads a literal put before a string in the optimised build).
+std::string Numbered(const char* before, int i, const char* after) {
+    std::string s = before;
+    s += std::to_string(i);
+    s += after;
+    return s;
+}
+
+
 // A tmpfs of 64 KiB in a private mount namespace, which an ordinary user
 // may make too. The files of Seed are copied into it, the program runs in
 // it, and what it leaves is copied out to Result.
@@ -95,7 +105,7 @@ TEST_F(SmallDisk, TheBatchConvertsEveryFileThatFitsAlone) {
     Size = "600k";
     std::vector<std::string> args = {"-i", "u"};
     for (int i = 0; i < 6; ++i) {
-        std::string name = "f" + std::to_string(i);
+        std::string name = Numbered("f", i, "");
         WriteFileBytes(Seed + "/" + name, SampleText(80 * 1024));
         args.push_back(name);
     }
@@ -103,7 +113,7 @@ TEST_F(SmallDisk, TheBatchConvertsEveryFileThatFitsAlone) {
     EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
     EXPECT_EQ(o.Result.Err, "");
     for (int i = 0; i < 6; ++i)
-        EXPECT_TRUE(ReadFileBytes(Result + "/f" + std::to_string(i)) == Converted(SampleText(80 * 1024), 'U')) << i;
+        EXPECT_TRUE(ReadFileBytes(Result + "/" + Numbered("f", i, "")) == Converted(SampleText(80 * 1024), 'U')) << i;
     EXPECT_EQ(ListDirectory(Result).size(), 6u) << "no scratch file left";
 }
 
@@ -113,8 +123,8 @@ TEST(DescriptorLimit, TheBatchConvertsEveryFile) {
     TempDir dir;
     std::vector<std::string> args = {"-i", "u"};
     for (int i = 0; i < 40; ++i) {
-        std::string name = "f" + std::to_string(i) + ".txt";
-        WriteFileBytes(dir / name, "small text " + std::to_string(i) + "\n");
+        std::string name = Numbered("f", i, ".txt");
+        WriteFileBytes(dir / name, Numbered("small text ", i, "\n"));
         args.push_back(name);
     }
     FaultRun run;
@@ -125,7 +135,7 @@ TEST(DescriptorLimit, TheBatchConvertsEveryFile) {
     EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
     EXPECT_EQ(o.Result.Err, "");
     for (int i = 0; i < 40; ++i)
-        EXPECT_EQ(ReadFileBytes(dir / ("f" + std::to_string(i) + ".txt")), "SMALL TEXT " + std::to_string(i) + "\n") << i;
+        EXPECT_EQ(ReadFileBytes(dir / Numbered("f", i, ".txt")), Numbered("SMALL TEXT ", i, "\n")) << i;
     EXPECT_EQ(ListDirectory(dir.Path()).size(), 40u) << "no scratch file left";
 }
 
