@@ -1,11 +1,14 @@
-// The Windows console behind standard input and output. The screen is
-// drawn with the same escape sequences as on a Unix terminal (the console
-// takes them once ENABLE_VIRTUAL_TERMINAL_PROCESSING is on), so the one
-// renderer and the one meter serve both hosts. Key and mouse records are
+// The Windows console behind standard input and output. The renderer and
+// the meter send the same few escape sequences as on a Unix terminal, and
+// they are carried out here with the console's own calls (cells, colours,
+// cursor: ConsoleSequences-win32.h), so the one renderer and the one meter
+// serve both hosts and the screen lands in exactly its cells. Key and mouse records are
 // turned into the bytes an xterm sends for them, so the one decoder makes
 // the PC keystrokes (0 and the scan code for an extended key) and the
 // mouse driver's reports on both hosts too.
 #include "platform/terminal/TerminalSession.h"
+
+#include "platform/terminal/ConsoleSequences-win32.h"
 
 #include <windows.h>
 
@@ -24,7 +27,6 @@ bool OutputConsole = false;  // standard output is the console's screen
 bool ErrorConsole = false;
 DWORD SavedInputMode = 0;
 DWORD SavedOutputMode = 0;
-bool VirtualTerminal = false;  // the console took ENABLE_VIRTUAL_TERMINAL_PROCESSING
 bool RawInput = false;
 bool Drawn = false;
 volatile sig_atomic_t ModesChanged = 0;
@@ -63,38 +65,37 @@ void WriteBytes(HANDLE to, const char* data, size_t length) {
     }
 }
 
-// The console takes UTF-16: the text is converted a piece at a time, and a
-// character cut at the end of one write waits for the rest.
+// The console is written a piece at a time, and a character cut at the end
+// of one write waits for the rest. A piece holds a whole write of the
+// renderer, so no escape sequence is cut in two.
+constexpr size_t PieceBytes = 16384;
+
 void WriteConsoleText(HANDLE to, const char* data, size_t length) {
-    wchar_t wide[2048];
-    char piece[1024 + 4];
-    while (length > 0 || CarryLength > 0) {
+    char piece[PieceBytes + 4];
+    while (length > 0) {
         size_t used = CarryLength;
         std::memcpy(piece, Carry, CarryLength);
         CarryLength = 0;
-        size_t take = length < 1024 ? length : 1024;
+        size_t take = length < PieceBytes ? length : PieceBytes;
         std::memcpy(piece + used, data, take);
         data += take;
         length -= take;
         used += take;
-        // Keep back an unfinished character at the end of the piece.
-        size_t end = used;
+        // An unfinished character at the end of the text waits for the rest.
         size_t back = 0;
-        while (back < 3 && back < end && (static_cast<unsigned char>(piece[end - 1 - back]) & 0xC0) == 0x80) ++back;
-        if (back < end) {
-            size_t lead = end - 1 - back;
+        while (back < 3 && back < used && (static_cast<unsigned char>(piece[used - 1 - back]) & 0xC0) == 0x80) ++back;
+        if (back < used && length == 0) {
+            size_t lead = used - 1 - back;
             int need = Utf8Length(static_cast<unsigned char>(piece[lead]));
-            if (static_cast<size_t>(need) > back + 1 && need > 1 && length == 0) {
-                CarryLength = end - lead;
+            if (need > 1 && static_cast<size_t>(need) > back + 1) {
+                CarryLength = used - lead;
                 std::memcpy(Carry, piece + lead, CarryLength);
                 used = lead;
             }
         }
-        if (used == 0) return;
-        int n = MultiByteToWideChar(CP_UTF8, 0, piece, static_cast<int>(used), wide, 2048);
-        DWORD written = 0;
-        if (n > 0 && !WriteConsoleW(to, wide, static_cast<DWORD>(n), &written, nullptr)) {
-            NoteError(GetLastError());
+        if (used == 0) continue;
+        if (DWORD error = WriteWithSequences(to, piece, used); error != 0) {
+            NoteError(error);
             return;
         }
     }
@@ -176,6 +177,11 @@ bool QueueNamedKey(WORD key, DWORD state) {
     const char* letter = nullptr;
     int number = 0;
     switch (key) {
+    // Keys that a console may give with no character of their own.
+    case VK_ESCAPE: Queue("\x1b", 1); return true;
+    case VK_RETURN: Queue("\r", 1); return true;
+    case VK_BACK: Queue("\x7f", 1); return true;
+    case VK_TAB: Queue(m == 2 ? "\x1b[Z" : "\t", m == 2 ? 3 : 1); return true;
     case VK_UP: letter = "A"; break;
     case VK_DOWN: letter = "B"; break;
     case VK_RIGHT: letter = "C"; break;
@@ -359,13 +365,12 @@ TerminalHost TerminalOpen() {
     ErrorConsole = IsConsole(Error, mode);
     if (CarriesOut) OutputConsole = false;
     if (CarriesIn || CarriesOut) InputConsole = false;
-    // The console draws escape sequences once asked to; one that cannot
-    // (before Windows 10) gets plain lines, as a dumb terminal does.
-    VirtualTerminal = OutputConsole && SetConsoleMode(Output, SavedOutputMode | ENABLE_PROCESSED_OUTPUT |
-                                                                  ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    // Every console draws the screen: the escape sequences are carried out
+    // here. TERM=dumb still asks for plain lines.
+    if (OutputConsole) SequencesStart(Output);
+    if (ErrorConsole && !OutputConsole) SequencesStart(Error);
     const char* term = getenv("TERM");
-    if (term == nullptr && VirtualTerminal) term = "windows-console";
-    if (OutputConsole && !VirtualTerminal) term = "dumb";
+    if (term == nullptr && (OutputConsole || (CarriesOut && ErrorConsole))) term = "windows-console";
     bool inputTerminal = InputConsole;
     return {inputTerminal, OutputConsole, term, getenv("NO_COLOR")};
 }
@@ -400,7 +405,6 @@ void TerminalStepAside() {
         SetConsoleMode(Input, SavedInputMode | ENABLE_EXTENDED_FLAGS);
         ModesChanged = 0;
     }
-    if (VirtualTerminal && GivenBack) SetConsoleMode(Output, SavedOutputMode);
 }
 
 void TerminalRestore() {
