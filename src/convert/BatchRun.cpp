@@ -10,40 +10,43 @@
 #include "platform/ProcessId.h"
 #include "platform/RunEnd.h"
 #include "platform/Signals.h"
-#include "platform/files/NamedFile.h"
-#include "platform/files/OutputName.h"
+#include "platform/files/HostDirectory.h"
 #include "platform/files/PathServices.h"
 #include "platform/terminal/Console.h"
 #include "platform/terminal/Keyboard.h"
 #include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/TerminalSession.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
 
 // Small files are committed in groups: each new text's writeback starts as
 // it is written, and the group's flushes then wait for all of them
-// together. A group ends at GroupMax files, at GroupBytesMax, at another
-// directory, at a file reached twice and before any file that is not
-// small, which is converted and committed on its own.
-constexpr int GroupMax = CleanupSlots - 1;
+// together. A group ends at GroupLimit files, at another directory, at a
+// file reached twice and before any file that is not small, which is
+// converted and committed on its own.
+constexpr int GroupMax = 64;
 constexpr int64_t SmallMax = 256 * 1024;
-constexpr int64_t GroupBytesMax = 16 * 1024 * 1024;
+// Descriptors kept for what is not a group's new text: the standard
+// streams, the directory, the input, a link's directory, the terminal.
+constexpr int DescriptorsAside = 10;
 
-// One record per new text in flight and one for the file under way; the
-// record's place is its cleanup entry and the number in its scratch name.
+// One record per new text in flight and one for the file under way.
 Pass Records[GroupMax + 1]{};
 Pass* Order[GroupMax + 1];  // the group's members first, then the file under way
 int GroupCount = 0;
-int64_t GroupBytes = 0;
-PathString GroupDirectory{};
+int GroupLimit = GroupMax;
 bool Failed[GroupMax];
-PathString Member[GroupMax + 1]{};  // each record's file, links followed, by its place
-int ProcessId = 0;
-
+// The directory of the files under way, as named and held open: every
+// step on their names is taken relative to it.
+HostDirectory Directory{};
+PathString DirectoryText{};
+int DirectoryError = 0;  // why it did not open: each pass then tries its own
+bool ScratchTaken = false;
 PathString PlainScratch{};
-NamedFile Probe{};
+
 char CaseMode = 'U';
 
 // The lines said, kept to be said again below the banner where it clears
@@ -53,8 +56,6 @@ PathString RepeatName[RepeatMax]{};
 TextString RepeatReason[RepeatMax]{};
 int LinesSaid = 0;
 bool AnyNotConverted = false;
-
-int SlotOf(const Pass& pass) { return static_cast<int>(&pass - Records); }
 
 void Say(std::string_view name, std::string_view reason) {
     SayFailure(name, reason);
@@ -72,29 +73,31 @@ void NotConverted(const Pass& pass) {
 
 // The group's new texts take their names: each flushed (its attributes
 // were set as it was written), then renamed, then the directory flushed
-// once. A member
-// that fails gets its line and the others go on. The record of the file
-// under way becomes the first.
+// once. A member that fails gets its line and the others go on. The record
+// of the file under way becomes the first.
 void CommitGroup() {
     for (int i = 0; i < GroupCount; ++i) {
         Pass& member = *Order[i];
-        ChooseCleanupSlot(SlotOf(member));
         Failed[i] = !(SyncOutput(member) && CloseOutput(member));
     }
-    NamedFile* named = nullptr;
+    bool named = false;
     for (int i = 0; i < GroupCount; ++i) {
         Pass& member = *Order[i];
-        ChooseCleanupSlot(SlotOf(member));
-        if (!Failed[i] && NameOutput(member)) named = &member.Named;
-        else NotConverted(member);
+        if (!Failed[i] && NameOutput(member)) named = true;
+        else Failed[i] = true;
     }
-    if (named != nullptr) SyncNamedDirectory(*named);
+    // Until the directory is on the disk, no rename in it is for good.
+    int flushed = named ? SyncDirectory(Directory) : 0;
+    for (int i = 0; i < GroupCount; ++i) {
+        Pass& member = *Order[i];
+        if (!Failed[i] && flushed != 0) member.Outcome = {PassEnd::WriteFailed, 0, flushed};
+        if (Failed[i] || flushed != 0) NotConverted(member);
+        EndPass(member);
+    }
     Pass* underWay = Order[GroupCount];
     Order[GroupCount] = Order[0];
     Order[0] = underWay;
-    ChooseCleanupSlot(SlotOf(*underWay));
     GroupCount = 0;
-    GroupBytes = 0;
 }
 
 // Lines come in the order of the files: the group before a failed file
@@ -105,88 +108,112 @@ void Refuse(const Pass& pass) {
 }
 
 // The group's files share one directory as named, so a file reached twice
-// (named twice, or through a link) has the same path there.
-bool InGroup(std::string_view path) {
+// (named twice, through a hard link or a symbolic link) is one of theirs.
+bool InGroup(const FileIdentity& file) {
     for (int i = 0; i < GroupCount; ++i)
-        if (View(Member[SlotOf(*Order[i])]) == path) return true;
+        if (SameFile(Order[i]->Replaced, file)) return true;
     return false;
 }
 
-void ConvertFile(std::string_view name) {
+// The directory of name, held open for the files that follow in it; its
+// scratch name taken (another run converting there, or a killed one)
+// refuses its files as it refuses a single run.
+void EnterDirectory(std::string_view directory) {
+    if ((IsOpen(Directory) || DirectoryError != 0) && directory == View(DirectoryText)) return;
+    if (GroupCount > 0) CommitGroup();
+    Assign(DirectoryText, directory);
+    DirectoryError = OpenDirectory(directory, Directory);
+    ScratchTaken = false;
+    if (DirectoryError != 0 || DirectoryText.Overflow) return;
+    FileIdentity entry;
+    ScratchTaken = LookAt(Directory, ScratchName.data(), entry) != ENOENT;
+    Assign(PlainScratch, directory);
+    Append(PlainScratch, ScratchName);
+}
+
+void ConvertFile(std::string_view name, bool retried = false);
+
+// A file that failed for want of room or descriptors that the group holds
+// is tried again alone: the batch never fails a file for its own sake.
+bool TriedAgain(Pass& pass, std::string_view name, bool retried) {
+    if (retried || GroupCount == 0 || !ShortOfRoom(pass.Outcome)) return false;
+    CommitGroup();
+    ConvertFile(name, true);
+    return true;
+}
+
+void ConvertFile(std::string_view name, bool retried) {
+    EnterDirectory(SplitDirectoryName(name).Directory);
     Pass& pass = *Order[GroupCount];
-    int slot = SlotOf(pass);
-    ChooseCleanupSlot(slot);
     Assign(pass.InputPath, name);
     Assign(pass.OutputName, name);
     pass.CaseMode = CaseMode;
     pass.AskMode = nullptr;
     pass.TextIn = pass.TextOut = false;
+    pass.InPlace = true;
     pass.WordStart = 1;  // each file a run of its own
+    pass.NamedDirectory = IsOpen(Directory) ? &Directory : nullptr;
+    pass.OwnScratchNames = true;
     pass.WatchNul = true;
     pass.DirectoryLater = true;
-    char tail[32];
-    int n = std::snprintf(tail, sizeof tail, ".%d.%d", ProcessId, slot);
-    Assign(pass.ScratchTail, std::string_view(tail, static_cast<size_t>(n)));
     PassBegin(pass);
 
-    if (!OpenInput(pass)) return Refuse(pass);
+    if (ScratchTaken && IsOpen(Directory)) {
+        FailScratchTaken(pass, PlainScratch);
+        return Refuse(pass);
+    }
+    if (!OpenInput(pass)) {
+        if (TriedAgain(pass, name, retried)) return;
+        return Refuse(pass);
+    }
+    // The same file as one of the group's: converted after the group is
+    // committed, as a single run after another would convert it.
+    if (InGroup(pass.Replaced)) {
+        FailPass(pass, PassEnd::Done);
+        CommitGroup();
+        return ConvertFile(name, retried);
+    }
     int sparse = HandleHasHole(pass.InHandle);
     if (sparse < 0) {
         FailPass(pass, PassEnd::ReadFailed, -sparse, HandleHostError());
         return Refuse(pass);
     }
     int64_t size = HandleSizeNow(pass.InHandle);
-    bool small = sparse == 0 && size >= 0 && size <= SmallMax;
-    // Where the new text will lie: the directory of the file the name ends
-    // in, links followed, as OpenOutput finds it.
-    PathString& resolvedPath = Member[slot];
-    bool resolved = ResolveOutputName(pass.OutputName, resolvedPath) == 0 && !resolvedPath.Overflow;
-    if (!resolved) Clear(resolvedPath);
-    std::string_view directory = resolved ? SplitDirectoryName(View(resolvedPath)).Directory : std::string_view();
-    if (GroupCount > 0 && (!small || !resolved || GroupBytes + size > GroupBytesMax ||
-                           directory != View(GroupDirectory) || InGroup(View(resolvedPath))))
-        CommitGroup();
+    // A link that led to another directory: its file is committed alone,
+    // with its own directory's flush.
+    bool alone = sparse != 0 || size < 0 || size > SmallMax || pass.Output.Directory != &Directory;
+    if (alone && GroupCount > 0) CommitGroup();
 
-    // The directory's scratch name taken (another run converting there, or
-    // a killed one) refuses the file as it refuses a single run.
-    if (resolved) {
-        Assign(PlainScratch, directory);
-        Append(PlainScratch, ScratchName);
-        AssignName(Probe, View(PlainScratch));
-        if (PlainScratch.Overflow) {
-            FailPass(pass, PassEnd::OpenFailed);
-            return Refuse(pass);
-        }
-        if (NameTaken(Probe)) {
-            FailScratchTaken(pass, PlainScratch);
-            return Refuse(pass);
-        }
+    if (!OpenOutput(pass)) {
+        if (TriedAgain(pass, name, retried)) return;
+        return Refuse(pass);
     }
-    if (!OpenOutput(pass)) return Refuse(pass);
     bool converted = sparse ? SparseWalk(pass) : ChunkLoop(pass);
-    if (!converted) return Refuse(pass);
+    if (!converted) {
+        if (TriedAgain(pass, name, retried)) return;
+        return Refuse(pass);
+    }
     if (pass.HeldNul) {
         FailPass(pass, PassEnd::Done);
         if (GroupCount > 0) CommitGroup();
         Say(name, "binary, left as it is");
         return;
     }
-    if (!small) {
-        // Alone: committed now, its directory flushed with it.
+    if (alone) {
+        // Committed now, its directory flushed with it.
         pass.DirectoryLater = false;
         if (!FinishOutput(pass)) return Refuse(pass);
+        EndPass(pass);
         return;
     }
     // The input is read to its end: only the output stays open. Its
     // attributes are set now, so that the group's flushes at the end find
     // every change in one journal commit rather than one each.
-    CloseInput(pass);
     if (!AdoptReplaced(pass)) return Refuse(pass);
+    CloseInput(pass);
     HandleStartWriteback(pass.OutHandle);
-    if (GroupCount == 0) Assign(GroupDirectory, directory);
     ++GroupCount;
-    GroupBytes += size;
-    if (GroupCount == GroupMax) CommitGroup();
+    if (GroupCount == GroupLimit) CommitGroup();
 }
 
 void CheckMode(std::string_view mode) {
@@ -226,7 +253,10 @@ void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char*
     if (program == ProgramKind::Mixcase) CaseMode = 'M';
     else CheckMode(line.ModeText);
     for (int i = 0; i <= GroupMax; ++i) Order[i] = &Records[i];
-    ProcessId = OwnProcessId();
+    // Each new text in flight holds a descriptor: the group stays within
+    // the process's limit.
+    int descriptors = DescriptorLimit() - DescriptorsAside;
+    GroupLimit = descriptors < 1 ? 1 : descriptors < GroupMax ? descriptors : GroupMax;
 
     MeterBatchStart(line.FileCount);
     for (int i = 0; i < line.FileCount; ++i) {

@@ -46,5 +46,6 @@ bool Convert(Pass& pass) {
 PassOutcome ConvertPass(Pass& pass) {
     PassBegin(pass);
     Convert(pass);
+    EndPass(pass);
     return pass.Outcome;
 }

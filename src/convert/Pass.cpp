@@ -3,13 +3,15 @@
 #include "fileio/HandleFiles.h"
 #include "platform/FailureLine.h"
 #include "platform/files/DosErrors.h"
-#include "platform/files/OutputName.h"
+#include "platform/files/ExtendedAttributes.h"
 #include "platform/files/PathServices.h"
+#include "platform/ProcessId.h"
 #include "platform/SignalHold.h"
-#include "platform/Signals.h"
 #include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/Console.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -18,23 +20,24 @@ ConvBuffer Buffer;
 
 // Bytes written between two starts of the new text's writeback.
 constexpr int64_t WritebackStep = 8 * 1024 * 1024;
-
-// The scratch file lies beside the output, so that taking the output's
-// name is one rename within one directory.
-void ScratchBeside(const PathString& output, PathString& scratch) {
-    Assign(scratch, SplitDirectoryName(View(output)).Directory);
-    if (output.Overflow) scratch.Overflow = true;
-    Append(scratch, ScratchName);
-}
+// Names the batch tries for its own scratch file before it gives up.
+constexpr int OwnNameTries = 100;
+// The batch's own scratch names, one number after another for the run.
+int OwnNameCount = 0;
+int OwnProcess = 0;
 
 void CloseBoth(Pass& pass) {
+    if (pass.ReplacedDescriptor >= 0 && pass.ReplacedDescriptor != DescriptorOfHandle(pass.InHandle))
+        HandleClose(HandleOfDescriptor(pass.ReplacedDescriptor));
+    pass.ReplacedDescriptor = -1;
     if (pass.InHandle >= 1) HandleClose(pass.InHandle);
     if (pass.OutHandle >= 1) HandleClose(pass.OutHandle);
     pass.InHandle = pass.OutHandle = 0;
-    CloseNamed(pass.Replaced);
+    pass.Scratch.Descriptor = -1;  // closed as OutHandle
 }
 
 int DosOf(int result) { return result < 0 ? -result : 0; }
+int DosOfError(int error) { return error == 0 ? 0 : error == NotRegularFile ? DosAccessDenied : DosErrorFromErrno(error); }
 
 // The scratch file that was found taken, for the reason that says how to
 // remove it.
@@ -65,6 +68,11 @@ std::string_view TakenScratchReason() {
     return {ScratchReason, at};
 }
 
+// The directory part of the output's place as text.
+std::string_view PlaceDirectory(const OutputPlace& place) {
+    return View(place.Path).substr(0, static_cast<size_t>(place.Path.Length - place.Name.Length));
+}
+
 }  // namespace
 
 std::string_view PassMessage(PassEnd end) {
@@ -82,25 +90,40 @@ std::string_view PassMessage(PassEnd end) {
 
 std::string_view PassReason(const PassOutcome& outcome) {
     if (outcome.End == PassEnd::Changed) return "changed by another program meanwhile, left as it is";
-    if (outcome.End == PassEnd::OpenFailed && outcome.DosCode == DosFileExists) return TakenScratchReason();
+    if (outcome.End == PassEnd::OpenFailed && outcome.DosCode == DosFileExists && outcome.HostError == 0)
+        return TakenScratchReason();
+    if (outcome.HostError == NotRegularFile) return "not a regular file, left as it is";
     if (outcome.HostError != 0) return HostReason(outcome.HostError);
     std::string_view message = PassMessage(outcome.End);
     return message.empty() ? "Runtime error" : message;
 }
 
+bool ShortOfRoom(const PassOutcome& outcome) {
+    int e = outcome.HostError;
+    return e == ENOSPC || e == EDQUOT || e == EMFILE || e == ENFILE;
+}
+
 void PassBegin(Pass& pass) {
     pass.InHandle = pass.OutHandle = 0;
+    pass.ReplacedDescriptor = -1;
     pass.Unstarted = 0;
     pass.UsedScratch = false;
     pass.HeldNul = false;
+    pass.Output.Directory = nullptr;
     pass.Outcome = {};
+}
+
+void EndPass(Pass& pass) {
+    CloseDirectory(pass.BaseDirectory);
+    CloseDirectory(pass.LinkedDirectory);
 }
 
 // A pass that fails after its output exists takes that output away again,
 // so every existing file stays exactly as it was.
 bool FailPass(Pass& pass, PassEnd end, int dosCode, int hostError) {
     CloseBoth(pass);
-    RemoveCleanupPath();
+    RemoveScratch(pass.Scratch);
+    EndPass(pass);
     pass.Outcome = {end, dosCode, hostError};
     return false;
 }
@@ -110,59 +133,121 @@ bool FailScratchTaken(Pass& pass, const PathString& scratch) {
     return FailPass(pass, PassEnd::OpenFailed, DosFileExists);
 }
 
+namespace {
+
+// The directory that holds OutputName, opened once for the whole pass
+// (or handed in), and the name resolved in it to the entry the pass makes
+// or replaces.
+int PlaceOutput(Pass& pass) {
+    DirectoryAndName named = SplitDirectoryName(View(pass.OutputName));
+    if (pass.OutputName.Overflow) return ENAMETOOLONG;
+    const HostDirectory* base = pass.NamedDirectory;
+    if (base == nullptr) {
+        int error = OpenDirectory(named.Directory, pass.BaseDirectory);
+        if (error != 0) return error;
+        base = &pass.BaseDirectory;
+    }
+    return ResolveOutputName(*base, named.Directory, named.Name, pass.LinkedDirectory, pass.Output);
+}
+
+// In place the input is the entry the output's name resolves to, opened
+// relative to the directory that will take the new text, so the file
+// replaced at the end can only be the file read. It opens for writing
+// too, as the test that it can be replaced.
+bool OpenInPlace(Pass& pass) {
+    int error = PlaceOutput(pass);
+    int fd = -1;
+    if (error == 0) error = OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, true, false, fd, pass.Replaced);
+    if (error == 0) {
+        pass.InHandle = HandleOfDescriptor(fd);
+        pass.ReplacedDescriptor = fd;
+        pass.UsedScratch = true;
+        return true;
+    }
+    // Why: the input's own reason where it does not open as named, else
+    // the output's (a read-only file, a link that leads nowhere usable).
+    int in = OpenForRead(pass.InputPath);
+    if (in < 1) return FailPass(pass, PassEnd::NotFound, DosOf(in), HandleHostError());
+    HandleClose(in);
+    return FailPass(pass, PassEnd::OpenFailed, DosOfError(error), error);
+}
+
+}  // namespace
+
 bool OpenInput(Pass& pass) {
-    pass.InHandle = pass.TextIn ? StandardInputHandle : OpenForRead(pass.InputPath);
+    if (pass.TextIn) {
+        pass.InHandle = StandardInputHandle;
+        return true;
+    }
+    if (pass.InPlace) return OpenInPlace(pass);
+    pass.InHandle = OpenForRead(pass.InputPath);
     if (pass.InHandle < 1) return FailPass(pass, PassEnd::NotFound, DosOf(pass.InHandle), HandleHostError());
     return true;
 }
 
 bool OpenOutput(Pass& pass) {
-    // An empty output parameter names no file: refused before a scratch
-    // file is made for a rename that cannot succeed.
-    if (IsEmpty(pass.OutputName)) return FailPass(pass, PassEnd::OpenFailed);
-    // A symbolic link at the output's name is followed once, here: the file
-    // it ends in is the one tested, replaced and given the scratch file
-    // beside it, and the link stays as it is.
-    int resolved = ResolveOutputName(pass.OutputName, pass.OutputPath);
-    if (resolved != 0) return FailPass(pass, PassEnd::OpenFailed, resolved);
-
-    // Does a file of the output's name exist? Then the text goes to the
-    // scratch file first, which takes that name at the end.
-    AssignName(pass.Replaced, View(pass.OutputPath));
-    if (pass.OutputPath.Overflow) pass.Replaced.Name.Overflow = true;
-    int opened = OpenNamed(pass.Replaced, 1);
-    if (opened == 0) {
-        // It stays open: its attributes go onto the scratch file at the end.
-        pass.UsedScratch = true;
-        Assign(pass.SavedName, pass.OutputPath);
-    } else if (NameTaken(pass.Replaced)) {
-        // Something that cannot be replaced has the name: a read-only file,
-        // a directory, a device.
-        return FailPass(pass, PassEnd::OpenFailed, opened);
+    if (!pass.InPlace || pass.TextIn) {
+        // An empty output parameter names no file: refused before a
+        // scratch file is made for a rename that cannot succeed.
+        if (IsEmpty(pass.OutputName)) return FailPass(pass, PassEnd::OpenFailed, DosFileNotFound, ENOENT);
+        // A symbolic link at the output's name is followed once, here: the
+        // file it ends in is the one tested, replaced and given the scratch
+        // file beside it, and the link stays as it is.
+        int error = PlaceOutput(pass);
+        if (error != 0) return FailPass(pass, PassEnd::OpenFailed, DosOfError(error), error);
+        // Does a file of the output's name exist? Then the text goes to the
+        // scratch file first, which takes that name at the end. It stays
+        // open: its attributes go onto the new text.
+        int fd = -1;
+        error = OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, true, false, fd, pass.Replaced);
+        if (error == 0) {
+            pass.ReplacedDescriptor = fd;
+            pass.UsedScratch = true;
+        } else if (error != ENOENT) {
+            // Something that cannot be replaced has the name: a read-only
+            // file, a directory, a device.
+            return FailPass(pass, PassEnd::OpenFailed, DosOfError(error), error);
+        }
     }
-    // A new output is written under the scratch name too, so that a run
-    // killed half way never leaves half a file under the output's name.
-    ScratchBeside(pass.OutputPath, pass.ScratchPath);
-    Append(pass.ScratchPath, pass.ScratchTail);
+    const HostDirectory& directory = *pass.Output.Directory;
     // A new output is made with its final permission bits, as a copy by
     // the host's own tools is: the source's (text from standard input has
     // none), less the umask, so the copy is never more readable than the
-    // source, not even for a moment.
+    // source, not even for a moment. A replacement is its owner's alone
+    // until it takes the replaced file's mode.
     uint32_t permissions = NewFilePermissions;
-    if (!pass.UsedScratch && !pass.TextIn) {
+    if (pass.UsedScratch) {
+        permissions = 0600;
+    } else if (!pass.TextIn) {
         int bits = HandlePermissions(pass.InHandle);
         if (bits < 0) return FailPass(pass, PassEnd::ReadFailed, -bits, HandleHostError());
         permissions = static_cast<uint32_t>(bits);
     }
-    HoldSignals();
-    pass.OutHandle = pass.UsedScratch ? CreatePrivateForWrite(pass.ScratchPath)
-                                      : CreateForWriteWith(pass.ScratchPath, permissions);
-    int created = pass.OutHandle;
-    int reason = created < 1 ? HandleHostError() : 0;
-    if (created >= 1) RegisterCleanupPath(pass.ScratchPath.Text);
-    ReleaseSignals();
-    if (DosOf(created) == DosFileExists) Assign(TakenScratch, pass.ScratchPath);
-    if (created < 1) return FailPass(pass, PassEnd::OpenFailed, DosOf(created), reason);
+    // A new output is written under the scratch name too, so that a run
+    // killed half way never leaves half a file under the output's name.
+    // The scratch file lies beside the output, so that taking the
+    // output's name is one step within one directory.
+    int error = 0;
+    if (!pass.OwnScratchNames) {
+        error = CreateScratch(pass.Scratch, directory, ScratchName, permissions);
+        if (error == EEXIST) {
+            Assign(TakenScratch, PlaceDirectory(pass.Output));
+            Append(TakenScratch, ScratchName);
+            return FailPass(pass, PassEnd::OpenFailed, DosFileExists);
+        }
+    } else {
+        // The batch's own names: a leftover of a killed batch whose process
+        // number has come round again is passed by.
+        if (OwnProcess == 0) OwnProcess = OwnProcessId();
+        for (int tries = 0;; ++tries) {
+            char name[64];
+            int n = std::snprintf(name, sizeof name, "%s.%d.%d", ScratchName.data(), OwnProcess, OwnNameCount++);
+            error = CreateScratch(pass.Scratch, directory, std::string_view(name, static_cast<size_t>(n)), permissions);
+            if (error != EEXIST || tries == OwnNameTries) break;
+        }
+    }
+    if (error != 0) return FailPass(pass, PassEnd::OpenFailed, DosOfError(error), error);
+    pass.OutHandle = HandleOfDescriptor(pass.Scratch.Descriptor);
     return true;
 }
 
@@ -210,24 +295,29 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
     return count;
 }
 
-void CloseInput(Pass& pass) {
-    HandleClose(pass.InHandle);
-    pass.InHandle = 0;
-}
-
 bool AdoptReplaced(Pass& pass) {
     if (!pass.UsedScratch) return true;
     // The new text takes the old file's owner, mode and extended
     // attributes, in that order (a change of owner clears capabilities, a
     // change of mode an ACL's mask). An attribute that cannot be kept fails
     // the pass: an ACL is never dropped unsaid.
-    const NamedFile& old = pass.Replaced;
-    bool adopted = HandleAdoptOwnership(pass.OutHandle, old.Mode, old.Owner, old.Group) &&
-                   CopyNamedAttributes(pass.Replaced, pass.OutHandle);
-    int reason = adopted ? 0 : HandleHostError();
-    CloseNamed(pass.Replaced);
-    if (!adopted) return FailPass(pass, PassEnd::WriteFailed, 0, reason);
+    const FileIdentity& old = pass.Replaced;
+    int reason = 0;
+    if (!HandleAdoptOwnership(pass.OutHandle, old.Mode, old.Owner, old.Group)) reason = HandleHostError();
+    else reason = CopyExtendedAttributes(pass.ReplacedDescriptor, DescriptorOfHandle(pass.OutHandle));
+    // In place the descriptor is the input's, closed with it.
+    if (pass.ReplacedDescriptor != DescriptorOfHandle(pass.InHandle))
+        HandleClose(HandleOfDescriptor(pass.ReplacedDescriptor));
+    pass.ReplacedDescriptor = -1;
+    if (reason != 0) return FailPass(pass, PassEnd::WriteFailed, DosOfError(reason), reason);
     return true;
+}
+
+void CloseInput(Pass& pass) {
+    if (pass.ReplacedDescriptor >= 0 && pass.ReplacedDescriptor == DescriptorOfHandle(pass.InHandle))
+        pass.ReplacedDescriptor = -1;
+    HandleClose(pass.InHandle);
+    pass.InHandle = 0;
 }
 
 bool SyncOutput(Pass& pass) {
@@ -237,52 +327,115 @@ bool SyncOutput(Pass& pass) {
     return true;
 }
 
-bool SettleOutput(Pass& pass) { return AdoptReplaced(pass) && SyncOutput(pass); }
-
 bool CloseOutput(Pass& pass) {
     bool closed = HandleClose(pass.OutHandle);
     int reason = closed ? 0 : HandleHostError();
     pass.OutHandle = 0;
+    pass.Scratch.Descriptor = -1;
     if (!closed) return FailPass(pass, PassEnd::WriteFailed, 0, reason);
     return true;
 }
 
-bool NameOutput(Pass& pass) {
-    // One rename gives the output its name: at every moment that name holds
-    // the old text or the whole new text (or, for a new output, nothing).
-    HoldSignals();
-    if (pass.UsedScratch) {
-        // The file replaced must be the one found at the start, unwritten
-        // since: another program's file put there meanwhile, or text it
-        // added (to the input too, in place), is never lost under the new
-        // text. No host call renames only over a given file, so one put
-        // there between this look and the rename is still replaced.
-        int changed = NamedChanged(pass.Replaced);
-        int reason = changed < 0 ? HandleHostError() : 0;
-        if (changed != 0) {
-            ReleaseSignals();
-            return FailPass(pass, changed < 0 ? PassEnd::WriteFailed : PassEnd::Changed, 0, reason);
+namespace {
+
+// The new text takes the replaced file's name. Where the file system can
+// swap two names in one step, it does, and the file then under the
+// scratch name is looked at: the file found at the start with the text it
+// had, or another program's, which is swapped back at once, so that it
+// keeps its name and nothing of it is lost (a power cut between the two
+// swaps leaves it whole under the scratch name). Elsewhere one look before
+// a plain rename: a file put there between the two is still replaced.
+PassEnd Replace(Pass& pass, int& reason) {
+    const HostDirectory& dir = *pass.Output.Directory;
+    const char* name = pass.Output.Name.Text;
+    const char* scratch = pass.Scratch.Name.Text;
+    FileIdentity found;
+    reason = LookAt(dir, name, found);
+    if (reason == ENOENT) reason = 0;
+    if (reason != 0) return PassEnd::WriteFailed;
+    // Its text added to (the input's too, in place), its owner or mode
+    // changed, or another file in its place.
+    if (found.Kind != FileKind::Regular || !Unchanged(found, pass.Replaced)) return PassEnd::Changed;
+    reason = ExchangeAt(dir, scratch, name);
+    if (ExchangeRefused(reason)) {
+        reason = RenameAt(dir, scratch, name);
+        if (reason != 0) return PassEnd::RenameFailed;
+        ForgetScratch(pass.Scratch);
+        return PassEnd::Done;
+    }
+    if (reason != 0) return PassEnd::RenameFailed;
+    // The swap itself moves the change time: the text is what is compared.
+    reason = LookAt(dir, scratch, found);
+    bool expected = reason == 0 && found.Kind == FileKind::Regular && SameText(found, pass.Replaced);
+    if (expected) {
+        reason = RemoveAt(dir, scratch);
+        if (reason == 0) {
+            ForgetScratch(pass.Scratch);
+            return PassEnd::Done;
         }
     }
-    AssignName(pass.Named, View(pass.ScratchPath));
-    int error = pass.UsedScratch ? RenameNamed(pass.Named, View(pass.SavedName))
-                                 : RenameNamedNoReplace(pass.Named, View(pass.OutputPath));
-    int reason = error != 0 ? HandleHostError() : 0;
-    if (error == 0) ForgetCleanupPath();
-    else RemoveCleanupPath();
+    // Not the file expected, or the old one would stay under the scratch
+    // name: swapped back, the new text is the scratch file again.
+    int back = ExchangeAt(dir, scratch, name);
+    if (back != 0) {
+        // Both names hold a whole text: neither is taken away.
+        ForgetScratch(pass.Scratch);
+        reason = back;
+        return PassEnd::RenameFailed;
+    }
+    if (!expected && reason == 0) return PassEnd::Changed;
+    return PassEnd::RenameFailed;
+}
+
+}  // namespace
+
+bool NameOutput(Pass& pass) {
+    // One step gives the output its name: at every moment that name holds
+    // the old text or the whole new text (or, for a new output, nothing).
+    // The ending signals wait meanwhile, so none takes away a file that has
+    // just taken the name.
+    HoldSignals();
+    int reason = 0;
+    PassEnd end = PassEnd::Done;
+    if (pass.UsedScratch) {
+        end = Replace(pass, reason);
+    } else {
+        reason = RenameNoReplaceAt(*pass.Output.Directory, pass.Scratch.Name.Text, pass.Output.Name.Text);
+        if (reason == 0) ForgetScratch(pass.Scratch);
+        else end = PassEnd::RenameFailed;
+    }
     ReleaseSignals();
-    if (error != 0) {
-        pass.Outcome = {PassEnd::RenameFailed, error, reason};
+    if (end == PassEnd::RenameFailed) {
+        RemoveScratch(pass.Scratch);
+        EndPass(pass);
+        pass.Outcome = {PassEnd::RenameFailed, DosOfError(reason), reason};
         return false;
     }
-    // The file is whole under its name once the rename is done; a failed
-    // flush of the directory only leaves that rename less durable, so it
-    // fails nothing.
-    if (!pass.DirectoryLater) SyncNamedDirectory(pass.Named);
+    if (end != PassEnd::Done) return FailPass(pass, end, 0, reason);
     return true;
 }
 
+namespace {
+
+bool SyncOutputDirectory(Pass& pass) {
+    // The file is whole under its name once the rename is done, but not
+    // for good until its directory is on the disk too: a flush that fails
+    // fails the pass.
+    int error = SyncDirectory(*pass.Output.Directory);
+    EndPass(pass);
+    if (error != 0) {
+        pass.Outcome = {PassEnd::WriteFailed, DosOfError(error), error};
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool FinishOutput(Pass& pass) {
+    if (!AdoptReplaced(pass)) return false;
     CloseInput(pass);
-    return SettleOutput(pass) && CloseOutput(pass) && NameOutput(pass);
+    if (!SyncOutput(pass) || !CloseOutput(pass) || !NameOutput(pass)) return false;
+    if (pass.DirectoryLater) return true;
+    return SyncOutputDirectory(pass);
 }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include "convert/CaseTransforms.h"
-#include "platform/files/NamedFile.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/files/HostDirectory.h"
+#include "platform/files/OutputName.h"
+#include "platform/files/ScratchFiles.h"
 #include "platform/ShortString.h"
 
 #include <cstdint>
@@ -44,8 +47,14 @@ struct Pass {
     char (*AskMode)();      // when set, gives the mode once the output exists
     bool TextIn;            // the text comes from standard input
     bool TextOut;           // the text goes to standard output
+    bool InPlace;           // the output is the input's own name: the file replaced is the input itself
     uint8_t WordStart;      // the Mixedcase word state; carried on out
-    ShortString<32> ScratchTail;  // after the scratch name: a batch's own names
+    // The open directory of OutputName, where the caller holds it (a
+    // batch's group): the pass opens none of its own for the name then.
+    const HostDirectory* NamedDirectory;
+    // A name for the scratch file other than the fixed one: the batch's own,
+    // which takes the next free name where one is taken.
+    bool OwnScratchNames;
     bool DirectoryLater;    // the directory's flush is the caller's, after a group
     bool WatchNul;          // note a NUL byte read
 
@@ -53,11 +62,12 @@ struct Pass {
     int InHandle;
     int OutHandle;
     bool UsedScratch;        // the output replaces a file
-    PathString OutputPath;   // where the result lies at the end, links followed
-    PathString ScratchPath;  // the scratch file, in the output's own directory
-    PathString SavedName;    // the replaced file's name, for the rename
-    NamedFile Named;
-    NamedFile Replaced;      // the file the output replaces, open until its attributes are copied
+    HostDirectory BaseDirectory;    // OutputName's directory, where none is handed in
+    HostDirectory LinkedDirectory;  // where a link at the output's name led
+    OutputPlace Output;             // the output's directory and entry, links followed
+    ScratchFile Scratch;            // the new text until it takes the output's name
+    FileIdentity Replaced;          // the file replaced, as it stood when opened
+    int ReplacedDescriptor;         // open until its attributes are copied; in place, the input's
     PassOutcome Outcome;
     bool HeldNul;            // with WatchNul: a chunk read held a NUL byte
     int64_t Unstarted;       // bytes written since the writeback last started
@@ -73,11 +83,16 @@ bool FailPass(Pass& pass, PassEnd end, int dosCode = 0, int hostError = 0);
 // Fails the pass because another run's scratch file lies at scratch; the
 // reason says so, and how to remove it.
 bool FailScratchTaken(Pass& pass, const PathString& scratch);
-// Opens the input: standard input or InputPath.
+// Opens the input: standard input, InputPath, or in place the entry the
+// output's name resolves to (links followed once, relative to the
+// directory opened for it).
 bool OpenInput(Pass& pass);
-// Resolves OutputName and creates the scratch file beside the file it
-// ends in.
+// Resolves OutputName where OpenInput has not, and creates the scratch
+// file beside the file it ends in.
 bool OpenOutput(Pass& pass);
+// The host's error of the last failed call of the pass, when it is one
+// that a batch meets by its own making: a full disk, no descriptor left.
+bool ShortOfRoom(const PassOutcome& outcome);
 
 // Starts the progress meter for this pass where the console allows one;
 // true when the pass must tick it.
@@ -91,16 +106,18 @@ enum class ChunkRead { Whole, Once };
 // written. Returns the count, or -1 when the read or write failed the pass.
 int PassChunk(Pass& pass, int want, ChunkRead read);
 
-// The commit, step by step: the input closed; the replaced file's owner,
-// mode and attributes given to the new text, which is flushed to disk; the
-// output closed; and the scratch file renamed to the output's name.
-void CloseInput(Pass& pass);
-// SettleOutput is AdoptReplaced and then SyncOutput; kept apart, many
-// new texts can take their attributes first and be flushed together.
+// The commit, step by step: the replaced file's owner, mode and attributes
+// given to the new text; the input closed; the new text flushed to disk;
+// the output closed; and the scratch file given the output's name, in
+// place of the file found at the start and only of that one.
+// Kept apart, many new texts can take their attributes first and be
+// flushed together.
 bool AdoptReplaced(Pass& pass);
+void CloseInput(Pass& pass);
 bool SyncOutput(Pass& pass);
-bool SettleOutput(Pass& pass);
 bool CloseOutput(Pass& pass);
 bool NameOutput(Pass& pass);
-// All four in order.
+// All five in order, then the directory's flush unless DirectoryLater.
 bool FinishOutput(Pass& pass);
+// Lets go of the directories the pass opened for itself.
+void EndPass(Pass& pass);

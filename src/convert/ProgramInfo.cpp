@@ -47,6 +47,9 @@ constexpr std::string_view CommonHelp =
     "  130  Ctrl-C, the end by SIGINT, so a calling loop stops; 255: input ended\n"
     "  NNN  \"Runtime error NNN at XXXX:YYYY.\": a host error's code\n";
 
+// The licence in one line, under the version, where packagers look for it.
+constexpr std::string_view LicenceLine = "Copyright (c) 2026 the caseconv developers. Licensed under the MIT License.\n";
+
 void Say(std::string_view text) { TerminalWrite(text.data(), text.size()); }
 
 }  // namespace
@@ -60,6 +63,7 @@ void AnswerInfoRequest(ProgramKind program, int argc, char** argv) {
     } else if (std::strcmp(argv[1], "--version") == 0) {
         Say(caseconv ? "caseconv " : "mixcase ");
         Say(CC_VERSION "\n");
+        Say(LicenceLine);
     } else {
         return;
     }

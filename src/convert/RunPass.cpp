@@ -12,6 +12,7 @@
 namespace {
 
 Pass FilePass{};
+PathString Expanded{};
 // The Mixedcase word state runs on from one file of the run to the next.
 uint8_t WordState = 1;
 
@@ -42,8 +43,17 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     // A named output takes every file's text; otherwise each copy has its
     // file's name in the output directory.
     int output = OutputParameter(settings.Program);
-    if (settings.ArgTotal == output) ArgText(output, pass.OutputName);
+    bool named = settings.ArgTotal == output;
+    if (named) ArgText(output, pass.OutputName);
     else Join(pass.OutputName, settings.OutputDir, fileName);
+    // The output is the input's own name: the file it replaces can then
+    // only be the file read.
+    if (named) ExpandPath(View(pass.OutputName), Expanded);
+    pass.InPlace = !settings.TextIn && !settings.TextOut &&
+                   (named ? View(Expanded) == View(pass.InputPath) && !Expanded.Overflow
+                          : View(inputDir) == View(settings.OutputDir));
+    pass.NamedDirectory = nullptr;
+    pass.OwnScratchNames = false;
     pass.CaseMode = settings.CaseMode;
     pass.AskMode = settings.ArgTotal == 0 && settings.Program == ProgramKind::Caseconv ? ModePrompt : nullptr;
     pass.TextIn = settings.TextIn;
@@ -54,17 +64,10 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     if (outcome.End == PassEnd::Done) return;
     bool inputFailed = outcome.End == PassEnd::NotFound || outcome.End == PassEnd::ReadFailed;
     std::string_view reason = PassReason(outcome);
-    // An output refused before any host call failed has its reason found
-    // now: a directory, a device, no name at all; for a filter, the one
-    // refusal is standard output opened on the input itself.
-    if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0) {
-        if (pass.TextOut) {
-            reason = "standard output is the input file itself";
-        } else if (int why = WhyNoFile(View(pass.OutputName), true); why != 0) {
-            outcome.HostError = why;
-            reason = PassReason(outcome);
-        }
-    }
+    // A filter's one refusal of its own: standard output opened on the
+    // input itself.
+    if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0 && pass.TextOut)
+        reason = "standard output is the input file itself";
     NoteFailure(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
     switch (outcome.End) {
     case PassEnd::Done: return;

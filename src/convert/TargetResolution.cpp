@@ -1,6 +1,7 @@
 #include "convert/TargetResolution.h"
 
 #include "platform/CommandLine.h"
+#include "platform/files/HostDirectory.h"
 #include "platform/files/NamedFile.h"
 #include "platform/files/PathServices.h"
 
@@ -15,10 +16,12 @@ void ResolveTarget(int targetIndex, PathString& inputDir, PathString& outputDir,
     Clear(fileName);
     if (ArgCount() >= targetIndex) {
         // A file target is an existing regular file that opens for reading;
-        // the test never blocks on a FIFO or a device.
+        // the test never blocks on a FIFO or a device. A FIFO, a socket or
+        // a device is named as a file too, and the pass refuses it.
         AssignName(Named, View(Target));
         if (Target.Overflow) Named.Name.Overflow = true;
-        if (OpenNamed(Named, 0) == 0) {
+        int opened = OpenNamed(Named);
+        if (opened == 0 || Named.HostError == NotRegularFile) {
             CloseNamed(Named);
             ExpandPath(View(Target), Expanded);
             SplitPath(View(Expanded), Directory, Name, Extension);

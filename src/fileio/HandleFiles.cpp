@@ -4,6 +4,8 @@
 #include "platform/files/HostFiles.h"
 #include "platform/files/PathServices.h"
 
+#include <cerrno>
+
 static_assert(StandardInputHandle == HostStandardInput && StandardOutputHandle == HostStandardOutput);
 
 namespace {
@@ -11,15 +13,21 @@ namespace {
 constexpr int RefusedCount = -1;  // invalid function
 constexpr uint32_t PrivatePermissions = 0600;
 
+// A path that names no file, as the host would say it: too long, or none.
+int NoFileThere(const PathString& path) {
+    HostRefusal(path.Overflow ? ENAMETOOLONG : ENOENT);
+    return -DosPathNotFound;
+}
+
 }  // namespace
 
 int HandleCreate(const PathString& path, uint16_t attribute) {
-    if (NamesNoFile(path)) return -DosPathNotFound;
+    if (NamesNoFile(path)) return NoFileThere(path);
     return HostCreateExclusive(path.Text, attribute == 0 ? NewFilePermissions : PrivatePermissions);
 }
 
 int HandleOpen(const PathString& path, uint16_t mode) {
-    if (NamesNoFile(path)) return -DosPathNotFound;
+    if (NamesNoFile(path)) return NoFileThere(path);
     return HostOpen(path.Text, mode & 0xFF);
 }
 
@@ -48,12 +56,9 @@ int OpenForRead(const PathString& path) { return HandleOpen(path, HostReadOnly);
 // creates a name it has found free, or the scratch file.
 int CreateForWrite(const PathString& path) { return HandleCreate(path, 0); }
 
-int CreateForWriteWith(const PathString& path, uint32_t permissions) {
-    if (NamesNoFile(path)) return -DosPathNotFound;
-    return HostCreateExclusive(path.Text, permissions & 0777);
-}
+int HandleOfDescriptor(int descriptor) { return HostHandleOf(descriptor); }
 
-int CreatePrivateForWrite(const PathString& path) { return HandleCreate(path, 1); }
+int DescriptorOfHandle(int handle) { return HostDescriptorOf(handle); }
 
 int HandlePermissions(int handle) { return HostPermissions(handle); }
 

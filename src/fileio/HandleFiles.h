@@ -1,10 +1,11 @@
 // The handle file layer: the only path by which the programs read their
 // input and write their output. Failures are values: a handle of 1 and up,
-// or a negated DOS error code. What the programs do with names (the
-// existence test, the replaced file's attributes, the rename, the
-// directory's flush) goes through the named-file services of
-// platform/files/NamedFile.h, the output's links through
-// platform/files/OutputName.h; the program bodies call nothing below these.
+// or a negated DOS error code, with the host's own error of the failing
+// call kept for HandleHostError. What the programs do with names (the
+// output's directory, its links, the scratch file, the replaced file's
+// attributes, the rename, the directory's flush) goes through
+// platform/files/HostDirectory.h, OutputName.h and ScratchFiles.h, which
+// hand over descriptors; the program bodies call nothing below these.
 #pragma once
 
 #include "platform/ShortString.h"
@@ -32,13 +33,9 @@ bool HandleSeek(int handle, int method, int64_t distance, int64_t& position);
 
 int OpenForRead(const PathString& path);
 int CreateForWrite(const PathString& path);
-// The same for the scratch file: readable by its owner alone until it
-// takes the replaced file's mode.
-int CreatePrivateForWrite(const PathString& path);
-// A new output made with at most these permission bits, less the umask
-// (the host's rule for any new file): a copy is never more readable than
-// its source.
-int CreateForWriteWith(const PathString& path, uint32_t permissions);
+// A descriptor that the directory layer opened, as a handle, and back.
+int HandleOfDescriptor(int descriptor);
+int DescriptorOfHandle(int handle);
 // What CreateForWrite gives a file that has no source to take them from.
 constexpr uint32_t NewFilePermissions = 0666;
 // The open file's permission bits, set-id and sticky bits left out; a
@@ -75,6 +72,6 @@ bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t gr
 bool HandleSync(int handle);
 // Starts the handle's writeback without waiting; HandleSync still flushes.
 void HandleStartWriteback(int handle);
-// The host's errno for the handle or named-file call that just failed;
-// read at once.
+// The host's error (errno) of the handle call that failed last, taken at
+// that call.
 int HandleHostError();

@@ -2,3 +2,6 @@
 #pragma once
 
 int OwnProcessId();
+
+// How many descriptors the process may hold open at once (its soft limit).
+int DescriptorLimit();

@@ -3,6 +3,7 @@
 #include "platform/CodeOffset.h"
 #include "platform/FailureLine.h"
 #include "platform/Signals.h"
+#include "platform/files/ScratchFiles.h"
 #include "platform/terminal/Console.h"
 #include "platform/terminal/Keyboard.h"
 #include "platform/terminal/TerminalSession.h"
@@ -11,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 
-int PendingIoError = 0;
-
 namespace {
+
+// A host error not yet reported, as its DOS code: the runtime error
+// report's, kept here alone.
+int PendingIoError = 0;
 
 // A name as long as the longest path the host takes, and a reason of a
 // few lines at most; one run fails a few times at most (a typed directory
@@ -48,7 +51,7 @@ void NoteWriteError(int error) { NoteFailure("write error", HostReason(error)); 
 
 // "^C" on its own line, with the pass's file removed first.
 void SayBreak() {
-    RemoveCleanupPath();
+    RemoveEveryScratch();
     NoteIoError(0);
     WriteText("^C");
     EndLine();
@@ -75,7 +78,7 @@ __attribute__((noinline)) void CheckIo() {
     // file operation of the program's, so it has no runtime error report.
     int error = TakeOutputError();
     if (error != 0 && PendingIoError == 0) {
-        RemoveCleanupPath();
+        RemoveEveryScratch();
         HoldConsoleIo(true);
         NoteWriteError(error);
         ConsoleExit(ExitFailed);
@@ -89,7 +92,7 @@ __attribute__((noinline)) void CheckIo() {
 
 void RuntimeErrorExit(int code, uint32_t location) {
     NoteIoError(0);
-    RemoveCleanupPath();
+    RemoveEveryScratch();
     char report[64];
     int n = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", code,
                           static_cast<unsigned>((location >> 16) & 0xFFFF), static_cast<unsigned>(location & 0xFFFF));

@@ -11,9 +11,6 @@ constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitBreak = 255;  // the end of keyboard input
 
-// A host error not yet reported, as its DOS code; set through NoteIoError.
-extern int PendingIoError;
-
 // Makes Ctrl-C among the keys end the run through InterruptExit, and a
 // wait at the end of keyboard input through BreakExit. Called once at
 // start-up.
@@ -32,7 +29,7 @@ void CheckIo();
 [[noreturn]] void RuntimeErrorExit(int code, uint32_t location);
 
 // The end of keyboard input: "^C", exit 255, with the terminal restored
-// and any registered scratch or new output removed.
+// and every scratch file removed.
 [[noreturn]] void BreakExit();
 // Ctrl-C: the same clean-up and "^C", then the end by SIGINT.
 [[noreturn]] void InterruptExit();

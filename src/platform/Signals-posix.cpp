@@ -1,6 +1,7 @@
 #include "platform/Signals.h"
 
 #include "platform/SignalSet-posix.h"
+#include "platform/files/ScratchFiles.h"
 
 #include "platform/terminal/TerminalSession.h"
 
@@ -12,11 +13,6 @@
 
 namespace {
 
-// One entry per new text that may be in flight at once; the entry chosen
-// is the one the pass under way registers, forgets and removes.
-char CleanupPath[CleanupSlots][PATH_MAX + 1];
-volatile sig_atomic_t CleanupSet[CleanupSlots] = {};
-int Chosen = 0;
 volatile sig_atomic_t BreakAsSignal = 0;
 
 void Nothing() {}
@@ -30,8 +26,11 @@ void Install(int signal, void (*handler)(int), void (*informed)(int, siginfo_t*,
     sigemptyset(&action.sa_mask);
     // While one handler runs, the other ending signals wait.
     for (int s : EndingSignals) sigaddset(&action.sa_mask, s);
-    // no SA_RESTART: a wait for input returns to see a resize
-    action.sa_flags = informed != nullptr ? SA_SIGINFO : 0;
+    // A call under way is made again after the handler: a resize must not
+    // fail a flush, a rename or a change of the terminal's modes. The wait
+    // for a key is a poll, which the host never restarts, so it still
+    // returns to see the resize.
+    action.sa_flags = SA_RESTART | (informed != nullptr ? SA_SIGINFO : 0);
     sigaction(signal, &action, nullptr);
 }
 
@@ -55,7 +54,7 @@ void RaiseWithDefaultAction(int signal) {
 
 void OnEndingSignal(int signal) {
     int saved = errno;
-    RemoveEveryCleanupPath();
+    RemoveEveryScratch();
     TakeAway();
     if (signal == SIGINT && !BreakAsSignal) {
         // Ctrl-C is the Ctrl-Break end: "^C", and then the signal's own
@@ -114,41 +113,7 @@ void SignalsStart(void (*takeAway)()) {
 
 void BreakEndsAsSignal() { BreakAsSignal = 1; }
 
-void ChooseCleanupSlot(int slot) { Chosen = slot >= 0 && slot < CleanupSlots ? slot : 0; }
-
 void EndByInterrupt() {
     RaiseWithDefaultAction(SIGINT);
     _exit(128 + SIGINT);
 }
-
-void RegisterCleanupPath(const char* path) {
-    CleanupSet[Chosen] = 0;
-    size_t n = std::strlen(path);
-    if (n > PATH_MAX) return;
-    std::memcpy(CleanupPath[Chosen], path, n + 1);
-    CleanupSet[Chosen] = 1;
-}
-
-void ForgetCleanupPath() { CleanupSet[Chosen] = 0; }
-
-namespace {
-
-void RemoveSlots(int first, int end) {
-    // An ending signal between the test and the unlink would find the path
-    // already forgotten and end the program with the file still there.
-    sigset_t set = HeldSignalSet();
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &set, &before);
-    for (int slot = first; slot < end; ++slot) {
-        if (!CleanupSet[slot]) continue;
-        unlink(CleanupPath[slot]);
-        CleanupSet[slot] = 0;
-    }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-}
-
-}  // namespace
-
-void RemoveCleanupPath() { RemoveSlots(Chosen, Chosen + 1); }
-
-void RemoveEveryCleanupPath() { RemoveSlots(0, CleanupSlots); }

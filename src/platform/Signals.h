@@ -1,5 +1,5 @@
-// Signals: Ctrl-C, the ends a user or the system asks for, and the one
-// file that must not outlive a failed pass.
+// Signals: Ctrl-C, and the ends a user or the system asks for; each takes
+// the scratch files away first.
 #pragma once
 
 // takeAway: what must leave the terminal before the program ends or
@@ -11,17 +11,3 @@ void BreakEndsAsSignal();
 // Ends the program by SIGINT, as a program that does not catch it ends;
 // the caller has cleaned up.
 [[noreturn]] void EndByInterrupt();
-
-// The scratch or new output file of the pass under way: removed by every
-// abnormal end (a signal, Ctrl-C, end of keyboard input).
-void RegisterCleanupPath(const char* path);
-void ForgetCleanupPath();
-// Removes the registered file now, if any.
-void RemoveCleanupPath();
-
-// A batch keeps several new texts in flight, each in an entry of its own:
-// the calls above act on the entry chosen (0 unless another is chosen).
-constexpr int CleanupSlots = 65;
-void ChooseCleanupSlot(int slot);
-// Removes every registered file now: the signals' end.
-void RemoveEveryCleanupPath();

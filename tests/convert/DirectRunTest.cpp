@@ -195,7 +195,7 @@ TEST_F(DirectRun, FailedRenameEndsWithTheRuntimeErrorReport) {
     WriteFileBytes(Work / "a.txt", Sample);
     ProgramOptions options;
     options.Directory = Work.Path();
-    options.Prefix = {"strace", "-f", "-o", "/dev/null", "-e", "inject=rename:error=EACCES"};
+    options.Prefix = {"strace", "-f", "-o", "/dev/null", "-e", "inject=renameat2:error=EACCES"};
     options.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
     ProgramResult r = RunProgramProcess(CASECONV_PATH, {"u", "a.txt"}, options);
     EXPECT_EQ(r.ExitCode, 5);

@@ -190,7 +190,7 @@ TEST(RuntimeErrorLocation, IsTheSameInEveryRunAndFindsItsSourceLine) {
         FaultRun run;
         run.Args = {"u", "a.txt"};
         run.Directory = work.Path();
-        run.Prefix = StracePrefix(work / "trace", {}, {"trace=rename", "inject=rename:error=EACCES"});
+        run.Prefix = StracePrefix(work / "trace", {}, {"trace=renameat2", "inject=renameat2:error=EACCES"});
         run.UnderStrace = true;
         Outcome o = RunFault(run);
         EXPECT_EQ(o.Result.ExitCode, 5);
@@ -206,7 +206,7 @@ TEST(RuntimeErrorLocation, IsTheSameInEveryRunAndFindsItsSourceLine) {
         TmuxOptions options;
         options.WorkingDirectory = work.Path();
         options.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
-        ASSERT_TRUE(t.Start({"strace", "-f", "-o", "/dev/null", "-e", "inject=rename:error=EACCES", CASECONV_PATH, "u",
+        ASSERT_TRUE(t.Start({"strace", "-f", "-o", "/dev/null", "-e", "inject=renameat2:error=EACCES", CASECONV_PATH, "u",
                              "a.txt"},
                             options));
         std::string shown = "Runtime error 005 at " + locations[0].substr(0, 4) + ":" + locations[0].substr(4) + ".";

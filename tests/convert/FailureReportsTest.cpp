@@ -53,7 +53,7 @@ TEST_F(FailureReports, EachNamesItsFileAndTheHostsReason) {
         {"a directory as the output", {"u", "a.txt", "out"}, "Output file open error\n", "caseconv: out: Is a directory\n", 1},
         {"the scratch name taken", {"u", "a.txt"}, "Output file open error\n", Taken, 1},
         {"a failed rename", {"u", "a.txt"}, "", "caseconv: a.txt: Invalid cross-device link\n", 17, false,
-         {"trace=rename", "inject=rename:error=EXDEV"}},
+         {"trace=renameat2", "inject=renameat2:error=EXDEV"}},
         {"a path too long", {"u", "a.txt", std::string(4200, 'x')}, "Output file open error\n", "", 1},
     };
     for (const ReportCase& c : cases) {

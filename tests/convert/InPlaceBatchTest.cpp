@@ -345,14 +345,14 @@ TEST_F(InPlaceBatch, FilesOfTwoDirectoriesAreEachCommittedAndTheirDirectoriesFlu
 // as it was; the members before and after it are converted.
 TEST_F(InPlaceBatch, AGroupMemberThatFailsLeavesTheOthersConverted) {
     SKIP_UNLESS_STRACE();
-    const char* faults[] = {"inject=fsync:error=EIO:when=2", "inject=rename:error=EIO:when=2"};
+    const char* faults[] = {"inject=fsync:error=EIO:when=2", "inject=renameat2:error=EIO:when=2"};
     for (const char* fault : faults) {
         SCOPED_TRACE(fault);
         const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
         for (const std::string& n : names) WriteFileBytes(At(n), n + " " + Sample);
         TempDir traces;
         Outcome o = Batch({"-i", "u", "a.txt", "b.txt", "c.txt"}, CASECONV_PATH,
-                          StracePrefix(traces / "trace", {}, {"trace=fsync,rename", fault}));
+                          StracePrefix(traces / "trace", {}, {"trace=fsync,renameat2", fault}));
         EXPECT_EQ(o.Result.ExitCode, 1);
         EXPECT_EQ(o.Result.Err, "caseconv: b.txt: Input/output error\n");
         EXPECT_EQ(o.Result.Out, Banner);

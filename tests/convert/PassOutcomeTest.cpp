@@ -27,8 +27,8 @@ TEST(PassOutcome, EachEndIsAValueAndTheFilesStayAsTheyWere) {
     } cases[] = {
         {"converted", work / "in.txt", work / "out.txt", PassEnd::Done, 0},
         {"no input", work / "missing.txt", work / "out2.txt", PassEnd::NotFound, ENOENT},
-        {"output a directory", work / "in.txt", work / "dir", PassEnd::OpenFailed, 0},
-        {"no output name", work / "in.txt", "", PassEnd::OpenFailed, 0},
+        {"output a directory", work / "in.txt", work / "dir", PassEnd::OpenFailed, EISDIR},
+        {"no output name", work / "in.txt", "", PassEnd::OpenFailed, ENOENT},
         {"again, after the failures", work / "in.txt", work / "out3.txt", PassEnd::Done, 0},
     };
     static Pass pass;

@@ -65,7 +65,8 @@ TEST(ProgramInfo, InAPipe) {
             for (std::string part : std::vector<std::string>{" notes.txt ", " -i ", "PgDn", "Esc", "Exit status:", "255"})
                 EXPECT_NE(o.Result.Out.find(part), std::string::npos) << part;
         } else {
-            EXPECT_EQ(o.Result.Out, r.FirstLine + "\n");
+            // The version, then the licence in one line.
+            EXPECT_EQ(o.Result.Out, r.FirstLine + "\nCopyright (c) 2026 the caseconv developers. Licensed under the MIT License.\n");
         }
         EXPECT_EQ(o.Sanitizer, "");
     }

@@ -41,7 +41,7 @@ TEST_F(TargetResolution, DecidesBetweenAFileAndADirectory) {
         {{"u", "docs/"}, "docs//", "", false},   // a slash is appended whatever the target ends with
         {{"u", "MISSING.TXT"}, "MISSING.TXT/", "", false},
         {{"u", "*.txt"}, "*.txt/", "", false},
-        {{"u", "/dev/null"}, "/dev/null/", "", false},  // a device is no file to convert
+        {{"u", "/dev/null"}, "/dev/", "null", true},  // named as a file, which the pass refuses
     };
     for (auto& c : cases) {
         std::vector<std::string> words = {"caseconv"};

@@ -168,7 +168,11 @@ std::string InjectedLine(const std::string& trace, const std::string& call) {
 }
 
 bool Names(const std::string& line, const std::string& path) {
-    return line.find("<" + path + ">") != std::string::npos || line.find("\"" + path + "\"") != std::string::npos;
+    if (line.find("<" + path + ">") != std::string::npos || line.find("\"" + path + "\"") != std::string::npos) return true;
+    // A name taken relative to a directory's descriptor: "<dir>, \"name\"".
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    return line.find("<" + path.substr(0, slash) + ">, \"" + path.substr(slash + 1) + "\"") != std::string::npos;
 }
 
 bool IsRoot() { return geteuid() == 0; }

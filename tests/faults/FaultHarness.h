@@ -88,7 +88,8 @@ struct TracedCall {
     int Occurrence;
     std::string Line;
 };
-// The line of strace -y names the path, as a descriptor's or an argument.
+// The line of strace -y names the path: as a descriptor's, as an argument,
+// or as a name taken relative to its directory's descriptor.
 bool Names(const std::string& line, const std::string& path);
 
 bool IsRoot();

@@ -39,7 +39,7 @@ const CallErrors Errors[] = {
     {"rename", {"EIO", "EXDEV"}},
     // EINVAL: a file system that cannot rename without replacing.
     {"renameat2", {"EIO", "EXDEV", "EINVAL"}},
-    {"link", {"EIO", "EEXIST"}},
+    {"linkat", {"EIO", "EEXIST"}},
     {"fchmod", {"EPERM"}},
     {"fchown", {"EPERM"}},
     {"fgetxattr", {"EOPNOTSUPP", "EIO"}},
@@ -56,9 +56,10 @@ std::vector<std::string> ErrorsFor(const std::string& call) {
 
 // Swept even when the clean pass below does not show them (strace could
 // not say, or another host's pass makes them).
-const char* const FixedCalls[] = {"openat",   "newfstatat", "lseek",   "read",      "write",      "fsync",
-                                  "fchown",   "fchmod",     "close",   "rename",    "renameat2",  "link",
-                                  "unlink",   "fgetxattr",  "flistxattr", "fsetxattr",  "fremovexattr"};
+const char* const FixedCalls[] = {"openat",   "newfstatat", "lseek",      "read",      "write",        "fsync",
+                                  "fchown",   "fchmod",     "close",      "rename",    "renameat",     "renameat2",
+                                  "link",     "linkat",     "unlink",     "unlinkat",  "readlinkat",   "fgetxattr",
+                                  "flistxattr", "fsetxattr", "fremovexattr"};
 
 // The test of the target itself, the calls before the input is opened a
 // second time: a parameter that does not open, or is no regular file, is
@@ -160,9 +161,18 @@ TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
                 // After the hard link the scratch name cannot be taken away:
                 // it is a second name of the whole new text.
                 std::string scratch = NewTextName(s);
-                if (call == "unlink" && o.Succeeded() && after.count(scratch) &&
+                if (call == "unlinkat" && o.Succeeded() && after.count(scratch) &&
                     after[scratch].Bytes == Converted(s.Files[0].Bytes, s.Mode))
                     after.erase(scratch);
+                // The directory's flush fails after the rename: the file is
+                // converted, but not for good, and the run says so.
+                std::string output = work.Path + "/" + s.Output;
+                if (call == "fsync" && line.find("<" + output.substr(0, output.rfind('/')) + ">)") != std::string::npos) {
+                    EXPECT_FALSE(o.Succeeded()) << context << ": the directory's flush failed unsaid";
+                    EXPECT_EQ(DescribeChanges(CompletedSnapshot(s, before, after), after), "") << context;
+                    EXPECT_EQ(o.Result.Out, "Output file write error\n") << context;
+                    continue;
+                }
                 EXPECT_EQ(Judge(s, before, after, o), "") << context << "\nout: " << o.Result.Out;
                 if (retried || fallback) {
                     EXPECT_TRUE(o.Succeeded()) << context << "\n" << o.Result.Out;
@@ -173,8 +183,8 @@ TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
                 // owner is taken only where permitted.
                 std::string written = NewTextPath(s, work.Path);
                 bool existenceTest = line.find("O_RDWR") != std::string::npos && line.find("O_CREAT") == std::string::npos;
-                bool placing = call == "rename" || call == "renameat2" || call == "link";
-                bool optional = call == "fchown" || call.find("xattr") != std::string::npos || call == "unlink";
+                bool placing = call == "rename" || call == "renameat" || call == "renameat2" || call == "linkat";
+                bool optional = call == "fchown" || call.find("xattr") != std::string::npos || call == "unlinkat";
                 bool mustFail = placing || (call == "read" && Names(line, work.Path + "/" + s.Source)) ||
                                 (Names(line, written) && !existenceTest && !optional);
                 if (mustFail) {
@@ -189,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Calls, Sweep, ::testing::ValuesIn(SweepCases), SweepCas
 
 // SIGKILL, which nothing can catch, at each call of a pass in turn: the
 // output's name holds exactly the old text or exactly the new one. A scratch
-// file may be left, holding the new text or the start of it.
+// file may be left, holding the new text or the start of it, or the old
+// file after the two names were swapped.
 struct KillSweep : ::testing::TestWithParam<SweepCase> {};
 
 TEST_P(KillSweep, KilledAtAnyCallTheOutputIsOldOrNew) {
@@ -212,16 +223,19 @@ TEST_P(KillSweep, KilledAtAnyCallTheOutputIsOldOrNew) {
         EXPECT_EQ(o.Result.Signal, SIGKILL) << context << "\n" << o.Result.Out;
         Snapshot after = TakeSnapshot(work.Path);
         std::string scratch = NewTextName(s);
+        auto out = after.find(s.Output);
+        bool renamed = out != after.end() && out->second.Bytes == converted;
         if (after.count(scratch)) {
+            // The new text or its start; or, just after the swap of the two
+            // names, the old file whole under the scratch name.
             const std::string& left = after[scratch].Bytes;
-            EXPECT_TRUE(after[scratch].Type == 'f' && converted.compare(0, left.size(), left) == 0)
+            bool swapped = renamed && before.count(s.Output) && after[scratch] == before.at(s.Output);
+            EXPECT_TRUE(after[scratch].Type == 'f' && (swapped || converted.compare(0, left.size(), left) == 0))
                 << context << ": the scratch file holds " << left.size() << " bytes that are not the new text's start";
             after.erase(scratch);
         }
         // Renamed: the files as a complete conversion leaves them; else as
         // they were.
-        auto out = after.find(s.Output);
-        bool renamed = out != after.end() && out->second.Bytes == converted;
         Snapshot expected = renamed ? CompletedSnapshot(s, before, after) : before;
         EXPECT_EQ(DescribeChanges(expected, after), "") << context;
     }
@@ -239,7 +253,7 @@ TEST(InjectedFault, FileAppearingAtANewOutputsNameJustBeforeTheRenameStays) {
         std::vector<std::string> Base;
     } ways[] = {
         {"renameat2", {}},
-        {"link", {"inject=renameat2:error=EINVAL"}},
+        {"linkat", {"inject=renameat2:error=EINVAL"}},
     };
     const Scenario& s = ScenarioNamed("NewCopy");
     for (auto& way : ways) {
@@ -255,7 +269,7 @@ TEST(InjectedFault, FileAppearingAtANewOutputsNameJustBeforeTheRenameStays) {
             pid_t program = TraceeOf(started.Pid, s.Program, 10000);
             ASSERT_GT(program, 0) << way.Call;
             // Held by strace at the entry of the call: the file appears then.
-            std::string number = std::to_string(std::string(way.Call) == "link" ? SYS_link : SYS_renameat2) + " ";
+            std::string number = std::to_string(std::string(way.Call) == "linkat" ? SYS_linkat : SYS_renameat2) + " ";
             std::string syscall = "/proc/" + std::to_string(program) + "/syscall";
             auto inCall = [&] { return ReadFileBytes(syscall).rfind(number, 0) == 0; };
             for (int waited = 0; !inCall() && waited < 20000; ++waited) usleep(1000);
@@ -301,8 +315,8 @@ TEST(InjectedFault, SaysWhatFailed) {
         {"InPlace", "inject=write:retval=0:when=1", "Output file write error\n", 1},  // takes nothing: disk full
         {"InPlace", "inject=fsync:error=EIO:when=1", "Output file write error\n", 1},
         {"NewCopy", "inject=write:error=EDQUOT:when=3", "Output file write error\n", 1},
-        {"ThirdParameter", "inject=rename:error=EXDEV", "Runtime error 017 at ", 17},
-        {"CopyOverOld", "inject=rename:error=EACCES", "Runtime error 005 at ", 5},
+        {"ThirdParameter", "inject=renameat2:error=EXDEV", "Runtime error 017 at ", 17},
+        {"CopyOverOld", "inject=renameat2:error=EACCES", "Runtime error 005 at ", 5},
         {"NewCopy", "inject=renameat2:error=EACCES", "Runtime error 005 at ", 5},
         // The input not put back at its start after its size is learnt.
         {"InPlace", "inject=lseek:error=EIO:when=2", "Input file read error\n", 1},
@@ -349,7 +363,7 @@ TEST(InjectedFault, KillAroundTheRename) {
             PlantedWork work(s);
             Snapshot before = TakeSnapshot(work.Path);
             std::string trace = work.Dir / "trace";
-            FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), {"inject=rename:signal=SIGKILL"}));
+            FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), {"inject=renameat2:signal=SIGKILL"}));
             Outcome o = RunFault(run);
             EXPECT_EQ(o.Result.Signal, SIGKILL) << name;
             Snapshot after = TakeSnapshot(work.Path);
@@ -388,7 +402,7 @@ TEST(InjectedFault, SignalDuringTheRenameWaitsForIt) {
         PlantedWork work(s);
         Snapshot before = TakeSnapshot(work.Path);
         std::string trace = work.Dir / "trace";
-        FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), {std::string("inject=rename:signal=") + signal}));
+        FaultRun run = RunOf(s, work.Path, StracePrefix(trace, TracedPaths(s, work.Path), {std::string("inject=renameat2:signal=") + signal}));
         Outcome o = RunFault(run);
         EXPECT_FALSE(o.Succeeded()) << signal;
         Snapshot expected = before;
@@ -452,8 +466,8 @@ TEST(InjectedFault, TheNewTextIsFlushedBeforeItTakesItsNameAndTheDirectoryAfter)
         std::string newText = NewTextPath(s, work.Path);
         std::string directory = newText.substr(0, newText.rfind('/'));
         int flushed = CallPosition(calls, {"fsync", "fdatasync"}, s, work.Path);
-        int placed = CallPosition(calls, {"rename", "renameat2", "link"}, s, work.Path);
-        if (f.NoRenameNoReplace) placed = CallPosition(calls, {"link"}, s, work.Path);
+        int placed = CallPosition(calls, {"rename", "renameat", "renameat2", "linkat"}, s, work.Path);
+        if (f.NoRenameNoReplace) placed = CallPosition(calls, {"linkat"}, s, work.Path);
         int directoryFlushed = -1;
         for (size_t i = placed < 0 ? calls.size() : static_cast<size_t>(placed); i < calls.size(); ++i)
             if (calls[i].Name == "fsync" && calls[i].Line.find("<" + directory + ">)") != std::string::npos) {

@@ -1,6 +1,5 @@
 #include "platform/files/ExtendedAttributes.h"
 
-#include "platform/files/DosErrors.h"
 
 #include <cerrno>
 #include <cstring>
@@ -31,7 +30,7 @@ bool AlreadyHolds(int fd, const char* name, const char* value, ssize_t size) {
 
 int CopyExtendedAttributes(int fromDescriptor, int toDescriptor) {
     ssize_t listed = flistxattr(fromDescriptor, NameList, sizeof NameList);
-    if (listed < 0) return Unsupported(errno) ? 0 : DosErrorFromErrno(errno);
+    if (listed < 0) return Unsupported(errno) ? 0 : errno;
     bool accessAcl = false;
     for (ssize_t at = 0; at < listed;) {
         const char* name = NameList + at;
@@ -43,15 +42,15 @@ int CopyExtendedAttributes(int fromDescriptor, int toDescriptor) {
             // Gone since the list, or not this process's to read: nothing of
             // it can be kept.
             if (errno == ENODATA || errno == EACCES || errno == EPERM) continue;
-            return DosErrorFromErrno(errno);
+            return errno;
         }
         if (AlreadyHolds(toDescriptor, name, Value, size)) continue;
-        if (fsetxattr(toDescriptor, name, Value, static_cast<size_t>(size), 0) != 0) return DosErrorFromErrno(errno);
+        if (fsetxattr(toDescriptor, name, Value, static_cast<size_t>(size), 0) != 0) return errno;
     }
     // An access ACL that the new file took from its directory's default ACL
     // would let in users the old file kept out.
     if (!accessAcl && fremovexattr(toDescriptor, AccessAcl) != 0 && errno != ENODATA && !Unsupported(errno))
-        return DosErrorFromErrno(errno);
+        return errno;
     return 0;
 }
 

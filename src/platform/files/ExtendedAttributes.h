@@ -7,6 +7,6 @@
 // privileged user). An access ACL that the old file lacks is taken from the
 // new one (it came from the directory's default ACL), so the new file lets
 // in no one the old one kept out. A file system without extended
-// attributes has none to copy. 0, or the DOS code of the first attribute
-// that could not be read, set or taken away.
+// attributes has none to copy. 0, or the host's error of the first
+// attribute that could not be read, set or taken away.
 int CopyExtendedAttributes(int fromDescriptor, int toDescriptor);

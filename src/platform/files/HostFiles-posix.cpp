@@ -1,19 +1,23 @@
 #include "platform/files/HostFiles.h"
 
 #include "platform/files/DosErrors.h"
-#include "platform/files/PathServices.h"
+#include "platform/files/HostDirectory.h"
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <poll.h>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-int Failure() { return -DosErrorFromErrno(errno); }
+// The host's error of the call that failed last, taken at that call.
+int LastFailure = 0;
+
+int Failure() {
+    LastFailure = errno;
+    return -DosErrorFromErrno(LastFailure);
+}
 int Descriptor(int handle) { return handle - 1; }
 
 // Standard input or output may come non-blocking from another program:
@@ -28,15 +32,18 @@ bool WaitedFor(int fd, short events) {
 
 int HostOpen(const char* path, int mode) {
     int access = mode == HostWriteOnly ? O_WRONLY : (mode == HostReadWrite ? O_RDWR : O_RDONLY);
-    int fd = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int fd;
+    do {
+        fd = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Failure();
     struct stat st;
     bool stated = fstat(fd, &st) == 0;
     if (!stated || !S_ISREG(st.st_mode)) {
         // The reason given is the refusal's, not that of an earlier call.
-        int reason = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+        int reason = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : NotRegularFile;
         close(fd);
-        errno = reason;
+        LastFailure = reason;
         return -DosAccessDenied;
     }
     return fd + 1;
@@ -52,13 +59,20 @@ bool HostClose(int handle) {
     if (handle < 1) return false;
     // Not retried: the descriptor is gone after EINTR, and its number may
     // already be another's.
-    return close(Descriptor(handle)) == 0 || errno == EINTR;
+    if (close(Descriptor(handle)) == 0 || errno == EINTR) return true;
+    Failure();
+    return false;
 }
 
 // A descriptor that is open but not for this direction is access denied,
 // not an invalid handle.
 static int TransferFailure(int handle) {
-    if (errno == EBADF && fcntl(Descriptor(handle), F_GETFL) != -1) return -DosAccessDenied;
+    int error = errno;
+    if (error == EBADF && fcntl(Descriptor(handle), F_GETFL) != -1) {
+        LastFailure = error;
+        return -DosAccessDenied;
+    }
+    errno = error;
     return Failure();
 }
 
@@ -139,6 +153,7 @@ bool HostSetLength(int handle, int64_t length) {
     do {
         r = ftruncate(Descriptor(handle), static_cast<off_t>(length));
     } while (r != 0 && errno == EINTR);
+    if (r != 0) Failure();
     return r == 0;
 }
 
@@ -156,7 +171,18 @@ int HostPermissions(int handle) {
     return static_cast<int>(st.st_mode & 0777);
 }
 
-bool HostSync(int handle) { return handle >= 1 && fsync(Descriptor(handle)) == 0; }
+bool HostSync(int handle) {
+    if (handle < 1) {
+        HostRefusal(EBADF);
+        return false;
+    }
+    int r;
+    do {
+        r = fsync(Descriptor(handle));
+    } while (r != 0 && errno == EINTR);
+    if (r != 0) Failure();
+    return r == 0;
+}
 
 void HostStartWriteback(int handle) {
 #ifdef SYNC_FILE_RANGE_WRITE
@@ -175,25 +201,14 @@ bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group)
             // The group too may be refused; the file stays ours.
         }
     }
-    return fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0;
+    if (fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0) return true;
+    Failure();
+    return false;
 }
 
-bool HostNameTaken(const char* path) {
-    struct stat st;
-    return lstat(path, &st) == 0 || errno != ENOENT;
+int HostRefusal(int error) {
+    LastFailure = error;
+    return -DosErrorFromErrno(error);
 }
 
-void HostSyncDirectoryOf(const char* path) {
-    static char Directory[PATH_MAX + 1];
-    std::string_view directory = SplitDirectoryName(path).Directory;
-    if (directory.empty()) directory = ".";
-    if (directory.size() > PATH_MAX) return;
-    directory.copy(Directory, directory.size());
-    Directory[directory.size()] = '\0';
-    int fd = open(Directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-int HostLastError() { return errno; }
+int HostLastError() { return LastFailure; }

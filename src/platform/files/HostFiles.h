@@ -1,10 +1,14 @@
 // The host's file descriptors behind the handle layer.
 //
 // A handle is the descriptor plus one, so a descriptor 0 is still a handle;
-// every failure is a negated DOS error code.
+// every failure is a negated DOS error code, and the host's own error of
+// the failing call is kept for HostLastError.
 #pragma once
 
 #include <cstdint>
+
+constexpr int HostHandleOf(int descriptor) { return descriptor + 1; }
+constexpr int HostDescriptorOf(int handle) { return handle - 1; }
 
 // The handle layer's access modes; the programs themselves only read
 // through an open, since every output is made new.
@@ -17,7 +21,8 @@ constexpr int HostStandardInput = 0 + 1;
 constexpr int HostStandardOutput = 1 + 1;
 
 // Opens an existing regular file in one of the access modes above;
-// anything else fails with access denied.
+// anything else fails with access denied (a directory's reason EISDIR, a
+// FIFO's or a device's NotRegularFile).
 int HostOpen(const char* path, int mode);
 // Creates a new file exclusively: an existing entry of that name, also a
 // symlink, is never opened or followed. permissions: the bits asked.
@@ -63,11 +68,9 @@ bool HostSync(int handle);
 void HostStartWriteback(int handle);
 // Gives the file the owner (where permitted) and permission bits given.
 bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group);
-// True when anything at all has the name: a file, a directory, a device, a
-// symlink (even a dangling one). Unsure (no permission to look) counts as taken.
-bool HostNameTaken(const char* path);
-// Flushes the directory that holds path, so a rename in it is durable.
-void HostSyncDirectoryOf(const char* path);
-// The host's own number (errno) for the failure of the call just made, so a
-// report can give the host's reason; read at once, before any other call.
+// Records error as the last failure, for a refusal that no host call
+// made (a name too long to pass on): the negated DOS code.
+int HostRefusal(int error);
+// The host's own number (errno) of the failure of the last call that
+// failed, taken at that call, so a report gives that call's reason.
 int HostLastError();

@@ -1,0 +1,57 @@
+// Directories held open, and the calls on the names in them.
+//
+// A pass resolves its output's directory once and does every later step
+// relative to the descriptor it holds: a directory of the path swapped for
+// a link meanwhile changes nothing outside the directory that was opened.
+// Each call returns 0 or the host's error number of the call that failed.
+#pragma once
+
+#include "platform/files/FileIdentity.h"
+
+#include <cstdint>
+#include <string_view>
+
+struct HostDirectory {
+    int Descriptor = -1;  // -1 while closed
+    FileIdentity Identity;
+};
+
+// A refusal of the program's own where the host call succeeded: the entry
+// is a FIFO, a socket or a device, which is never read or replaced. Beside
+// the host's error numbers, never one of them.
+constexpr int NotRegularFile = 0x10000;
+
+// Opens the directory at path ("" is the current directory); relative to
+// from when from is open and path is relative.
+int OpenDirectory(std::string_view path, HostDirectory& dir);
+int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirectory& dir);
+void CloseDirectory(HostDirectory& dir);
+bool IsOpen(const HostDirectory& dir);
+
+// The entry name in dir, a link at it not followed; ENOENT when it is free.
+int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity);
+// Opens the regular file name in dir for reading, or for reading and
+// writing; a link at the name is followed only when follow is set (else
+// ELOOP). Never blocks on a FIFO or a device, which are refused with
+// NotRegularFile, and a directory with EISDIR.
+int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
+               FileIdentity& identity);
+// Creates name in dir exclusively, opened for writing: an existing entry,
+// also a link, is never opened or followed.
+int CreateFileAt(const HostDirectory& dir, const char* name, uint32_t permissions, int& descriptor);
+// The link at name: its target, cut to size bytes (length > size-1: too long).
+int ReadLinkAt(const HostDirectory& dir, const char* name, char* target, int size, int& length);
+// Swaps the two names in one step. EINVAL (or another refusal of the kind)
+// where the file system cannot: see ExchangeRefused.
+int ExchangeAt(const HostDirectory& dir, const char* first, const char* second);
+bool ExchangeRefused(int error);
+// Gives from the name to, replacing any entry of that name.
+int RenameAt(const HostDirectory& dir, const char* from, const char* to);
+// The same, but only to a free name: an entry that took it meanwhile stays
+// and the call fails with EEXIST.
+int RenameNoReplaceAt(const HostDirectory& dir, const char* from, const char* to);
+int RemoveAt(const HostDirectory& dir, const char* name);
+// Flushes the directory itself, so the renames in it are durable.
+int SyncDirectory(const HostDirectory& dir);
+// What a descriptor is open on.
+int IdentityOf(int descriptor, FileIdentity& identity);

@@ -1,0 +1,65 @@
+#include "platform/files/ScratchFiles.h"
+
+#include "platform/SignalHold.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Read by the signal handlers: changed only with the ending signals held.
+ScratchFile* volatile Listed = nullptr;
+
+void Unlink(ScratchFile& scratch) {
+    ScratchFile* volatile* at = &Listed;
+    while (*at != nullptr && *at != &scratch) at = &(*at)->Next;
+    if (*at == &scratch) *at = scratch.Next;
+    scratch.Next = nullptr;
+    scratch.Listed = false;
+}
+
+}  // namespace
+
+int CreateScratch(ScratchFile& scratch, const HostDirectory& dir, std::string_view name, uint32_t permissions) {
+    if (scratch.Listed) RemoveScratch(scratch);
+    Assign(scratch.Name, name);
+    if (scratch.Name.Overflow) return ENAMETOOLONG;
+    scratch.Directory = &dir;
+    // Held, so that no signal comes between the file's creation and its
+    // place on the list.
+    HoldSignals();
+    int error = CreateFileAt(dir, scratch.Name.Text, permissions, scratch.Descriptor);
+    if (error == 0) {
+        scratch.Next = Listed;
+        scratch.Listed = true;
+        Listed = &scratch;
+    } else {
+        scratch.Descriptor = -1;
+    }
+    ReleaseSignals();
+    return error;
+}
+
+void ForgetScratch(ScratchFile& scratch) {
+    HoldSignals();
+    if (scratch.Listed) Unlink(scratch);
+    ReleaseSignals();
+}
+
+void RemoveScratch(ScratchFile& scratch) {
+    HoldSignals();
+    if (scratch.Descriptor >= 0) close(scratch.Descriptor);
+    scratch.Descriptor = -1;
+    if (scratch.Listed) {
+        unlinkat(scratch.Directory->Descriptor, scratch.Name.Text, 0);
+        Unlink(scratch);
+    }
+    ReleaseSignals();
+}
+
+void RemoveEveryScratch() {
+    // Only the names: descriptors are the end's to close.
+    for (ScratchFile* s = Listed; s != nullptr; s = s->Next) unlinkat(s->Directory->Descriptor, s->Name.Text, 0);
+    Listed = nullptr;
+}
