@@ -1,5 +1,6 @@
 #include "platform/FailureLine.h"
 
+#include "platform/files/HostErrors-win32.h"
 #include "platform/terminal/ProgressMeter.h"
 
 #include <windows.h>
@@ -79,13 +80,20 @@ bool FailuresOnTheScreen() {
     return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) && GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
 }
 
-// Windows's own sentence for the code, in the user's language, without
-// its closing full stop and line end, so it reads as the rest of the line.
+// Windows's own sentence for the error (platform/files/HostErrors-win32.h),
+// in the user's language, without its closing full stop and line end, so
+// it reads as the rest of the line; the C library's for an error number
+// with no Windows error of its own.
 std::string_view HostReason(int hostError) {
     wchar_t wide[256];
-    DWORD n = hostError == 0 ? 0
-                             : FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                              static_cast<DWORD>(hostError), 0, wide, 256, nullptr);
+    DWORD windows = WindowsOfError(hostError);
+    if (hostError != 0 && windows == 0) {
+        const char* text = std::strerror(hostError);
+        return std::string_view(text, std::strlen(text));
+    }
+    DWORD n = windows == 0 ? 0
+                           : FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, windows,
+                                            0, wide, 256, nullptr);
     if (n == 0) {
         int length = std::snprintf(Reason, sizeof Reason, hostError == 0 ? "Unknown error" : "Error %d", hostError);
         return std::string_view(Reason, static_cast<size_t>(length));

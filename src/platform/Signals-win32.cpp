@@ -5,9 +5,8 @@
 // a program ended by Ctrl-C (STATUS_CONTROL_C_EXIT).
 #include "platform/Signals.h"
 
-#include "platform/ShortString.h"
-#include "platform/SignalHold.h"
 #include "platform/SignalLock-win32.h"
+#include "platform/files/ScratchFiles.h"
 
 #include "platform/terminal/TerminalSession.h"
 
@@ -17,12 +16,6 @@
 
 namespace {
 
-// A path of PathMax bytes of UTF-8 takes at most as many UTF-16 units.
-constexpr int CleanupPathMax = PathMax;
-
-wchar_t CleanupPath[CleanupSlots][CleanupPathMax + 1];
-volatile LONG CleanupSet[CleanupSlots] = {};
-int Chosen = 0;
 volatile LONG BreakAsSignal = 0;
 HANDLE MainThread = nullptr;
 
@@ -30,14 +23,6 @@ void Nothing() {}
 void (*TakeAway)() = Nothing;
 
 constexpr UINT ControlCStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
-
-void RemoveSlots(int first, int end) {
-    for (int slot = first; slot < end; ++slot) {
-        if (!CleanupSet[slot]) continue;
-        DeleteFileW(CleanupPath[slot]);
-        CleanupSet[slot] = 0;
-    }
-}
 
 // No exit routines run after this (they could wait for a lock the main
 // thread holds where it was stopped): the process ends at once.
@@ -49,7 +34,7 @@ void RemoveSlots(int first, int end) {
 BOOL WINAPI OnControl(DWORD event) {
     AcquireSRWLockExclusive(&EndingLock);
     if (MainThread != nullptr) SuspendThread(MainThread);
-    RemoveSlots(0, CleanupSlots);
+    RemoveEveryScratch();
     TakeAway();
     bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
     if (interrupt && !BreakAsSignal) {
@@ -71,29 +56,4 @@ void SignalsStart(void (*takeAway)()) {
 
 void BreakEndsAsSignal() { BreakAsSignal = 1; }
 
-void ChooseCleanupSlot(int slot) { Chosen = slot >= 0 && slot < CleanupSlots ? slot : 0; }
-
 void EndByInterrupt() { EndNow(ControlCStatus); }
-
-void RegisterCleanupPath(const char* path) {
-    CleanupSet[Chosen] = 0;
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, CleanupPath[Chosen], CleanupPathMax + 1);
-    if (n <= 0) return;
-    CleanupSet[Chosen] = 1;
-}
-
-void ForgetCleanupPath() { CleanupSet[Chosen] = 0; }
-
-// The handler must not find a path half forgotten: the removal is a held
-// step (the main thread's holds nest).
-void RemoveCleanupPath() {
-    HoldSignals();
-    RemoveSlots(Chosen, Chosen + 1);
-    ReleaseSignals();
-}
-
-void RemoveEveryCleanupPath() {
-    HoldSignals();
-    RemoveSlots(0, CleanupSlots);
-    ReleaseSignals();
-}

@@ -4,6 +4,7 @@
 #include "platform/files/DirectorySearch.h"
 
 #include "platform/files/DosErrors.h"
+#include "platform/files/HostErrors-win32.h"
 #include "platform/files/PathServices.h"
 #include "platform/files/WidePath-win32.h"
 
@@ -45,7 +46,7 @@ void Advance(SearchRecord& rec) {
     for (;;) {
         if (!FoundWaiting && !FindNextFileW(Search, &Found)) {
             DWORD e = GetLastError();
-            EndSearch(rec, e == ERROR_NO_MORE_FILES ? DosNoMoreFiles : DosErrorFromErrno(static_cast<int>(e)));
+            EndSearch(rec, e == ERROR_NO_MORE_FILES ? DosNoMoreFiles : DosErrorFromErrno(ErrorOfWindows(e)));
             return;
         }
         FoundWaiting = false;
@@ -73,8 +74,8 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
         DWORD e = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
         bool missing = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_DIRECTORY ||
                        e == ERROR_INVALID_NAME || e == ERROR_BAD_NETPATH;
-        Status = missing ? DosPathNotFound : DosErrorFromErrno(static_cast<int>(e));
-        HostError = static_cast<int>(e);
+        Status = missing ? DosPathNotFound : DosErrorFromErrno(ErrorOfWindows(e));
+        HostError = ErrorOfWindows(e);
         return;
     }
     int length = 0;
@@ -94,8 +95,8 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
             Status = DosNoMoreFiles;
             return;
         }
-        Status = DosErrorFromErrno(static_cast<int>(e));
-        HostError = static_cast<int>(e);
+        HostError = ErrorOfWindows(e);
+        Status = DosErrorFromErrno(HostError);
         return;
     }
     rec.Descriptor = 0;
@@ -119,5 +120,5 @@ int SearchHostError() { return HostError; }
 
 void SearchPathTooLong() {
     Status = DosPathNotFound;
-    HostError = ERROR_FILENAME_EXCED_RANGE;
+    HostError = ENAMETOOLONG;
 }

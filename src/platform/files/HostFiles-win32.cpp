@@ -7,35 +7,36 @@
 
 #include "platform/files/DosErrors.h"
 #include "platform/files/HandleTable-win32.h"
-#include "platform/files/PathServices.h"
+#include "platform/files/HostDirectory.h"
+#include "platform/files/HostErrors-win32.h"
 #include "platform/files/WidePath-win32.h"
 
 #include <cstring>
 
 namespace {
 
-HANDLE Table[HandleSlots];
-bool TableReady = false;
-
-void MakeReady() {
-    if (TableReady) return;
-    for (HANDLE& h : Table) h = INVALID_HANDLE_VALUE;
-    Table[0] = GetStdHandle(STD_INPUT_HANDLE);
-    Table[1] = GetStdHandle(STD_OUTPUT_HANDLE);
-    Table[2] = GetStdHandle(STD_ERROR_HANDLE);
-    TableReady = true;
-}
-
-DWORD LastError = 0;
+// The host's error of the call that failed last, taken at that call.
+int LastFailure = 0;
 
 int Failure() {
-    LastError = GetLastError();
-    return -DosErrorFromErrno(static_cast<int>(LastError));
+    LastFailure = LastHostError();
+    return -DosErrorFromErrno(LastFailure);
 }
 
 int FailWith(DWORD error) {
     SetLastError(error);
     return Failure();
+}
+
+HANDLE HostHandle(int handle) { return HostHandleAt(HostDescriptorOf(handle)); }
+
+int HandleOf(HANDLE h) {
+    int descriptor = AdoptHandle(h);
+    if (descriptor < 0) {
+        CloseHandle(h);
+        return FailWith(ERROR_TOO_MANY_OPEN_FILES);
+    }
+    return HostHandleOf(descriptor);
 }
 
 wchar_t Wide[WidePathMax + 1];
@@ -46,14 +47,19 @@ bool Widen(const char* path) {
     return false;
 }
 
-bool Regular(HANDLE h, DWORD& why) {
+// A directory's reason is EISDIR; a device's or a pipe's NotRegularFile.
+bool Regular(HANDLE h, int& why) {
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info)) {
-        why = ERROR_ACCESS_DENIED;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        why = NotRegularFile;
+        return false;
+    }
+    if (!GetFileInformationByHandle(h, &info)) {
+        why = LastHostError();
         return false;
     }
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        why = ERROR_DIRECTORY;
+        why = EISDIR;
         return false;
     }
     return true;
@@ -61,44 +67,19 @@ bool Regular(HANDLE h, DWORD& why) {
 
 }  // namespace
 
-HANDLE HostHandleOf(int handle) {
-    MakeReady();
-    if (handle < 1 || handle > HandleSlots) return INVALID_HANDLE_VALUE;
-    return Table[handle - 1];
-}
-
-int AdoptHostHandle(HANDLE h) {
-    MakeReady();
-    for (int slot = 3; slot < HandleSlots; ++slot) {
-        if (Table[slot] != INVALID_HANDLE_VALUE) continue;
-        Table[slot] = h;
-        return slot + 1;
-    }
-    return 0;
-}
-
-void ReleaseHostHandle(int handle) {
-    if (handle >= 4 && handle <= HandleSlots) Table[handle - 1] = INVALID_HANDLE_VALUE;
-}
-
 int HostOpen(const char* path, int mode) {
     if (!Widen(path)) return Failure();
     DWORD access = mode == HostWriteOnly ? GENERIC_WRITE : (mode == HostReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ);
     HANDLE h = CreateFileW(Wide, access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Failure();
-    DWORD why = 0;
+    int why = 0;
     if (!Regular(h, why)) {
         CloseHandle(h);
-        FailWith(why);
+        LastFailure = why;
         return -DosAccessDenied;
     }
-    int handle = AdoptHostHandle(h);
-    if (handle == 0) {
-        CloseHandle(h);
-        return FailWith(ERROR_TOO_MANY_OPEN_FILES);
-    }
-    return handle;
+    return HandleOf(h);
 }
 
 // Windows has no permission bits: a new file takes its directory's
@@ -108,25 +89,17 @@ int HostCreateExclusive(const char* path, uint32_t) {
     HANDLE h = CreateFileW(Wide, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | READ_CONTROL,
                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Failure();
-    int handle = AdoptHostHandle(h);
-    if (handle == 0) {
-        CloseHandle(h);
-        return FailWith(ERROR_TOO_MANY_OPEN_FILES);
-    }
-    return handle;
+    return HandleOf(h);
 }
 
 bool HostClose(int handle) {
-    HANDLE h = HostHandleOf(handle);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    bool closed = CloseHandle(h) != 0;
-    if (!closed) LastError = GetLastError();
-    ReleaseHostHandle(handle);
-    return closed;
+    if (CloseDescriptor(HostDescriptorOf(handle))) return true;
+    Failure();
+    return false;
 }
 
 int HostRead(int handle, void* buffer, int count) {
-    HANDLE h = HostHandleOf(handle);
+    HANDLE h = HostHandle(handle);
     if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
     DWORD n = 0;
     if (!ReadFile(h, buffer, static_cast<DWORD>(count), &n, nullptr)) {
@@ -138,7 +111,7 @@ int HostRead(int handle, void* buffer, int count) {
 }
 
 int HostWrite(int handle, const void* buffer, int count) {
-    HANDLE h = HostHandleOf(handle);
+    HANDLE h = HostHandle(handle);
     if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
     DWORD n = 0;
     if (!WriteFile(h, buffer, static_cast<DWORD>(count), &n, nullptr)) return Failure();
@@ -146,7 +119,7 @@ int HostWrite(int handle, const void* buffer, int count) {
 }
 
 int HostSeek(int handle, int method, int64_t distance, int64_t& position) {
-    HANDLE h = HostHandleOf(handle);
+    HANDLE h = HostHandle(handle);
     if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
     DWORD how = method == 2 ? FILE_END : (method == 1 ? FILE_CURRENT : FILE_BEGIN);
     LARGE_INTEGER move, at;
@@ -180,7 +153,7 @@ int HostNextHole(int handle, int64_t from, int64_t& position) {
 
 bool HostSameFile(int first, int second) {
     BY_HANDLE_FILE_INFORMATION a, b;
-    HANDLE x = HostHandleOf(first), y = HostHandleOf(second);
+    HANDLE x = HostHandle(first), y = HostHandle(second);
     if (x == INVALID_HANDLE_VALUE || y == INVALID_HANDLE_VALUE) return false;
     if (GetFileType(x) != FILE_TYPE_DISK || GetFileType(y) != FILE_TYPE_DISK) return false;
     if (!GetFileInformationByHandle(x, &a) || !GetFileInformationByHandle(y, &b)) return false;
@@ -189,15 +162,17 @@ bool HostSameFile(int first, int second) {
 }
 
 bool HostSetLength(int handle, int64_t length) {
-    HANDLE h = HostHandleOf(handle);
+    HANDLE h = HostHandle(handle);
     if (h == INVALID_HANDLE_VALUE) return false;
     FILE_END_OF_FILE_INFO end;
     end.EndOfFile.QuadPart = length;
-    return SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end) != 0;
+    if (SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end)) return true;
+    Failure();
+    return false;
 }
 
 int64_t HostFileSize(int handle) {
-    HANDLE h = HostHandleOf(handle);
+    HANDLE h = HostHandle(handle);
     if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
     LARGE_INTEGER size;
     if (!GetFileSizeEx(h, &size)) return Failure();
@@ -206,7 +181,7 @@ int64_t HostFileSize(int handle) {
 
 // The read-only attribute is the one permission a Windows file shows.
 int HostPermissions(int handle) {
-    HANDLE h = HostHandleOf(handle);
+    HANDLE h = HostHandle(handle);
     if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(h, &info)) return Failure();
@@ -214,10 +189,13 @@ int HostPermissions(int handle) {
 }
 
 bool HostSync(int handle) {
-    HANDLE h = HostHandleOf(handle);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    HANDLE h = HostHandle(handle);
+    if (h == INVALID_HANDLE_VALUE) {
+        HostRefusal(EBADF);
+        return false;
+    }
     if (FlushFileBuffers(h)) return true;
-    LastError = GetLastError();
+    Failure();
     return false;
 }
 
@@ -225,20 +203,11 @@ void HostStartWriteback(int) {}
 
 // No owner to give: the replacement's access list comes with its other
 // attributes (platform/files/ExtendedAttributes.h).
-bool HostSetOwnership(int handle, uint32_t, uint32_t, uint32_t) { return HostHandleOf(handle) != INVALID_HANDLE_VALUE; }
+bool HostSetOwnership(int handle, uint32_t, uint32_t, uint32_t) { return HostHandle(handle) != INVALID_HANDLE_VALUE; }
 
-bool HostNameTaken(const char* path) {
-    if (!Widen(path)) return true;
-    if (GetFileAttributesW(Wide) != INVALID_FILE_ATTRIBUTES) return true;
-    DWORD e = GetLastError();
-    return e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND;
+int HostRefusal(int error) {
+    LastFailure = error;
+    return -DosErrorFromErrno(error);
 }
 
-// A rename made with MOVEFILE_WRITE_THROUGH is on the disk when it
-// returns: the directory needs no flush of its own.
-void HostSyncDirectoryOf(const char*) {}
-
-int HostLastError() {
-    DWORD e = GetLastError();
-    return static_cast<int>(e != 0 ? e : LastError);
-}
+int HostLastError() { return LastFailure; }

@@ -1,17 +1,19 @@
 #include "platform/files/OutputName.h"
 
-#include "platform/files/DosErrors.h"
-#include "platform/files/WidePath-win32.h"
+#include <cerrno>
 
-// Windows links (symbolic links and junctions) are not followed: a link
-// at the output's name is refused, and nothing is made where it points.
-int ResolveOutputName(const PathString& name, PathString& resolved) {
-    static wchar_t Wide[WidePathMax + 1];
-    Assign(resolved, name);
-    if (resolved.Overflow || resolved.Length == 0) return 0;
-    if (!WidePath(View(resolved), Wide)) return DosPathNotFound;
-    DWORD attributes = GetFileAttributesW(Wide);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return DosAccessDenied;
-    return 0;
+// Windows links (symbolic links, junctions) are not followed: an output
+// name that is one is refused, and nothing is made where it points.
+int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std::string_view name,
+                      HostDirectory&, OutputPlace& place) {
+    place.Directory = &base;
+    Assign(place.Name, name);
+    Assign(place.Path, baseText);
+    Append(place.Path, name);
+    if (place.Name.Overflow || place.Path.Overflow) return ENAMETOOLONG;
+    FileIdentity identity;
+    int error = LookAt(base, place.Name.Text, identity);
+    // Nothing there (or nothing to tell): the pass makes or refuses it.
+    if (error != 0) return 0;
+    return identity.Kind == FileKind::Link ? ELOOP : 0;
 }

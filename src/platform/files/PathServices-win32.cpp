@@ -4,6 +4,7 @@
 // on Linux.
 #include "platform/files/PathServices.h"
 
+#include "platform/files/HostErrors-win32.h"
 #include "platform/files/WidePath-win32.h"
 
 namespace {
@@ -36,16 +37,16 @@ void ExpandPath(std::string_view p, PathString& full) {
 }
 
 int WhyNoFile(std::string_view path, bool write) {
-    if (path.empty()) return ERROR_FILE_NOT_FOUND;
-    if (!WidePath(path, Wide)) return ERROR_INVALID_NAME;
+    if (path.empty()) return ENOENT;
+    if (!WidePath(path, Wide)) return ErrorOfWindows(ERROR_INVALID_NAME);
     DWORD attributes = GetFileAttributesW(Wide);
-    if (attributes == INVALID_FILE_ATTRIBUTES) return static_cast<int>(GetLastError());
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return DirectoryNotSupported;
-    if (attributes & FILE_ATTRIBUTE_DEVICE) return ERROR_BAD_DEVICE;
-    if (write && (attributes & FILE_ATTRIBUTE_READONLY)) return ERROR_ACCESS_DENIED;
+    if (attributes == INVALID_FILE_ATTRIBUTES) return LastHostError();
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ErrorOfWindows(DirectoryNotSupported);
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return ErrorOfWindows(ERROR_BAD_DEVICE);
+    if (write && (attributes & FILE_ATTRIBUTE_READONLY)) return EACCES;
     HANDLE h = CreateFileW(Wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+    if (h == INVALID_HANDLE_VALUE) return LastHostError();
     CloseHandle(h);
     return 0;
 }

@@ -8,6 +8,7 @@
 // mouse driver's reports on both hosts too.
 #include "platform/terminal/TerminalSession.h"
 
+#include "platform/files/HostErrors-win32.h"
 #include "platform/terminal/ConsoleSequences-win32.h"
 
 #include <windows.h>
@@ -456,9 +457,9 @@ void TerminalWrite(const char* data, size_t length) {
     else WriteAll(Output, OutputConsole, data, length);
 }
 
-int ClosedOutputError() { return OutputClosed ? ERROR_INVALID_HANDLE : 0; }
+int ClosedOutputError() { return OutputClosed ? EBADF : 0; }
 
-int TakeOutputError() { return static_cast<int>(InterlockedExchange(&OutputError, 0)); }
+int TakeOutputError() { return ErrorOfWindows(static_cast<DWORD>(InterlockedExchange(&OutputError, 0))); }
 
 bool TerminalSize(int& columns, int& rows) {
     CONSOLE_SCREEN_BUFFER_INFO info;
