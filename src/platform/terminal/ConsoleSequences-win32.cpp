@@ -9,6 +9,10 @@ CONSOLE_CURSOR_INFO CursorShape = {25, TRUE};
 // ANSI colour numbers run red, green, blue; the console's blue, green, red.
 constexpr WORD ConsoleOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// A line filled to its last column, the cursor still on it (as a
+// terminal keeps it) until the next character moves it on.
+bool PendingWrap = false;
+
 struct Writer {
     HANDLE Console;
     SMALL_RECT Window;
@@ -28,21 +32,75 @@ struct Writer {
     void Flush() {
         if (RunLength == 0) return;
         if (!Placed) {
-            SetConsoleTextAttribute(Console, Attributes);
-            DWORD written = 0;
-            if (!WriteConsoleW(Console, Run, RunLength, &written, nullptr) && Error == 0) Error = GetLastError();
+            Flow();
         } else {
             // Only what fits on the cursor's row: no wrap, no scroll.
             DWORD room = Column < Width() ? static_cast<DWORD>(Width() - Column) : 0;
             DWORD n = RunLength < room ? RunLength : room;
-            if (n > 0 && Row < Height()) {
-                DWORD done = 0;
-                WriteConsoleOutputCharacterW(Console, Run, n, At(Column, Row), &done);
-                FillConsoleOutputAttribute(Console, Attributes, n, At(Column, Row), &done);
-            }
+            if (n > 0 && Row < Height()) Cells(Run, n, Column, Row);
             Column = static_cast<SHORT>(Column + static_cast<SHORT>(RunLength));
         }
         RunLength = 0;
+    }
+
+    void Cells(const wchar_t* text, DWORD n, SHORT column, SHORT row) {
+        DWORD done = 0;
+        WriteConsoleOutputCharacterW(Console, text, n, At(column, row), &done);
+        FillConsoleOutputAttribute(Console, Attributes, n, At(column, row), &done);
+    }
+
+    void Controls(const wchar_t* text, DWORD n) {
+        SetConsoleTextAttribute(Console, Attributes);
+        DWORD written = 0;
+        if (!WriteConsoleW(Console, text, n, &written, nullptr) && Error == 0) Error = GetLastError();
+    }
+
+    // Text that flows from the console's cursor, wrapped as a terminal
+    // wraps it: a line filled to its last column leaves the cursor there
+    // until the next character, so a line as wide as the window followed
+    // by CR and an erase stays on its row (the console itself would move
+    // on at once, and the erase would miss it).
+    void Flow() {
+        DWORD at = 0;
+        while (at < RunLength) {
+            DWORD end = at;
+            while (end < RunLength && Run[end] >= 0x20) ++end;
+            if (end == at) {
+                // A control character: the console does what it means.
+                PendingWrap = false;
+                Controls(Run + at, 1);
+                ++at;
+                continue;
+            }
+            CONSOLE_SCREEN_BUFFER_INFO info;
+            if (!GetConsoleScreenBufferInfo(Console, &info)) {
+                Controls(Run + at, end - at);
+                at = end;
+                continue;
+            }
+            SHORT width = info.dwSize.X;
+            while (at < end) {
+                if (PendingWrap) {
+                    Controls(L"\r\n", 2);
+                    PendingWrap = false;
+                    GetConsoleScreenBufferInfo(Console, &info);
+                }
+                SHORT column = info.dwCursorPosition.X;
+                DWORD room = static_cast<DWORD>(width - column);
+                DWORD n = end - at < room ? end - at : room;
+                DWORD done = 0;
+                WriteConsoleOutputCharacterW(Console, Run + at, n, info.dwCursorPosition, &done);
+                FillConsoleOutputAttribute(Console, Attributes, n, info.dwCursorPosition, &done);
+                at += n;
+                SHORT next = static_cast<SHORT>(column + static_cast<SHORT>(n));
+                if (next >= width) {
+                    next = static_cast<SHORT>(width - 1);
+                    PendingWrap = true;
+                }
+                info.dwCursorPosition.X = next;
+                SetConsoleCursorPosition(Console, info.dwCursorPosition);
+            }
+        }
     }
 
     void Put(wchar_t c) {
@@ -53,6 +111,7 @@ struct Writer {
     void Place(int row, int column) {
         Flush();
         Placed = true;
+        PendingWrap = false;
         Row = static_cast<SHORT>(row < 1 ? 0 : row - 1);
         Column = static_cast<SHORT>(column < 1 ? 0 : column - 1);
     }
@@ -66,6 +125,7 @@ struct Writer {
     }
 
     void Fill(SHORT column, SHORT row, DWORD cells) {
+        PendingWrap = false;
         DWORD done = 0;
         FillConsoleOutputCharacterW(Console, L' ', cells, At(column, row), &done);
         FillConsoleOutputAttribute(Console, Attributes, cells, At(column, row), &done);
