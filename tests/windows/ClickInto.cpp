@@ -5,6 +5,10 @@
 // ends with the program's status. The console takes no mouse from the
 // terminal here, so this is how a click reaches the program.
 //   ClickInto COLUMN ROW TEXT PROGRAM [ARGUMENTS...]
+// Quick-edit is on before the program starts: while the program waits for
+// the click it must be off, with the mouse on (else the status is
+// QuickEditLeftOn), and after the program it must be as it was (else
+// ModeNotRestored).
 #include <windows.h>
 
 #include <cwchar>
@@ -37,6 +41,9 @@ void Click(HANDLE input, SHORT column, SHORT row, SHORT top) {
     WriteConsoleInputW(input, records, 2, &written);
 }
 
+constexpr int QuickEditLeftOn = 97;
+constexpr int ModeNotRestored = 96;
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -57,21 +64,32 @@ int wmain(int argc, wchar_t** argv) {
     while (*line == L' ' || *line == L'\t') ++line;
     static wchar_t command[32768];
     std::wcsncpy(command, line, 32767);
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD before = 0;
+    GetConsoleMode(input, &before);
+    before |= ENABLE_QUICK_EDIT_MODE | ENABLE_EXTENDED_FLAGS;
+    SetConsoleMode(input, before);
+    GetConsoleMode(input, &before);
     STARTUPINFOW start = {};
     start.cb = sizeof start;
     PROCESS_INFORMATION child = {};
     if (!CreateProcessW(nullptr, command, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start, &child)) return 3;
     HANDLE screen = GetStdHandle(STD_OUTPUT_HANDLE);
-    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     // The program shows the text once it waits for its input.
     for (int i = 0; i < 1000 && !Shows(screen, text); ++i) {
         if (WaitForSingleObject(child.hProcess, 10) == WAIT_OBJECT_0) break;
     }
     CONSOLE_SCREEN_BUFFER_INFO info;
     GetConsoleScreenBufferInfo(screen, &info);
+    DWORD waiting = 0;
+    GetConsoleMode(input, &waiting);
     Click(input, column, row, info.srWindow.Top);
     WaitForSingleObject(child.hProcess, INFINITE);
     DWORD status = 1;
     GetExitCodeProcess(child.hProcess, &status);
+    DWORD after = 0;
+    GetConsoleMode(input, &after);
+    if ((waiting & ENABLE_QUICK_EDIT_MODE) != 0 || (waiting & ENABLE_MOUSE_INPUT) == 0) return QuickEditLeftOn;
+    if (after != before) return ModeNotRestored;
     return static_cast<int>(status);
 }

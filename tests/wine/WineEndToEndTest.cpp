@@ -242,6 +242,8 @@ TEST_F(WinePicker, PicksByNumberAndByArrowsThenLeaves) {
 // The console takes no mouse from the terminal under wine: the click goes
 // into the console's input as its own records, from a program in the same
 // console, once the page waits. Entry 2 is row 2 (0-based 1), columns 21-40.
+// That program also finds quick-edit off while the page waits and the
+// console's modes as they were after the run (its status says otherwise).
 TEST_F(WinePicker, AClickOnAnEntryPicksIt) {
     Make("ALPHA.TXT", "alpha one\n");
     Make("BETA.TXT", "BETA two\n");
