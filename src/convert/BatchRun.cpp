@@ -1,9 +1,7 @@
 #include "convert/BatchRun.h"
 
 #include "convert/ConvertPass.h"
-#include "convert/CreditBanner.h"
 #include "convert/Pass.h"
-#include "convert/SparseWalk.h"
 #include "fileio/HandleFiles.h"
 #include "platform/CommandLine.h"
 #include "platform/FailureLine.h"
@@ -13,7 +11,7 @@
 #include "platform/files/HostDirectory.h"
 #include "platform/files/PathServices.h"
 #include "platform/terminal/Console.h"
-#include "platform/terminal/Keyboard.h"
+#include "platform/terminal/ConsoleEnds.h"
 #include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/TerminalSession.h"
 
@@ -49,27 +47,15 @@ PathString PlainScratch{};
 
 char CaseMode = 'U';
 
-// The lines said, kept to be said again below the banner where it clears
-// them from the screen.
-constexpr int RepeatMax = 20;
-PathString RepeatName[RepeatMax]{};
-TextString RepeatReason[RepeatMax]{};
-int LinesSaid = 0;
 bool AnyNotConverted = false;
 
-void Say(std::string_view name, std::string_view reason) {
-    SayFailure(name, reason);
-    if (LinesSaid < RepeatMax) {
-        Assign(RepeatName[LinesSaid], name);
-        Assign(RepeatReason[LinesSaid], reason);
-    }
-    ++LinesSaid;
-}
-
+// Each line is said when it happens, once, and stays where it was said.
 void NotConverted(const Pass& pass) {
     AnyNotConverted = true;
-    Say(View(pass.InputPath), PassReason(pass.Outcome));
+    SayFailure(View(pass.InputPath), PassReason(pass.Outcome));
 }
+
+constexpr std::string_view BinaryReason = "binary, left as it is";
 
 // The group's new texts take their names: each flushed (its attributes
 // were set as it was written), then renamed, then the directory flushed
@@ -155,6 +141,7 @@ void ConvertFile(std::string_view name, bool retried) {
     pass.NamedDirectory = IsOpen(Directory) ? &Directory : nullptr;
     pass.OwnScratchNames = true;
     pass.WatchNul = true;
+    pass.LeaveUnchanged = true;
     pass.DirectoryLater = true;
     PassBegin(pass);
 
@@ -178,25 +165,36 @@ void ConvertFile(std::string_view name, bool retried) {
         FailPass(pass, PassEnd::ReadFailed, -sparse, HandleHostError());
         return Refuse(pass);
     }
+    if (sparse > 0) {
+        // A hole reads as NUL bytes: the file is binary, however the disk
+        // holds its zeros.
+        FailPass(pass, PassEnd::Done);
+        if (GroupCount > 0) CommitGroup();
+        SayFailure(name, BinaryReason);
+        return;
+    }
     int64_t size = HandleSizeNow(pass.InHandle);
     // A link that led to another directory: its file is committed alone,
     // with its own directory's flush.
-    bool alone = sparse != 0 || size < 0 || size > SmallMax || pass.Output.Directory != &Directory;
+    bool alone = size < 0 || size > SmallMax || pass.Output.Directory != &Directory;
     if (alone && GroupCount > 0) CommitGroup();
 
-    if (!OpenOutput(pass)) {
-        if (TriedAgain(pass, name, retried)) return;
-        return Refuse(pass);
-    }
-    bool converted = sparse ? SparseWalk(pass) : ChunkLoop(pass);
-    if (!converted) {
+    // The output is made at the first byte that changes.
+    if (!ChunkLoop(pass)) {
         if (TriedAgain(pass, name, retried)) return;
         return Refuse(pass);
     }
     if (pass.HeldNul) {
         FailPass(pass, PassEnd::Done);
         if (GroupCount > 0) CommitGroup();
-        Say(name, "binary, left as it is");
+        SayFailure(name, BinaryReason);
+        return;
+    }
+    if (pass.OutHandle < 1) {
+        // Its converted text is its own: left as it is, with its inode,
+        // its times and its links.
+        CloseInput(pass);
+        EndPass(pass);
         return;
     }
     if (alone) {
@@ -221,30 +219,18 @@ void CheckMode(std::string_view mode) {
     if (CaseMode == '\0') FailRun("INVALID PARAMETER ", mode);
 }
 
-// The banner clears the screen that the lines were said on: the first of
-// them are said again below it.
-void SayAgain() {
-    if (LinesSaid == 0 || !FailuresOnTheScreen()) return;
-    ConsoleRefresh();
-    int kept = LinesSaid < RepeatMax ? LinesSaid : RepeatMax;
-    for (int i = 0; i < kept; ++i) SayFailure(View(RepeatName[i]), View(RepeatReason[i]));
-    if (LinesSaid > kept) {
-        char more[64];
-        int n = std::snprintf(more, sizeof more, "and %d more files not converted", LinesSaid - kept);
-        SayLine(std::string_view(more, static_cast<size_t>(n)));
-    }
-}
-
 }  // namespace
 
 void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char** argv) {
     CommandLineStart(argc, argv);
-    SignalsStart(MeterTakeAway);
-    RunEndStart();
+    ConsoleSignalsStart();
     // A signal, Ctrl-C among them, ends the batch as it ends any program,
     // so that a calling script stops too.
     BreakEndsAsSignal();
-    TerminalCarriesText(false, false);
+    // The batch leaves the terminal as it found it, as any tool that works
+    // on files does: its modes untouched (typed-ahead keys stay the
+    // shell's), nothing drawn, nothing but its lines on standard error.
+    TerminalLeftAlone();
     ConsoleStart();
     if (line.FileCount == 0) {
         SayLine(BatchUsage(program));
@@ -265,16 +251,12 @@ void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char*
         if (name == "-") {
             if (GroupCount > 0) CommitGroup();
             AnyNotConverted = true;
-            Say(name, BatchDashReason);
+            SayFailure(name, BatchDashReason);
             continue;
         }
         ConvertFile(name);
     }
     if (GroupCount > 0) CommitGroup();
     MeterBatchEnd();
-
-    DropTypedAhead();
-    DrawCredits();
-    SayAgain();
     ConsoleExit(AnyNotConverted ? ExitFailed : ExitDone);
 }

@@ -5,6 +5,6 @@
 #include "convert/BatchCommandLine.h"
 #include "convert/RunSettings.h"
 
-// Runs the batch that line names and ends the program: the banner once,
-// status 1 when a FILE was not converted.
+// Runs the batch that line names and ends the program: nothing said on
+// success, status 1 when a FILE was not converted.
 [[noreturn]] void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char** argv);

@@ -7,15 +7,14 @@
 #include "convert/RunPass.h"
 #include "convert/StreamFilter.h"
 #include "convert/TargetResolution.h"
-#include "mouse/MouseServices.h"
 #include "platform/CommandLine.h"
 #include "platform/FailureLine.h"
 #include "platform/files/PathServices.h"
 #include "platform/RunEnd.h"
 #include "platform/terminal/Console.h"
+#include "platform/terminal/ConsoleEnds.h"
 #include "platform/terminal/TerminalSession.h"
 #include "platform/Signals.h"
-#include "platform/terminal/ProgressMeter.h"
 
 namespace {
 
@@ -30,6 +29,7 @@ void ValidateMode(RunSettings& settings) {
 
 int RunProgram(ProgramKind program, int argc, char** argv) {
     FailureLineStart(program == ProgramKind::Caseconv ? "caseconv" : "mixcase");
+    ConsoleEndsStart();
     AnswerInfoRequest(program, argc, argv);
     BatchCommandLine batch = ParseBatchCommandLine(program, argc, argv);
     if (batch.IsBatch) RunBatch(program, batch, argc, argv);
@@ -40,12 +40,10 @@ int RunProgram(ProgramKind program, int argc, char** argv) {
     TextStreams streams = TextStreamsNamed(TargetParameter(program), OutputParameter(program));
     run.TextIn = streams.In;
     run.TextOut = streams.Out;
-    SignalsStart(MeterTakeAway);
-    RunEndStart();
+    ConsoleSignalsStart();
     if (run.TextOut) BreakEndsAsSignal();
     TerminalCarriesText(run.TextIn, run.TextOut);
     ConsoleStart();
-    MouseInit();
     ArgText(1, run.ModeArg);
     run.ArgTotal = ArgCount();
     if (program == ProgramKind::Mixcase) run.CaseMode = 'M';

@@ -2,6 +2,7 @@
 
 #include "fileio/HandleFiles.h"
 #include "platform/FailureLine.h"
+#include "platform/QuotedName.h"
 #include "platform/files/DosErrors.h"
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/PathServices.h"
@@ -43,7 +44,8 @@ int DosOfError(int error) { return error == 0 ? 0 : error == NotRegularFile ? Do
 // remove it.
 PathString TakenScratch;
 PathString Here;
-char ScratchReason[2 * PathMax + 200];
+PathString ScratchPath;
+char ScratchReason[QuotedNameMax(PathMax + 1) + 200];
 
 std::string_view TakenScratchReason() {
     size_t at = 0;
@@ -56,15 +58,16 @@ std::string_view TakenScratchReason() {
     DirectoryAndName taken = SplitDirectoryName(View(TakenScratch));
     put("the scratch file ");
     put(taken.Name);
-    put(" is there, from another run converting here or a killed one; if none is running, remove it: rm '");
-    // In the shell's own words: './' for the current directory, and each
-    // quote of the path closed, escaped and opened again.
+    put(" is there, from another run converting here or a killed one; if none is running, remove it: rm ");
+    // In the shell's own words, './' for the current directory, quoted as
+    // a name on the line is (so no byte of the path acts on the terminal).
     std::string_view directory = taken.Directory;
     ExpandPath("", Here);
     if (directory.empty() || directory == View(Here)) directory = "./";
-    for (char c : directory) put(c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1));
-    put(taken.Name);
-    put("'");
+    Assign(ScratchPath, directory);
+    Append(ScratchPath, taken.Name);
+    if (sizeof ScratchReason - at >= QuotedNameMax(View(ScratchPath).size()))
+        at += QuoteName(View(ScratchPath), ScratchReason + at);
     return {ScratchReason, at};
 }
 
@@ -109,6 +112,7 @@ void PassBegin(Pass& pass) {
     pass.Unstarted = 0;
     pass.UsedScratch = false;
     pass.HeldNul = false;
+    pass.Unwritten = 0;
     pass.Output.Directory = nullptr;
     pass.Outcome = {};
 }
@@ -259,6 +263,29 @@ bool StartPassMeter(Pass& pass) {
     return true;
 }
 
+namespace {
+
+// A chunk as it was read, for the pass that leaves an unchanged file alone.
+uint8_t Original[ChunkSize];
+
+// The input's first Unwritten bytes, which converted to themselves, into
+// the output just made.
+bool CopyUnwritten(Pass& pass) {
+    for (int64_t at = 0; at < pass.Unwritten;) {
+        int want = pass.Unwritten - at < ChunkSize ? static_cast<int>(pass.Unwritten - at) : ChunkSize;
+        int count = HandleReadAt(pass.InHandle, at, want, Original);
+        if (count < 0) return FailPass(pass, PassEnd::ReadFailed, -count, HandleHostError());
+        if (count != want) return FailPass(pass, PassEnd::Changed);  // cut short meanwhile
+        int written = HandleWriteFull(pass.OutHandle, count, Original);
+        if (written != count) return FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
+        at += count;
+    }
+    pass.Unstarted += pass.Unwritten;
+    return true;
+}
+
+}  // namespace
+
 int PassChunk(Pass& pass, int want, ChunkRead read) {
     uint8_t* place = pass.CaseMode == 'M' ? MixedView(Buffer) : UpDownView(Buffer);
     int count = read == ChunkRead::Whole ? HandleReadFull(pass.InHandle, want, place)
@@ -268,6 +295,7 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
         return -1;
     }
     if (pass.WatchNul && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
+    if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     Buffer.Length = static_cast<uint16_t>(count);
     if (pass.CaseMode == 'M') {
         Buffer.StartFlag = pass.WordStart;
@@ -276,6 +304,16 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
         UpcaseChunk(Buffer);
     } else {
         DowncaseChunk(Buffer);
+    }
+    if (count > 0 && pass.LeaveUnchanged && pass.OutHandle < 1) {
+        // No byte changed so far: no output yet. At the first chunk that
+        // changes, the output is made and the text before it, the input's
+        // own, copied in.
+        if (std::memcmp(Original, place, static_cast<size_t>(count)) == 0) {
+            pass.Unwritten += count;
+            return count;
+        }
+        if (!OpenOutput(pass) || !CopyUnwritten(pass)) return -1;
     }
     if (count > 0) {
         int written = HandleWriteFull(pass.OutHandle, count, place);

@@ -57,6 +57,9 @@ struct Pass {
     bool OwnScratchNames;
     bool DirectoryLater;    // the directory's flush is the caller's, after a group
     bool WatchNul;          // note a NUL byte read
+    // Make the output only once a byte changes: a file whose converted text
+    // is its own is left as it is, with no new file and no flush.
+    bool LeaveUnchanged;
 
     // The pass's own.
     int InHandle;
@@ -71,6 +74,7 @@ struct Pass {
     PassOutcome Outcome;
     bool HeldNul;            // with WatchNul: a chunk read held a NUL byte
     int64_t Unstarted;       // bytes written since the writeback last started
+    int64_t Unwritten;       // with LeaveUnchanged: bytes read that no conversion changed, not yet written
 };
 
 // Makes the pass's own part new, before its first step.
@@ -103,7 +107,8 @@ bool StartPassMeter(Pass& pass);
 enum class ChunkRead { Whole, Once };
 // One chunk through the pass: up to want bytes (at most ChunkSize) read,
 // converted in the pass's mode (Mixedcase carries the word state on) and
-// written. Returns the count, or -1 when the read or write failed the pass.
+// written; with LeaveUnchanged, the output made at the first chunk that
+// changes. Returns the count, or -1 when the read or write failed the pass.
 int PassChunk(Pass& pass, int want, ChunkRead read);
 
 // The commit, step by step: the replaced file's owner, mode and attributes

@@ -44,8 +44,14 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     // file's name in the output directory.
     int output = OutputParameter(settings.Program);
     bool named = settings.ArgTotal == output;
+    // The output directory is the start-up directory, which the host holds
+    // for the process itself: a name relative to it can be redirected by
+    // no directory of its path swapped for a link.
     if (named) ArgText(output, pass.OutputName);
-    else Join(pass.OutputName, settings.OutputDir, fileName);
+    else Assign(pass.OutputName, fileName);
+    // A start-up directory the host cannot name (deeper than its limit, or
+    // removed) takes no file, as no path could be formed for it.
+    if (!named && settings.OutputDir.Overflow) pass.OutputName.Overflow = true;
     // The output is the input's own name: the file it replaces can then
     // only be the file read.
     if (named) ExpandPath(View(pass.OutputName), Expanded);
@@ -54,6 +60,7 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
                           : View(inputDir) == View(settings.OutputDir));
     pass.NamedDirectory = nullptr;
     pass.OwnScratchNames = false;
+    pass.LeaveUnchanged = false;
     pass.CaseMode = settings.CaseMode;
     pass.AskMode = settings.ArgTotal == 0 && settings.Program == ProgramKind::Caseconv ? ModePrompt : nullptr;
     pass.TextIn = settings.TextIn;
@@ -68,7 +75,11 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     // input itself.
     if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0 && pass.TextOut)
         reason = "standard output is the input file itself";
-    NoteFailure(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
+    // A standard stream is named in words, a file by its name.
+    if (inputFailed ? pass.TextIn : pass.TextOut)
+        NoteFailureInWords(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
+    else
+        NoteFailure(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
     switch (outcome.End) {
     case PassEnd::Done: return;
     case PassEnd::RenameFailed: NoteIoError(outcome.DosCode); return;

@@ -82,6 +82,18 @@ int HandleReadFull(int handle, int count, void* buffer) {
     return total;
 }
 
+int HandleReadAt(int handle, int64_t at, int count, void* buffer) {
+    unsigned char* p = static_cast<unsigned char*>(buffer);
+    int total = 0;
+    while (total < count) {
+        int n = HostReadAt(handle, at + total, p + total, count - total);
+        if (n < 0) return n;
+        if (n == 0) break;
+        total += n;
+    }
+    return total;
+}
+
 int HandleWriteFull(int handle, int count, const void* buffer) {
     const unsigned char* p = static_cast<const unsigned char*>(buffer);
     int total = 0;

@@ -51,6 +51,8 @@ int64_t HandleSizeNow(int handle);
 // Reads until count bytes or the end of the file; the count read, or a
 // negated DOS code.
 int HandleReadFull(int handle, int count, void* buffer);
+// The same from the file's offset at on, its position left alone.
+int HandleReadAt(int handle, int64_t at, int count, void* buffer);
 // Writes all count bytes, over short writes; count, or a negated DOS code
 // (a write that takes nothing is a full disk).
 int HandleWriteFull(int handle, int count, const void* buffer);

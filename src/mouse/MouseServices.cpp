@@ -52,5 +52,4 @@ void MouseRatio(int16_t horizontal, int16_t vertical) {
     Call(15, static_cast<uint16_t>(horizontal), static_cast<uint16_t>(vertical));
 }
 
-// Resets the driver once at start-up; the answer is asked again later.
-void MouseInit() { MouseReset(); }
+void MouseDisable() { Call(0x1F); }

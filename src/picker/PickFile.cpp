@@ -77,15 +77,7 @@ uint8_t PeekKey() {
     return key.CharCode;
 }
 
-// Returns when a key waits or a button is down; click: the buttons held,
-// 0 for a key. column and row: the pointer's cell of the click.
-void WaitKeyOrClick(int16_t& column, int16_t& row, uint16_t& click) {
-    click = static_cast<uint16_t>(MouseReset());
-    if (click == 0) {
-        while (!KeyWaiting()) {
-        }
-        return;
-    }
+void WaitWithMouse(int16_t& column, int16_t& row, uint16_t& click) {
     // A button still down from before the reset clicks the cell the pair held.
     MouseMoveTo(column, row);
     MouseShow();
@@ -98,6 +90,21 @@ void WaitKeyOrClick(int16_t& column, int16_t& row, uint16_t& click) {
         if (click != 0) return;
         click = MouseState(column, row);
     }
+}
+
+// Returns when a key waits or a button is down; click: the buttons held,
+// 0 for a key. column and row: the pointer's cell of the click. The
+// terminal reports clicks only meanwhile: a run killed during a
+// conversion leaves none turned on.
+void WaitKeyOrClick(int16_t& column, int16_t& row, uint16_t& click) {
+    click = static_cast<uint16_t>(MouseReset());
+    if (click == 0) {
+        while (!KeyWaiting()) {
+        }
+        return;
+    }
+    WaitWithMouse(column, row, click);
+    MouseDisable();
 }
 
 // What one call of the picker keeps from page to page.

@@ -1,17 +1,25 @@
 #include "platform/FailureLine.h"
 
-#include "platform/terminal/ProgressMeter.h"
+#include "platform/QuotedName.h"
+#include "platform/ShortString.h"
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 char Program[32] = "caseconv";
+void (*ClearsFirst)() = nullptr;
+
+// A name is cut to the longest path the host takes before it is quoted,
+// so the line holds any name whole, with its reason.
+constexpr size_t NameRoom = PathMax + 1;
+constexpr size_t ReasonRoom = QuotedNameMax(NameRoom) + 256;  // one that names a path too
+char Line[sizeof Program + QuotedNameMax(NameRoom) + ReasonRoom + 8];
 
 void WriteAll(const char* data, size_t length) {
+    if (ClearsFirst != nullptr) ClearsFirst();
     while (length > 0) {
         ssize_t n = write(STDERR_FILENO, data, length);
         if (n < 0 && errno == EINTR) continue;
@@ -19,6 +27,24 @@ void WriteAll(const char* data, size_t length) {
         data += n;
         length -= static_cast<size_t>(n);
     }
+}
+
+void Say(std::string_view subject, bool quoted, std::string_view reason) {
+    // One write, so lines of programs running side by side never interleave.
+    size_t at = 0;
+    auto put = [&](std::string_view text) {
+        std::memcpy(Line + at, text.data(), text.size());
+        at += text.size();
+    };
+    put(Program);
+    put(": ");
+    subject = subject.substr(0, NameRoom);
+    if (quoted) at += QuoteName(subject, Line + at);
+    else put(subject);
+    put(": ");
+    put(reason.substr(0, ReasonRoom));
+    Line[at++] = '\n';
+    WriteAll(Line, at);
 }
 
 }  // namespace
@@ -29,43 +55,17 @@ void FailureLineStart(std::string_view program) {
     Program[n] = '\0';
 }
 
-void SayFailure(std::string_view name, std::string_view reason) {
-    MeterTakeAway();
-    // One write, so lines of programs running side by side never interleave.
-    char line[4096];
-    size_t at = 0;
-    auto put = [&](std::string_view text) {
-        size_t room = sizeof line - 1 - at;
-        size_t n = text.size() < room ? text.size() : room;
-        std::memcpy(line + at, text.data(), n);
-        at += n;
-    };
-    // A name too long for the line is cut, so the reason always shows.
-    size_t fixed = std::strlen(Program) + 4 + reason.size();
-    size_t room = fixed < sizeof line - 1 ? sizeof line - 1 - fixed : 0;
-    put(Program);
-    put(": ");
-    put(name.substr(0, room));
-    put(": ");
-    put(reason);
-    line[at++] = '\n';
-    WriteAll(line, at);
-}
+void FailureLineClearsFirst(void (*takeAway)()) { ClearsFirst = takeAway; }
+
+void SayFailure(std::string_view name, std::string_view reason) { Say(name, true, reason); }
+
+void SayFailureInWords(std::string_view words, std::string_view reason) { Say(words, false, reason); }
 
 void SayLine(std::string_view text) {
-    MeterTakeAway();
-    char line[4096];
-    size_t n = text.size() < sizeof line - 1 ? text.size() : sizeof line - 1;
-    std::memcpy(line, text.data(), n);
-    line[n++] = '\n';
-    WriteAll(line, n);
-}
-
-bool FailuresOnTheScreen() {
-    struct stat out, err;
-    if (!isatty(STDOUT_FILENO) || !isatty(STDERR_FILENO)) return false;
-    if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0) return false;
-    return out.st_rdev == err.st_rdev;
+    size_t n = text.size() < sizeof Line - 1 ? text.size() : sizeof Line - 1;
+    std::memcpy(Line, text.data(), n);
+    Line[n++] = '\n';
+    WriteAll(Line, n);
 }
 
 std::string_view HostReason(int hostError) {

@@ -6,13 +6,18 @@
 
 // The program's name for every line; once, at start-up.
 void FailureLineStart(std::string_view program);
-// Writes the line now; a progress meter showing goes first.
+// What must leave the terminal before a line is written (the progress
+// meter), registered by the run.
+void FailureLineClearsFirst(void (*takeAway)());
+// Writes the line now. The name is a file's, quoted as the shell would
+// read it back wherever it holds a byte the shell or the terminal would
+// act on (QuotedName.h), so the line stays one line.
 void SayFailure(std::string_view name, std::string_view reason);
+// The same line about the program's own words ("write error", "standard
+// input"), written as they stand.
+void SayFailureInWords(std::string_view words, std::string_view reason);
 // A line of the program's own on standard error, as it stands (a usage).
 void SayLine(std::string_view line);
-// True when standard error is the terminal that standard output draws on,
-// so that a screen cleared there also clears the lines said.
-bool FailuresOnTheScreen();
 // The host's own words for its error (an errno value), such as "No such
 // file or directory".
 std::string_view HostReason(int hostError);

@@ -4,9 +4,6 @@
 #include "platform/FailureLine.h"
 #include "platform/Signals.h"
 #include "platform/files/ScratchFiles.h"
-#include "platform/terminal/Console.h"
-#include "platform/terminal/Keyboard.h"
-#include "platform/terminal/TerminalSession.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,10 +23,18 @@ struct NotedFailure {
     char Reason[512];
     uint16_t NameLength;
     uint16_t ReasonLength;
+    bool InWords;  // the program's own words, not a name
 };
 constexpr int NotedCapacity = 4;
 NotedFailure Noted[NotedCapacity];
 int NotedCount = 0;
+
+// Until the run registers its console, nothing is shown there.
+void Nothing() {}
+void NothingText(std::string_view) {}
+void NothingHeld(bool) {}
+int NoError() { return 0; }
+RunEndConsole Console = {NothingText, Nothing, NothingHeld, Nothing, Nothing, NoError};
 
 uint16_t CopyCut(char* to, size_t room, std::string_view text) {
     size_t n = text.size() < room ? text.size() : room;
@@ -40,46 +45,53 @@ uint16_t CopyCut(char* to, size_t room, std::string_view text) {
 void SayNotedFailures() {
     for (int i = 0; i < NotedCount; ++i) {
         const NotedFailure& f = Noted[i];
-        SayFailure(std::string_view(f.Name, f.NameLength), std::string_view(f.Reason, f.ReasonLength));
+        std::string_view name(f.Name, f.NameLength), reason(f.Reason, f.ReasonLength);
+        if (f.InWords) SayFailureInWords(name, reason);
+        else SayFailure(name, reason);
     }
     NotedCount = 0;
 }
 
 // Output that did not reach standard output, said as the host's own tools
 // say it.
-void NoteWriteError(int error) { NoteFailure("write error", HostReason(error)); }
+void NoteWriteError(int error) { NoteFailureInWords("write error", HostReason(error)); }
+
+void Note(std::string_view name, std::string_view reason, bool inWords) {
+    if (NotedCount == NotedCapacity) return;
+    NotedFailure& f = Noted[NotedCount++];
+    f.NameLength = CopyCut(f.Name, sizeof f.Name, name);
+    f.ReasonLength = CopyCut(f.Reason, sizeof f.Reason, reason);
+    f.InWords = inWords;
+}
 
 // "^C" on its own line, with the pass's file removed first.
 void SayBreak() {
     RemoveEveryScratch();
     NoteIoError(0);
-    WriteText("^C");
-    EndLine();
+    Console.Write("^C");
+    Console.EndLine();
 }
 
 }  // namespace
 
-void RunEndStart() { KeyboardOnBreak(InterruptExit, BreakExit); }
+void RunEndStart(const RunEndConsole& console) { Console = console; }
 
 void NoteIoError(int code) {
     PendingIoError = code;
-    HoldConsoleIo(code != 0);
+    Console.HoldIo(code != 0);
 }
 
-void NoteFailure(std::string_view name, std::string_view reason) {
-    if (NotedCount == NotedCapacity) return;
-    NotedFailure& f = Noted[NotedCount++];
-    f.NameLength = CopyCut(f.Name, sizeof f.Name, name);
-    f.ReasonLength = CopyCut(f.Reason, sizeof f.Reason, reason);
-}
+void NoteFailure(std::string_view name, std::string_view reason) { Note(name, reason, false); }
+
+void NoteFailureInWords(std::string_view words, std::string_view reason) { Note(words, reason, true); }
 
 __attribute__((noinline)) void CheckIo() {
     // Output that did not reach standard output fails the run; it is no
     // file operation of the program's, so it has no runtime error report.
-    int error = TakeOutputError();
+    int error = Console.TakeOutputError();
     if (error != 0 && PendingIoError == 0) {
         RemoveEveryScratch();
-        HoldConsoleIo(true);
+        Console.HoldIo(true);
         NoteWriteError(error);
         ConsoleExit(ExitFailed);
     }
@@ -96,8 +108,8 @@ void RuntimeErrorExit(int code, uint32_t location) {
     char report[64];
     int n = std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", code,
                           static_cast<unsigned>((location >> 16) & 0xFFFF), static_cast<unsigned>(location & 0xFFFF));
-    WriteText(std::string_view(report, static_cast<size_t>(n)));
-    EndLine();
+    Console.Write(std::string_view(report, static_cast<size_t>(n)));
+    Console.EndLine();
     ConsoleExit(code);
 }
 
@@ -108,25 +120,25 @@ void BreakExit() {
 
 void InterruptExit() {
     SayBreak();
-    ConsoleRefresh();
-    TerminalRestore();
+    Console.Refresh();
+    Console.GiveBack();
     SayNotedFailures();
     EndByInterrupt();
 }
 
 void FailRun(std::string_view message, std::string_view detail) {
-    WriteText(message);
-    if (!detail.empty()) WriteText(detail);
-    EndLine();
+    Console.Write(message);
+    if (!detail.empty()) Console.Write(detail);
+    Console.EndLine();
     CheckIo();
     ConsoleExit(ExitFailed);
 }
 
 void ConsoleExit(int code) {
-    ConsoleRefresh();  // takes a meter away first
-    TerminalRestore();
+    Console.Refresh();  // takes a meter away first
+    Console.GiveBack();
     // A normal end whose last output failed is no success.
-    int error = TakeOutputError();
+    int error = Console.TakeOutputError();
     if (code == ExitDone && error != 0) {
         NoteWriteError(error);
         code = ExitFailed;

@@ -11,10 +11,20 @@ constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
 constexpr int ExitBreak = 255;  // the end of keyboard input
 
-// Makes Ctrl-C among the keys end the run through InterruptExit, and a
-// wait at the end of keyboard input through BreakExit. Called once at
-// start-up.
-void RunEndStart();
+// What the run's end does on the console, registered by the run, so that
+// it needs know nothing of the terminal.
+struct RunEndConsole {
+    void (*Write)(std::string_view text);  // a message's text on the console
+    void (*EndLine)();
+    void (*HoldIo)(bool held);  // the console drops its output while an error waits
+    void (*Refresh)();          // what changed sent to the terminal, a meter taken away
+    void (*GiveBack)();         // the terminal as it was, for good
+    int (*TakeOutputError)();   // the first failed write to standard output since the last call, or 0
+};
+// Called once at start-up. The run also makes Ctrl-C among the keys end
+// it through InterruptExit, and a wait at the end of keyboard input
+// through BreakExit.
+void RunEndStart(const RunEndConsole& console);
 // Keeps code for the next CheckIo; until then the console writes nothing
 // and the keyboard's polls find nothing, as after any failed I/O.
 void NoteIoError(int code);
@@ -37,7 +47,10 @@ void CheckIo();
 // Keeps the failure line "PROGRAM: NAME: REASON" for the end of the run,
 // where it is written to standard error after the terminal is given back,
 // so no clear of the screen takes it away. A few are kept; more are dropped.
+// The name is quoted as SayFailure quotes it.
 void NoteFailure(std::string_view name, std::string_view reason);
+// The same for the program's own words ("standard input"), as they stand.
+void NoteFailureInWords(std::string_view words, std::string_view reason);
 
 // Prints one plain failure line and ends with ExitFailed.
 [[noreturn]] void FailRun(std::string_view message, std::string_view detail = {});

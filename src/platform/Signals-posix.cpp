@@ -3,8 +3,6 @@
 #include "platform/SignalSet-posix.h"
 #include "platform/files/ScratchFiles.h"
 
-#include "platform/terminal/TerminalSession.h"
-
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -15,8 +13,11 @@ namespace {
 
 volatile sig_atomic_t BreakAsSignal = 0;
 
-void Nothing() {}
-void (*TakeAway)() = Nothing;
+SignalTerminal Terminal{};
+
+void Call(void (*step)()) {
+    if (step != nullptr) step();
+}
 
 void Install(int signal, void (*handler)(int), void (*informed)(int, siginfo_t*, void*) = nullptr) {
     struct sigaction action;
@@ -55,14 +56,11 @@ void RaiseWithDefaultAction(int signal) {
 void OnEndingSignal(int signal) {
     int saved = errno;
     RemoveEveryScratch();
-    TakeAway();
-    if (signal == SIGINT && !BreakAsSignal) {
-        // Ctrl-C is the Ctrl-Break end: "^C", and then the signal's own
-        // end, so a calling shell's loop stops as well.
-        if (OutputIsDrawn()) TerminalWrite("^C\r\n", 4);
-        else TerminalWrite("^C\n", 3);
-    }
-    TerminalRestore();
+    Call(Terminal.TakeAway);
+    // Ctrl-C is the Ctrl-Break end: "^C", and then the signal's own end, so
+    // a calling shell's loop stops as well.
+    if (signal == SIGINT && !BreakAsSignal) Call(Terminal.SayBreak);
+    Call(Terminal.GiveBack);
     // End as the signal would have ended an ordinary program.
     RaiseWithDefaultAction(signal);
     errno = saved;
@@ -81,29 +79,29 @@ void OnFileSizeSignal(int signal, siginfo_t* info, void*) {
 void OnSuspend(int) {
     int saved = errno;
     // The shell's lines go where the meter stood; after fg it comes back.
-    TakeAway();
-    TerminalStepAside();
+    Call(Terminal.TakeAway);
+    Call(Terminal.StepAside);
     RaiseWithDefaultAction(SIGTSTP);
     // Here again after fg.
     Install(SIGTSTP, OnSuspend);
-    TerminalReenter();
-    NoteRedrawRequest();
+    Call(Terminal.Reenter);
+    Call(Terminal.Redraw);
     errno = saved;
 }
 
 void OnContinue(int) {
     int saved = errno;
-    TerminalReenter();
-    NoteRedrawRequest();
+    Call(Terminal.Reenter);
+    Call(Terminal.Redraw);
     errno = saved;
 }
 
-void OnResize(int) { NoteRedrawRequest(); }
+void OnResize(int) { Call(Terminal.Redraw); }
 
 }  // namespace
 
-void SignalsStart(void (*takeAway)()) {
-    if (takeAway != nullptr) TakeAway = takeAway;
+void SignalsStart(const SignalTerminal& terminal) {
+    Terminal = terminal;
     for (int s : EndingSignals)
         if (!InheritedIgnored(s)) Install(s, OnEndingSignal, s == SIGXFSZ ? OnFileSizeSignal : nullptr);
     if (!InheritedIgnored(SIGTSTP)) Install(SIGTSTP, OnSuspend);

@@ -2,9 +2,18 @@
 // the scratch files away first.
 #pragma once
 
-// takeAway: what must leave the terminal before the program ends or
-// stops (the progress meter); safe in a signal handler.
-void SignalsStart(void (*takeAway)());
+// What the handlers do to the terminal, registered by the run, so that
+// the signals need know nothing of it. Each is safe in a signal handler;
+// a null one does nothing.
+struct SignalTerminal {
+    void (*TakeAway)();   // what must leave before the program ends or stops (the meter)
+    void (*SayBreak)();   // "^C", for Ctrl-C where it ends with one
+    void (*GiveBack)();   // the terminal as it was, for good
+    void (*StepAside)();  // the same for a stop (Ctrl-Z)
+    void (*Reenter)();    // the program's modes again, after fg
+    void (*Redraw)();     // the screen drawn anew at the next wait (a resize, a resume)
+};
+void SignalsStart(const SignalTerminal& terminal);
 // Ctrl-C ends the program as the signal itself does, with no "^C": for a
 // run whose standard output carries the text, where nothing more may go.
 void BreakEndsAsSignal();

@@ -154,7 +154,8 @@ TEST_F(ExitStatus, InATerminal) {
         std::string says = c.Says.substr(0, c.Says.find_last_not_of(" \n") + 1);
         ASSERT_TRUE(t.WaitForText(says)) << t.Capture();
         EXPECT_EQ(t.ExitStatus(), c.Status) << t.Capture();
-        std::string line = ProgramName(c.Program) + ": " + c.Name + ": " + c.Reason;
+        // An empty name shows as the shell would read it back.
+        std::string line = ProgramName(c.Program) + ": " + (c.Name.empty() ? "''" : c.Name) + ": " + c.Reason;
         if (line.size() < 80) {
             // A line of a path too long fills the screen: the banner scrolls away.
             if (c.EndsInBanner) {

@@ -27,7 +27,6 @@ namespace {
 
 constexpr long long KiB = 1024;
 constexpr long long MiB = 1024 * KiB;
-constexpr long long Slack = 64 * KiB;  // the block sizes a file system may round to
 
 // A sparse file whose data lies in whole 64 KiB blocks of text, so that no
 // file system's idea of a data block holds a zero byte: holes at the start,
@@ -146,7 +145,7 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
          "the scratch file !0!1!2!3 is there, from another run converting here or a killed one; "
          "if none is running, remove it: rm '"},
         {"empty.txt", Converts, "empty.txt", "", false, ""},
-        {"sparse.bin", Converts, "sparse.bin", "", true, ""},
+        {"sparse.bin", Binary, "", "", true, ""},  // its holes read as NUL bytes
         {"nul-start.txt", Binary, "", "", false, ""},
         {"nul-middle.txt", Binary, "", "", false, ""},
         {"nul-end.txt", Binary, "", "", false, ""},
@@ -174,15 +173,10 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
 
     // The converted files hold what single runs of their texts leave.
     Snapshot expected = TakeSnapshot(Work);
-    long long sparseAllocated = -1;
     for (const Entry& e : entries) {
         if (e.End != Converts || e.Holds.empty()) continue;
-        SingleResult single = SingleRun(CASECONV_PATH, {"u"}, [&](const std::string& path) {
-            if (e.Sparse) MakeSparse(path);
-            else WriteFileBytes(path, e.Bytes);
-        });
+        SingleResult single = SingleRun(CASECONV_PATH, {"u"}, [&](const std::string& path) { WriteFileBytes(path, e.Bytes); });
         expected[e.Holds].Bytes = single.Bytes;
-        if (e.Sparse) sparseAllocated = single.Allocated;
     }
 
     std::vector<std::string> args = {"u"};
@@ -195,9 +189,9 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
     Outcome o = RunFault(run);
 
     EXPECT_EQ(o.Result.ExitCode, 1) << o.Result.Err;
-    EXPECT_EQ(o.Result.Out, Banner) << "the banner once, at the end";
+    EXPECT_EQ(o.Result.Out, "") << "nothing on standard output";
     EXPECT_EQ(DescribeChanges(expected, TakeSnapshot(Work)), "") << "only the files converted changed";
-    EXPECT_LE(Allocated(At("sparse.bin")), sparseAllocated + Slack) << "the holes kept";
+    EXPECT_LT(Allocated(At("sparse.bin")), SparseSize) << "left as it is, holes and all";
     struct stat st;
     ASSERT_EQ(lstat(At("link.txt").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link kept";
@@ -226,6 +220,25 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
     EXPECT_EQ(o.Sanitizer, "");
 }
 
+// The same bytes, 4 KiB of text and then 1 MiB of zeros, are binary in
+// the batch whether the zeros are written out or a hole; a single run
+// still converts the sparse one.
+TEST_F(InPlaceBatch, AFileWithHolesIsBinaryAsItsZerosWrittenOutAre) {
+    const std::string text = SampleText(4 * KiB);
+    WriteFileBytes(At("zeros.txt"), text + std::string(1 * MiB, '\0'));
+    WriteFileBytes(At("hole.txt"), text);
+    ASSERT_EQ(truncate(At("hole.txt").c_str(), static_cast<off_t>(4 * KiB + 1 * MiB)), 0);
+    Snapshot before = TakeSnapshot(Work);
+    Outcome o = Batch({"-i", "u", "hole.txt", "zeros.txt"});
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "caseconv: hole.txt: binary, left as it is\ncaseconv: zeros.txt: binary, left as it is\n");
+    EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Work)), "");
+    EXPECT_EQ(o.Sanitizer, "");
+    o = Batch({"u", "hole.txt"});
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(ReadFileBytes(At("hole.txt")), Converted(text, 'U') + std::string(1 * MiB, '\0'));
+}
+
 // Every parameter after the mode is a file name as it stands; only "-"
 // alone names none, and the batch goes on after its line.
 TEST_F(InPlaceBatch, NamesThatStartWithADashAreFiles) {
@@ -235,7 +248,7 @@ TEST_F(InPlaceBatch, NamesThatStartWithADashAreFiles) {
     EXPECT_EQ(o.Result.ExitCode, 1);
     EXPECT_EQ(o.Result.Err,
               "caseconv: -: the filter converts nothing in place; name a file, or ./- for a file named -\n");
-    EXPECT_EQ(o.Result.Out, Banner);
+    EXPECT_EQ(o.Result.Out, "");
     for (const std::string& n : names) EXPECT_EQ(ReadFileBytes(At(n)), SampleDown) << n;
     EXPECT_EQ(ListDirectory(Work).size(), names.size()) << "no scratch file left";
 }
@@ -281,7 +294,7 @@ TEST_F(InPlaceBatch, EachFileIsConvertedAsByASingleRun) {
     Outcome o = Batch({"--in-place", "a.txt", "b.txt"}, MIXCASE_PATH);
     EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
     EXPECT_EQ(o.Result.Err, "");
-    EXPECT_EQ(o.Result.Out, Banner);
+    EXPECT_EQ(o.Result.Out, "");
     EXPECT_EQ(ReadFileBytes(At("a.txt")), "Abc Hel");
     EXPECT_EQ(ReadFileBytes(At("b.txt")), "Lo World");
 
@@ -307,7 +320,7 @@ TEST_F(InPlaceBatch, TenThousandFilesInOneBatch) {
     Outcome o = Batch(args);
     EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err.substr(0, 2000);
     EXPECT_EQ(o.Result.Err.substr(0, 2000), "");
-    EXPECT_EQ(o.Result.Out, Banner);
+    EXPECT_EQ(o.Result.Out, "");
     std::vector<std::string> left = ListDirectory(Work);
     ASSERT_EQ(left.size(), static_cast<size_t>(Count)) << "no scratch file left";
     int wrong = 0;
@@ -355,7 +368,7 @@ TEST_F(InPlaceBatch, AGroupMemberThatFailsLeavesTheOthersConverted) {
                           StracePrefix(traces / "trace", {}, {"trace=fsync,renameat2", fault}));
         EXPECT_EQ(o.Result.ExitCode, 1);
         EXPECT_EQ(o.Result.Err, "caseconv: b.txt: Input/output error\n");
-        EXPECT_EQ(o.Result.Out, Banner);
+        EXPECT_EQ(o.Result.Out, "");
         EXPECT_EQ(ReadFileBytes(At("a.txt")), Converted("a.txt " + Sample, 'U'));
         EXPECT_EQ(ReadFileBytes(At("b.txt")), "b.txt " + Sample) << "as it was";
         EXPECT_EQ(ReadFileBytes(At("c.txt")), Converted("c.txt " + Sample, 'U'));
@@ -398,6 +411,130 @@ TEST_F(InPlaceBatch, SignalLeavesTheFileUnderWayAsItWas) {
         EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
         for (auto& [name, text] : files) unlink(At(name).c_str());
     }
+}
+
+// Several small files in flight, not yet under their names, when the
+// signal comes: every scratch file goes and every file keeps its old text.
+TEST_F(InPlaceBatch, SignalWithSeveralNewTextsInFlightLeavesNoScratchFile) {
+    SKIP_UNLESS_STRACE();
+    std::vector<std::string> args = {"-i", "u"};
+    for (int i = 0; i < 5; ++i) {
+        std::string name = "f" + std::to_string(i) + ".txt";
+        WriteFileBytes(At(name), SampleText(2000 + i));
+        args.push_back(name);
+    }
+    Snapshot before = TakeSnapshot(Work);
+    TempDir traces;
+    FaultRun run;
+    run.Args = args;
+    run.Directory = Work;
+    // Held at the last file's first read: the four before it are in flight
+    // (its own new text is made once its first chunk is converted).
+    run.Prefix = StracePrefix(traces / "trace", {At("f4.txt")}, {"trace=read", "inject=read:delay_enter=30000000"});
+    run.UnderStrace = true;
+    LogDirectory logs;
+    Started started = StartInBackground(run, logs.Path());
+    pid_t program = TraceeOf(started.Pid, CASECONV_PATH, 5000);
+    ASSERT_GT(program, 0);
+    auto inFlight = [&] {
+        int n = 0;
+        for (const std::string& name : ListDirectory(Work)) n += name.rfind(Scratch, 0) == 0;
+        return n;
+    };
+    ASSERT_TRUE(WaitUntil([&] { return inFlight() == 4; }, 20000)) << "scratch files: " << inFlight();
+    kill(program, SIGTERM);
+    ProgramResult r = WaitForEnd(started);
+    EXPECT_EQ(r.Signal, SIGTERM) << "status " << r.ExitCode << ", " << r.Err;
+    EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Work)), "");
+    EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
+}
+
+// A file reached twice in one batch (a hard link, a symbolic link, another
+// spelling of its name) is converted as two single runs one after the other
+// would convert it: both succeed.
+TEST_F(InPlaceBatch, AFileReachedTwiceIsConvertedAsTwoSingleRunsWould) {
+    WriteFileBytes(At("a.txt"), Sample);
+    ASSERT_EQ(link(At("a.txt").c_str(), At("h.txt").c_str()), 0);
+    ASSERT_EQ(symlink("a.txt", At("s.txt").c_str()), 0);
+    Outcome o = Batch({"-i", "m", "a.txt", "h.txt", "s.txt", "./a.txt"});
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "");
+    EXPECT_EQ(ReadFileBytes(At("a.txt")), Converted(Sample, 'M'));
+    EXPECT_EQ(ReadFileBytes(At("h.txt")), Converted(Sample, 'M'));
+    struct stat st;
+    ASSERT_EQ(lstat(At("s.txt").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"a.txt", "h.txt", "s.txt"}));
+}
+
+// The batch's own scratch names are its own: one left by a killed batch
+// whose process number has come round again is passed by, not a reason to
+// refuse a file, and stays as it was.
+TEST_F(InPlaceBatch, ALeftoverOfItsOwnProcessNumberIsPassedBy) {
+    WriteFileBytes(At("a.txt"), Sample);
+    WriteFileBytes(At("b.txt"), Sample);
+    FaultRun run;
+    run.Program = "/bin/bash";
+    run.Args = {"-c", "printf 'stale\\n' > \"!0!1!2!3.$$.0\"; exec \"$0\" -i u a.txt b.txt", CASECONV_PATH};
+    run.Directory = Work;
+    Outcome o = RunFault(run);
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "");
+    EXPECT_EQ(ReadFileBytes(At("a.txt")), Converted(Sample, 'U'));
+    EXPECT_EQ(ReadFileBytes(At("b.txt")), Converted(Sample, 'U'));
+    std::vector<std::string> left = ListDirectory(Work);
+    ASSERT_EQ(left.size(), 3u);
+    EXPECT_EQ(ReadFileBytes(At(left[0])), "stale\n") << left[0];
+}
+
+// The directory's flush after the renames fails: the files have their new
+// texts but not for good, and the run fails naming each.
+TEST_F(InPlaceBatch, ADirectoryFlushThatFailsFailsTheRun) {
+    SKIP_UNLESS_STRACE();
+    for (const char* n : {"a.txt", "b.txt"}) WriteFileBytes(At(n), Sample);
+    TempDir traces;
+    Outcome o = Batch({"-i", "u", "a.txt", "b.txt"}, CASECONV_PATH,
+                      StracePrefix(traces / "trace", {Work}, {"trace=fsync", "inject=fsync:error=EIO"}));
+    EXPECT_EQ(o.Result.ExitCode, 1);
+    EXPECT_EQ(o.Result.Err, "caseconv: a.txt: Input/output error\ncaseconv: b.txt: Input/output error\n");
+    EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(o.Sanitizer, "");
+}
+
+// A file whose converted text is its own is left untouched: no new file,
+// the same inode, times and links; a file that changes only after its
+// first chunks is converted whole, those chunks copied in as they were.
+TEST_F(InPlaceBatch, AFileThatConvertsToItselfIsLeftUntouched) {
+    const std::string upper = Converted(SampleText(100000), 'U');
+    const std::string lateChange = upper + "the end in lower case\n";  // four chunks, the last changes
+    WriteFileBytes(At("same.txt"), Converted(Sample, 'U'));
+    ASSERT_EQ(link(At("same.txt").c_str(), At("link.txt").c_str()), 0);
+    WriteFileBytes(At("large.txt"), upper);
+    WriteFileBytes(At("late.txt"), lateChange);
+    WriteFileBytes(At("empty.txt"), "");
+    struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    struct stat before[3];
+    const char* untouched[] = {"same.txt", "large.txt", "empty.txt"};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(utimensat(AT_FDCWD, At(untouched[i]).c_str(), old, 0), 0);
+        ASSERT_EQ(stat(At(untouched[i]).c_str(), &before[i]), 0);
+    }
+    Outcome o = Batch({"-i", "u", "same.txt", "large.txt", "late.txt", "empty.txt"});
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "");
+    for (int i = 0; i < 3; ++i) {
+        struct stat after;
+        ASSERT_EQ(stat(At(untouched[i]).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before[i].st_ino) << untouched[i];
+        EXPECT_EQ(after.st_mtim.tv_sec, before[i].st_mtim.tv_sec) << untouched[i];
+        EXPECT_EQ(after.st_ctim.tv_sec, before[i].st_ctim.tv_sec) << untouched[i];
+        EXPECT_EQ(after.st_ctim.tv_nsec, before[i].st_ctim.tv_nsec) << untouched[i];
+    }
+    struct stat same;
+    ASSERT_EQ(stat(At("same.txt").c_str(), &same), 0);
+    EXPECT_EQ(same.st_nlink, 2u) << "the hard link stays one file";
+    EXPECT_TRUE(ReadFileBytes(At("late.txt")) == Converted(lateChange, 'U'));
+    EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"empty.txt", "large.txt", "late.txt", "link.txt", "same.txt"}));
 }
 
 constexpr int MeterFiles = 10;
@@ -481,7 +618,54 @@ TEST_F(BatchMeter, OnATerminalTheMeterCountsTheFilesAndGoes) {
     EXPECT_EQ(t.ExitStatus(20000), 0) << t.Capture();
     std::string screen = t.Capture();
     for (const std::string& row : ScreenRows(screen)) EXPECT_FALSE(IsBatchMeter(row)) << "the meter is gone\n" << screen;
-    EXPECT_NE(screen.find("QOZ"), std::string::npos) << "the banner at the end\n" << screen;
+    EXPECT_EQ(screen.find("QOZ"), std::string::npos) << "no banner\n" << screen;
+    ExpectAllConverted();
+}
+
+// The batch leaves the terminal as it found it, as `sed -i` does: what the
+// screen showed before stays, a failure shows once, when it happens, and
+// a line typed ahead is left for the shell. (The line is typed before the
+// batch starts: typed during it, the terminal's own echo lands on the
+// meter's line.)
+TEST_F(BatchMeter, OnATerminalTheScreenStaysAndTypedTextIsTheShells) {
+    SKIP_UNLESS_TMUX();
+    SKIP_UNLESS(std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") == 0,
+                "strace cannot trace its grandparent here (ptrace restricted)");
+    TmuxTerminal t;
+    TmuxOptions options;
+    options.WorkingDirectory = Work;
+    options.Environment = SanitizerSettings(Logs.Path(), true);
+    options.ReadLineAfterwards = true;
+    const std::string before = "said before the batch";
+    TempDir sync;
+    const std::string go = sync / "go";
+    std::vector<std::string> argv = {
+        "sh", "-c", "echo '" + before + "'; while [ ! -e " + ShellQuote(go) + " ]; do sleep 0.05; done; exec \"$@\"",
+        "sh"};
+    for (const std::string& w : SlowTrace({"strace", "-DD"})) argv.push_back(w);
+    argv.insert(argv.end(), {CASECONV_PATH, "-i", "u", "missing.txt"});
+    argv.insert(argv.end(), Names.begin(), Names.end());
+    ASSERT_TRUE(t.Start(argv, options));
+    ASSERT_TRUE(t.WaitForText(before)) << t.Capture();
+    t.SendLiteral("typed ahead");
+    t.SendKeys({"Enter"});
+    ASSERT_TRUE(t.WaitForText("typed ahead")) << "the terminal's echo\n" << t.Capture();
+    WriteFileBytes(go, "");
+
+    const std::string line = "caseconv: missing.txt: No such file or directory";
+    // Eleven files: the missing one and the ten slowed.
+    static const std::regex Meter("[0-9]+/11 .*f[0-9]\\.txt");
+    ASSERT_TRUE(t.WaitFor([&](const std::string& s) { return s.find(line) != std::string::npos && std::regex_search(s, Meter); },
+                          10000))
+        << "the line at once, the meter after it\n" << t.Capture();
+    EXPECT_EQ(t.ExitStatus(20000), 1) << t.Capture();
+    EXPECT_EQ(t.LineAfterwards(), "typed ahead");
+    std::string screen = t.Capture();
+    EXPECT_EQ(t.Row(1), before) << screen;
+    EXPECT_EQ(Occurrences(screen, line), 1u) << screen;
+    EXPECT_EQ(screen.find("QOZ"), std::string::npos) << "no banner\n" << screen;
+    EXPECT_FALSE(std::regex_search(screen, Meter)) << "the meter is gone\n" << screen;
+    EXPECT_EQ(t.SttyAfter(), t.SttyBefore());
     ExpectAllConverted();
 }
 
@@ -493,7 +677,7 @@ TEST_F(BatchMeter, InAPipeNotOneByteOfIt) {
     run.UnderStrace = true;
     Outcome o = RunFault(run);
     EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
-    EXPECT_EQ(o.Result.Out, Banner);
+    EXPECT_EQ(o.Result.Out, "");
     EXPECT_EQ(o.Result.Err, "");
     EXPECT_EQ(o.Sanitizer, "");
     ExpectAllConverted();

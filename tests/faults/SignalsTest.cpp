@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include <string>
 
 namespace {
@@ -85,6 +88,46 @@ TEST(Signals, SentFromOutsideInTheMiddleEndTheRunWithinAChunk) {
             EXPECT_LE(WritesTo(ReadFileBytes(trace), work.Written()), 4) << context << ": stopped within a chunk";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A window resized again and again while a batch flushes and renames: every
+// call it interrupts is made again, so the batch converts every file.
+TEST(Signals, ResizesInATightLoopFailNothing) {
+    constexpr int Files = 40;  // four of them large
+    TempDir dir;
+    std::vector<std::string> args = {"-i", "u"};
+    for (int i = 0; i < Files; ++i) {
+        std::string name = "f" + std::to_string(i) + ".txt";
+        WriteFileBytes(dir / name, SampleText(i % 10 == 0 ? 400000 : 20000));
+        args.push_back(name);
+    }
+    FaultRun run;
+    run.Args = args;
+    run.Directory = dir.Path();
+    LogDirectory logs;
+    Started started = StartInBackground(run, logs.Path());
+    ASSERT_GT(started.Pid, 0);
+    std::atomic<bool> done{false};
+    std::thread resizer([&] {
+        while (!done) kill(started.Pid, SIGWINCH);
+    });
+    ProgramResult r = WaitForEnd(started);
+    done = true;
+    resizer.join();
+    unlink(started.OutFile.c_str());
+    unlink(started.ErrFile.c_str());
+    EXPECT_EQ(r.ExitCode, 0) << r.Out << r.Err;
+    EXPECT_EQ(r.Signal, 0);
+    for (int i = 0; i < Files; ++i) {
+        std::string name = "f" + std::to_string(i) + ".txt";
+        EXPECT_TRUE(ReadFileBytes(dir / name) == Converted(SampleText(i % 10 == 0 ? 400000 : 20000), 'U')) << name;
+    }
+    EXPECT_EQ(ListDirectory(dir.Path()).size(), static_cast<size_t>(Files)) << "no scratch file left";
+    EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
 }
 
 }  // namespace

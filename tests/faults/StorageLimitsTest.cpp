@@ -21,6 +21,7 @@ struct SmallDisk : ::testing::Test {
     std::string Result = Dir / "result";
     std::string Mount = Dir / "mnt";
     std::string Outside = Dir / "outside";
+    std::string Size = "64k";  // the file system's
 
     void SetUp() override {
         SKIP_UNLESS(HaveTool("unshare"), "unshare is not installed");
@@ -34,7 +35,7 @@ struct SmallDisk : ::testing::Test {
         FaultRun run;
         run.Program = program;
         run.Args = args;
-        run.Prefix = PrivateMountPrefix("mount -t tmpfs -o size=64k tmpfs \"$CC_MOUNT\" || exit 120\n"
+        run.Prefix = PrivateMountPrefix("mount -t tmpfs -o size=" + Size + " tmpfs \"$CC_MOUNT\" || exit 120\n"
                                         "cp -a \"$CC_SEED\"/. \"$CC_MOUNT\"/ && cd \"$CC_MOUNT\" || exit 121\n"
                                         "\"$@\"; status=$?\n"
                                         "cp -a \"$CC_MOUNT\"/. \"$CC_RESULT\"/ || exit 122\n"
@@ -85,6 +86,47 @@ TEST_F(SmallDisk, TextThatFitsIsConverted) {
     EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Out;
     EXPECT_EQ(ListDirectory(Result), std::vector<std::string>{"a.txt"});
     EXPECT_TRUE(ReadFileBytes(Result + "/a.txt") == Converted(SampleText(20000), 'M'));
+}
+
+// Where each file's new text fits beside the old texts alone, the batch
+// converts every file, as single runs one after another would: the texts it
+// keeps in flight must not fill the disk they need.
+TEST_F(SmallDisk, TheBatchConvertsEveryFileThatFitsAlone) {
+    Size = "600k";
+    std::vector<std::string> args = {"-i", "u"};
+    for (int i = 0; i < 6; ++i) {
+        std::string name = "f" + std::to_string(i);
+        WriteFileBytes(Seed + "/" + name, SampleText(80 * 1024));
+        args.push_back(name);
+    }
+    Outcome o = Run(CASECONV_PATH, args);
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(ReadFileBytes(Result + "/f" + std::to_string(i)) == Converted(SampleText(80 * 1024), 'U')) << i;
+    EXPECT_EQ(ListDirectory(Result).size(), 6u) << "no scratch file left";
+}
+
+// With few descriptors to spare (ulimit -n 16), the batch still converts
+// every file: it keeps no more new texts open than the limit allows.
+TEST(DescriptorLimit, TheBatchConvertsEveryFile) {
+    TempDir dir;
+    std::vector<std::string> args = {"-i", "u"};
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "f" + std::to_string(i) + ".txt";
+        WriteFileBytes(dir / name, "small text " + std::to_string(i) + "\n");
+        args.push_back(name);
+    }
+    FaultRun run;
+    run.Args = args;
+    run.Directory = dir.Path();
+    run.Prefix = {"sh", "-c", "ulimit -n 16 && exec \"$@\"", "sh"};
+    Outcome o = RunFault(run);
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "");
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(ReadFileBytes(dir / ("f" + std::to_string(i) + ".txt")), "SMALL TEXT " + std::to_string(i) + "\n") << i;
+    EXPECT_EQ(ListDirectory(dir.Path()).size(), 40u) << "no scratch file left";
 }
 
 // A file-size limit (ulimit -f) below the new text's size: the kernel

@@ -94,6 +94,15 @@ int HostWrite(int handle, const void* buffer, int count) {
     return n < 0 ? TransferFailure(handle) : static_cast<int>(n);
 }
 
+int HostReadAt(int handle, int64_t at, void* buffer, int count) {
+    if (handle < 1) return -DosInvalidHandle;
+    ssize_t n;
+    do {
+        n = pread(Descriptor(handle), buffer, static_cast<size_t>(count), static_cast<off_t>(at));
+    } while (n < 0 && errno == EINTR);
+    return n < 0 ? TransferFailure(handle) : static_cast<int>(n);
+}
+
 int HostSeek(int handle, int method, int64_t distance, int64_t& position) {
     if (handle < 1) return -DosInvalidHandle;
     int whence = method == 2 ? SEEK_END : (method == 1 ? SEEK_CUR : SEEK_SET);

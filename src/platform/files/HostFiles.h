@@ -35,6 +35,8 @@ bool HostClose(int handle);
 // non-blocking. Returns the count moved or a negated DOS code.
 int HostRead(int handle, void* buffer, int count);
 int HostWrite(int handle, const void* buffer, int count);
+// One read from the offset at, the file's own offset left alone.
+int HostReadAt(int handle, int64_t at, void* buffer, int count);
 // Moves the file's offset from its start (method 0), the offset (1) or its
 // end (2): 0 and the new offset in position, or a negated DOS code and
 // position untouched.

@@ -22,6 +22,7 @@ int& Column = Memory.CursorColumn;
 int& Row = Memory.CursorRow;
 int PlainLineLength = 0;   // characters on the current plain line
 bool IoHeld = false;
+bool MeterOnError = false;  // a run that leaves the terminal alone, its standard error a terminal
 
 uint8_t CellFlags() { return ColoursSet ? 0 : CellDefaultColours; }
 
@@ -73,6 +74,7 @@ void ConsoleStartInMemory() {
     ColoursSet = false;
     FullScreen = false;
     MeterScreenTakenOver(false);
+    MeterOnError = false;
     Column = Row = 1;
     IoHeld = false;
     PlainLineLength = 0;
@@ -80,7 +82,9 @@ void ConsoleStartInMemory() {
 
 void ConsoleStart() {
     ConsoleStartInMemory();
-    Setup = ChooseConsole(TerminalOpen());
+    TerminalHost host = TerminalOpen();
+    Setup = ChooseConsole(host);
+    MeterOnError = AsideOnError() && TermDraws(host.Term);
     TerminalStart(Setup.RawKeys, Setup.Kind == ConsoleKind::Terminal);
 }
 
@@ -138,8 +142,11 @@ int CursorColumn() { return Column; }
 int CursorRow() { return Row; }
 
 // The meter needs a terminal that shows nothing but the screen, and in a
-// direct run a line of its own.
-bool MeterAllowed() { return Setup.Kind == ConsoleKind::Terminal && (FullScreen || PlainLineLength == 0); }
+// direct run a line of its own; a run that leaves the terminal alone has
+// it on standard error, between its lines there.
+bool MeterAllowed() {
+    return MeterOnError || (Setup.Kind == ConsoleKind::Terminal && (FullScreen || PlainLineLength == 0));
+}
 
 void WriteText(std::string_view text) {
     MeterEnd();

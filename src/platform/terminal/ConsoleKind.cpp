@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+bool TermDraws(const char* term) { return term != nullptr && term[0] != '\0' && std::strcmp(term, "dumb") != 0; }
+
 ConsoleSetup ChooseConsole(const TerminalHost& host) {
-    bool capable = host.Term != nullptr && host.Term[0] != '\0' && std::strcmp(host.Term, "dumb") != 0;
+    bool capable = TermDraws(host.Term);
     ConsoleSetup setup;
     setup.Kind = host.OutputTerminal && capable ? ConsoleKind::Terminal : ConsoleKind::Plain;
     setup.RawKeys = host.InputTerminal && capable;

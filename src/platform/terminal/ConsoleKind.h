@@ -28,3 +28,5 @@ struct ConsoleSetup {
 // sequences: output is plain lines and input stays in line mode. NO_COLOR
 // set to anything but the empty string takes the colours away.
 ConsoleSetup ChooseConsole(const TerminalHost& host);
+// A terminal of this TERM takes escape sequences.
+bool TermDraws(const char* term);

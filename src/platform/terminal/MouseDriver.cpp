@@ -83,6 +83,12 @@ void MouseDriverCall(MouseCallBlock& block) {
         case 7: SetRange(Driver.Left, Driver.Right, block.CX, block.DX); break;
         case 8: SetRange(Driver.Top, Driver.Bottom, block.CX, block.DX); break;
         case 15: break;  // the ratio: the pointer moves by cells, not mickeys
+        case 31:
+            // No release can be heard of from now on: no button stays down.
+            TerminalMouseReporting(false);
+            Driver.Held = Driver.Pressed = 0;
+            block.AX = 31;
+            break;
         default: break;
     }
 }

@@ -8,9 +8,11 @@ struct MouseCallBlock {
     uint16_t AX, BX, CX, DX, BP, SI, DI, DS, ES, Flags;
 };
 
-// Functions 0 (reset), 1 (show), 2 (hide), 3 (state), 4 (move), 7 and 8
-// (ranges), 15 (ratio, taken and kept by nothing: the pointer follows the
-// terminal's cells); any other function leaves the block as it was.
+// Functions 0 (reset: the terminal's click reports on), 1 (show), 2
+// (hide), 3 (state), 4 (move), 7 and 8 (ranges), 15 (ratio, taken and kept
+// by nothing: the pointer follows the terminal's cells), 31 (disable: the
+// reports off until the next reset); any other function leaves the block
+// as it was.
 void MouseDriverCall(MouseCallBlock& block);
 
 // A report from the terminal: the pointer's cell (0-based) and the buttons

@@ -74,7 +74,7 @@ void Draw(int64_t now) {
         if (row == 0) return;
     } else {
         int columns = ScreenColumns, rows = ScreenRows;
-        if (!TerminalSize(columns, rows) || columns > ScreenColumns) columns = ScreenColumns;
+        if (!AsideSize(columns, rows) || columns > ScreenColumns) columns = ScreenColumns;
         // Short of the last column: a line that reached it could wrap.
         width = columns - 1;
     }
@@ -105,7 +105,7 @@ void Draw(int64_t now) {
         out.Add(line, lineLength);
         out.Add("\x1b[K");
     }
-    TerminalWrite(Out, static_cast<size_t>(out.Length));
+    AsideWrite(Out, static_cast<size_t>(out.Length));
     Showing = 1;
     ReleaseSignals();
 }
@@ -236,6 +236,6 @@ void MeterEnd() {
 
 void MeterTakeAway() {
     if (!Showing) return;
-    TerminalWrite(Erase, EraseLength);
+    AsideWrite(Erase, EraseLength);
     Showing = 0;
 }

@@ -3,7 +3,8 @@
 // and taken away before anything else reaches the terminal again: on the
 // cursor's line before the screen is taken over (the cells cleared), on
 // the bottom row of the screen after (the cells shown again as the
-// renderer last sent them).
+// renderer last sent them). A run that leaves the terminal alone has it on
+// standard error's line.
 #pragma once
 
 #include <cstdint>

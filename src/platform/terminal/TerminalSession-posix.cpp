@@ -28,7 +28,9 @@ volatile sig_atomic_t OutputError = 0;
 
 bool TextIn = false;
 bool TextOut = false;
+bool LeftAlone = false;
 int MessageFd = STDOUT_FILENO;
+int AsideFd = STDOUT_FILENO;
 
 void WriteAll(int fd, const char* data, size_t length) {
     while (length > 0) {
@@ -81,6 +83,10 @@ TerminalHost TerminalOpen() {
     // Input of the run's text is read in the terminal's own line mode,
     // and nothing at all is read from a keyboard beside output text.
     if (TextIn || TextOut) InputTty = false;
+    if (LeftAlone) {
+        InputTty = OutputTty = false;
+        AsideFd = STDERR_FILENO;
+    }
     return {InputTty, OutputTty, getenv("TERM"), getenv("NO_COLOR")};
 }
 
@@ -103,6 +109,27 @@ void TerminalStart(bool rawInput, bool drawn) {
 void TerminalCarriesText(bool textIn, bool textOut) {
     TextIn = textIn;
     TextOut = textOut;
+}
+
+void TerminalLeftAlone() { LeftAlone = true; }
+
+bool AsideOnError() { return LeftAlone && isatty(STDERR_FILENO) == 1; }
+
+void AsideWrite(const char* data, size_t length) {
+    if (AsideFd == STDOUT_FILENO) return WriteAll(AsideFd, data, length);
+    // A meter that cannot be drawn on standard error fails nothing.
+    sig_atomic_t kept = OutputError;
+    WriteAll(AsideFd, data, length);
+    OutputError = kept;
+}
+
+bool AsideSize(int& columns, int& rows) {
+    if (AsideFd == STDOUT_FILENO) return TerminalSize(columns, rows);
+    struct winsize w;
+    if (ioctl(AsideFd, TIOCGWINSZ, &w) != 0 || w.ws_col == 0 || w.ws_row == 0) return false;
+    columns = w.ws_col;
+    rows = w.ws_row;
+    return true;
 }
 
 bool OutputIsDrawn() { return Drawn; }

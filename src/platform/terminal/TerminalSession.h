@@ -27,6 +27,18 @@ void TerminalStart(bool rawInput, bool drawn);
 // with textOut everything the console writes goes to standard error, so
 // that standard output carries nothing but the text.
 void TerminalCarriesText(bool textIn, bool textOut);
+// Before TerminalOpen, for a run that leaves the terminal as it found it
+// (the batch): its modes are never touched, standard input is never read
+// and standard output gets plain lines; a line shown aside for a while
+// (the progress meter) goes to standard error when that is a terminal.
+void TerminalLeftAlone();
+// Standard error takes the line shown aside (TerminalLeftAlone).
+bool AsideOnError();
+// Writes a line shown aside and finds its terminal's size: standard
+// output's terminal, or standard error's for a run that leaves the
+// terminal alone.
+void AsideWrite(const char* data, size_t length);
+bool AsideSize(int& columns, int& rows);
 // Standard output is drawn on, as given to TerminalStart.
 bool OutputIsDrawn();
 // A mouse can report only with raw input and a drawn output.

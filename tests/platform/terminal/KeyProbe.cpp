@@ -11,6 +11,7 @@
 // 'q' (or the line "quit") ends with status 0; Ctrl-C, the end of input and
 // the signals end it as they end the programs.
 #include "platform/terminal/Console.h"
+#include "platform/terminal/ConsoleEnds.h"
 #include "platform/terminal/Keyboard.h"
 #include "platform/terminal/MouseDriver.h"
 #include "platform/RunEnd.h"
@@ -117,8 +118,8 @@ void LogRow(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    SignalsStart(MeterTakeAway);
-    RunEndStart();
+    ConsoleEndsStart();
+    ConsoleSignalsStart();
     ConsoleStart();
     const char* mode = argc > 1 ? argv[1] : "keys";
     Header(mode);

@@ -2,6 +2,7 @@
 // input, so the bytes go through the real reads and the real decoder; the
 // echo is read back from the in-memory screen.
 #include "platform/terminal/Console.h"
+#include "platform/terminal/ConsoleEnds.h"
 #include "platform/terminal/Keyboard.h"
 #include "platform/terminal/KeyDecoder.h"
 #include "platform/terminal/TextGlyphs.h"
@@ -59,7 +60,7 @@ protected:
     }
     void SetUp() override {
         ConsoleStartInMemory();
-        RunEndStart();
+        ConsoleEndsStart();
     }
     void TearDown() override {
         // Each test takes what it typed; nothing may be left for the next.

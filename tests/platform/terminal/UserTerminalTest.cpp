@@ -179,4 +179,35 @@ TEST_F(UserTerminal, LightGreyOnBlackIsTheTerminalsOwnColours) {
     EXPECT_NE(output.find("\x1b[0;36;44m"), std::string::npos) << "the picker's colours exact";
 }
 
+// Clicks are reported only while the picker waits for a key or a click: a
+// direct run never asks for them (a run killed meanwhile leaves none on),
+// and the picker turns them off again before it converts what was picked.
+TEST_F(UserTerminal, OnlyThePickersWaitTurnsMouseReportsOn) {
+    const std::vector<std::string> reportsOn = {"\x1b[?1000h", "\x1b[?1002h", "\x1b[?1003h", "\x1b[?1006h"};
+    {
+        TmuxTerminal t;
+        ASSERT_TRUE(t.Start({CASECONV_PATH, "u", "ALPHA.TXT"}, Options()));
+        EXPECT_EQ(t.ExitStatus(), 0);
+        EXPECT_EQ(Contents("ALPHA.TXT"), "ALPHA ONE\n");
+        std::string output = OutputWith(t, BannerEnd);
+        ASSERT_NE(output.find(BannerEnd), std::string::npos) << "the whole run recorded";
+        for (const std::string& on : reportsOn) EXPECT_EQ(output.find(on), std::string::npos) << on.substr(1);
+    }
+    TmuxTerminal t;
+    ASSERT_TRUE(t.Start({CASECONV_PATH, "u"}, Options()));
+    ASSERT_TRUE(t.WaitForText(Prompt));
+    std::string waiting = OutputWith(t, "\x1b[?1000h");
+    size_t on = waiting.find("\x1b[?1000h");
+    ASSERT_NE(on, std::string::npos) << "on for the wait";
+    t.SendLiteral("2");
+    t.SendKeys({"Enter"});
+    ASSERT_TRUE(t.WaitFor([&](const std::string&) { return Contents("BETA.TXT") == "BETA TWO\n"; }));
+    ASSERT_TRUE(t.WaitFor([&](const std::string&) { return Occurrences(t.Recording(), "\x1b[?1000h") >= 2; }));
+    std::string again = t.Recording();
+    size_t off = again.find("\x1b[?1000l", on);
+    EXPECT_LT(off, again.find("\x1b[?1000h", on + 1)) << "off between the two waits";
+    t.SendKeys({"Escape"});
+    EXPECT_EQ(t.ExitStatus(), 0);
+}
+
 }  // namespace
