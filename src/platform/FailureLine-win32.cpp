@@ -1,7 +1,8 @@
 #include "platform/FailureLine.h"
 
+#include "platform/QuotedName.h"
+#include "platform/ShortString.h"
 #include "platform/files/HostErrors-win32.h"
-#include "platform/terminal/ProgressMeter.h"
 
 #include <windows.h>
 
@@ -11,17 +12,25 @@
 namespace {
 
 char Program[32] = "caseconv";
+void (*ClearsFirst)() = nullptr;
+
+// A name is cut to the longest path the host takes before it is quoted,
+// so the line holds any name whole, with its reason.
+constexpr size_t NameRoom = PathMax + 1;
+constexpr size_t ReasonRoom = QuotedNameMax(NameRoom) + 256;  // one that names a path too
+char Line[sizeof Program + QuotedNameMax(NameRoom) + ReasonRoom + 8];
+wchar_t Wide[sizeof Line];
 
 // A console takes the line as UTF-16; a file or a pipe gets its bytes.
 void WriteAll(const char* data, size_t length) {
+    if (ClearsFirst != nullptr) ClearsFirst();
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error == INVALID_HANDLE_VALUE || error == nullptr) return;
     DWORD mode = 0;
     if (GetConsoleMode(error, &mode)) {
-        wchar_t wide[4200];
-        int n = MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(length), wide, 4200);
+        int n = MultiByteToWideChar(CP_UTF8, 0, data, static_cast<int>(length), Wide, static_cast<int>(sizeof Line));
         DWORD written = 0;
-        if (n > 0) WriteConsoleW(error, wide, static_cast<DWORD>(n), &written, nullptr);
+        if (n > 0) WriteConsoleW(error, Wide, static_cast<DWORD>(n), &written, nullptr);
         return;
     }
     while (length > 0) {
@@ -30,6 +39,24 @@ void WriteAll(const char* data, size_t length) {
         data += n;
         length -= n;
     }
+}
+
+void Say(std::string_view subject, bool quoted, std::string_view reason) {
+    // One write, so lines of programs running side by side never interleave.
+    size_t at = 0;
+    auto put = [&](std::string_view text) {
+        std::memcpy(Line + at, text.data(), text.size());
+        at += text.size();
+    };
+    put(Program);
+    put(": ");
+    subject = subject.substr(0, NameRoom);
+    if (quoted) at += QuoteName(subject, Line + at);
+    else put(subject);
+    put(": ");
+    put(reason.substr(0, ReasonRoom));
+    Line[at++] = '\n';
+    WriteAll(Line, at);
 }
 
 char Reason[512];
@@ -42,42 +69,17 @@ void FailureLineStart(std::string_view program) {
     Program[n] = '\0';
 }
 
-void SayFailure(std::string_view name, std::string_view reason) {
-    MeterTakeAway();
-    // One write, so lines of programs running side by side never interleave.
-    char line[4096];
-    size_t at = 0;
-    auto put = [&](std::string_view text) {
-        size_t room = sizeof line - 2 - at;
-        size_t n = text.size() < room ? text.size() : room;
-        std::memcpy(line + at, text.data(), n);
-        at += n;
-    };
-    // A name too long for the line is cut, so the reason always shows.
-    size_t fixed = std::strlen(Program) + 4 + reason.size();
-    size_t room = fixed < sizeof line - 2 ? sizeof line - 2 - fixed : 0;
-    put(Program);
-    put(": ");
-    put(name.substr(0, room));
-    put(": ");
-    put(reason);
-    line[at++] = '\n';
-    WriteAll(line, at);
-}
+void FailureLineClearsFirst(void (*takeAway)()) { ClearsFirst = takeAway; }
+
+void SayFailure(std::string_view name, std::string_view reason) { Say(name, true, reason); }
+
+void SayFailureInWords(std::string_view words, std::string_view reason) { Say(words, false, reason); }
 
 void SayLine(std::string_view text) {
-    MeterTakeAway();
-    char line[4096];
-    size_t n = text.size() < sizeof line - 1 ? text.size() : sizeof line - 1;
-    std::memcpy(line, text.data(), n);
-    line[n++] = '\n';
-    WriteAll(line, n);
-}
-
-// A process has one console: both handles on it is the same screen.
-bool FailuresOnTheScreen() {
-    DWORD mode = 0;
-    return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) && GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+    size_t n = text.size() < sizeof Line - 1 ? text.size() : sizeof Line - 1;
+    std::memcpy(Line, text.data(), n);
+    Line[n++] = '\n';
+    WriteAll(Line, n);
 }
 
 // Windows's own sentence for the error (platform/files/HostErrors-win32.h),

@@ -8,8 +8,6 @@
 #include "platform/SignalLock-win32.h"
 #include "platform/files/ScratchFiles.h"
 
-#include "platform/terminal/TerminalSession.h"
-
 #include <windows.h>
 
 #include <cstring>
@@ -19,8 +17,11 @@ namespace {
 volatile LONG BreakAsSignal = 0;
 HANDLE MainThread = nullptr;
 
-void Nothing() {}
-void (*TakeAway)() = Nothing;
+SignalTerminal Terminal{};
+
+void Call(void (*step)()) {
+    if (step != nullptr) step();
+}
 
 constexpr UINT ControlCStatus = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
@@ -35,20 +36,17 @@ BOOL WINAPI OnControl(DWORD event) {
     AcquireSRWLockExclusive(&EndingLock);
     if (MainThread != nullptr) SuspendThread(MainThread);
     RemoveEveryScratch();
-    TakeAway();
+    Call(Terminal.TakeAway);
     bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
-    if (interrupt && !BreakAsSignal) {
-        if (OutputIsDrawn()) TerminalWrite("^C\r\n", 4);
-        else TerminalWrite("^C\n", 3);
-    }
-    TerminalRestore();
+    if (interrupt && !BreakAsSignal) Call(Terminal.SayBreak);
+    Call(Terminal.GiveBack);
     EndNow(ControlCStatus);
 }
 
 }  // namespace
 
-void SignalsStart(void (*takeAway)()) {
-    if (takeAway != nullptr) TakeAway = takeAway;
+void SignalsStart(const SignalTerminal& terminal) {
+    Terminal = terminal;
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &MainThread,
                     THREAD_SUSPEND_RESUME, FALSE, 0);
     SetConsoleCtrlHandler(OnControl, TRUE);

@@ -118,6 +118,24 @@ int HostWrite(int handle, const void* buffer, int count) {
     return static_cast<int>(n);
 }
 
+// The read at an offset moves a handle's own offset on Windows: it is put
+// back after.
+int HostReadAt(int handle, int64_t at, void* buffer, int count) {
+    HANDLE h = HostHandle(handle);
+    if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
+    LARGE_INTEGER zero{}, was{};
+    if (!SetFilePointerEx(h, zero, &was, FILE_CURRENT)) return Failure();
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(static_cast<uint64_t>(at) & 0xFFFFFFFFu);
+    where.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(at) >> 32);
+    DWORD n = 0;
+    bool read = ReadFile(h, buffer, static_cast<DWORD>(count), &n, &where) != 0;
+    DWORD error = read ? 0 : GetLastError();
+    SetFilePointerEx(h, was, nullptr, FILE_BEGIN);
+    if (!read && error != ERROR_HANDLE_EOF) return FailWith(error);
+    return static_cast<int>(n);
+}
+
 int HostSeek(int handle, int method, int64_t distance, int64_t& position) {
     HANDLE h = HostHandle(handle);
     if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);

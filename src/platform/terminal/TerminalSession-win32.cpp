@@ -26,6 +26,9 @@ HANDLE Error = INVALID_HANDLE_VALUE;
 bool InputConsole = false;   // standard input is the console's input
 bool OutputConsole = false;  // standard output is the console's screen
 bool ErrorConsole = false;
+// The handles themselves are consoles, which take their text as UTF-16,
+// whatever the run makes of them.
+bool OutputHandleConsole = false;
 DWORD SavedInputMode = 0;
 DWORD SavedOutputMode = 0;
 bool RawInput = false;
@@ -38,6 +41,7 @@ volatile LONG OutputError = 0;
 
 bool CarriesIn = false;
 bool CarriesOut = false;
+bool LeftAlone = false;  // the batch: the console's modes never touched, its input never read
 bool OutputClosed = false;
 
 // Bytes of a UTF-8 character cut between two writes, kept for the next.
@@ -112,6 +116,7 @@ void LookUpOutputs() {
     Output = GetStdHandle(STD_OUTPUT_HANDLE);
     Error = GetStdHandle(STD_ERROR_HANDLE);
     OutputConsole = Output != nullptr && Output != INVALID_HANDLE_VALUE && GetConsoleMode(Output, &mode) != 0;
+    OutputHandleConsole = OutputConsole;
     ErrorConsole = Error != nullptr && Error != INVALID_HANDLE_VALUE && GetConsoleMode(Error, &mode) != 0;
 }
 
@@ -363,12 +368,14 @@ TerminalHost TerminalOpen() {
     DWORD mode = 0;
     InputConsole = IsConsole(Input, SavedInputMode);
     OutputConsole = IsConsole(Output, SavedOutputMode);
+    OutputHandleConsole = OutputConsole;
     ErrorConsole = IsConsole(Error, mode);
     if (CarriesOut) OutputConsole = false;
     if (CarriesIn || CarriesOut) InputConsole = false;
+    if (LeftAlone) InputConsole = OutputConsole = false;
     // Every console draws the screen: the escape sequences are carried out
     // here. TERM=dumb still asks for plain lines.
-    if (OutputConsole) SequencesStart(Output);
+    if (OutputHandleConsole) SequencesStart(Output);
     if (ErrorConsole && !OutputConsole) SequencesStart(Error);
     const char* term = getenv("TERM");
     if (term == nullptr && (OutputConsole || (CarriesOut && ErrorConsole))) term = "windows-console";
@@ -386,6 +393,28 @@ void TerminalStart(bool rawInput, bool drawn) {
 void TerminalCarriesText(bool textIn, bool textOut) {
     CarriesIn = textIn;
     CarriesOut = textOut;
+}
+
+void TerminalLeftAlone() { LeftAlone = true; }
+
+bool AsideOnError() { return LeftAlone && ErrorConsole; }
+
+void AsideWrite(const char* data, size_t length) {
+    LookUpOutputs();
+    if (!LeftAlone) return WriteAll(Output, OutputHandleConsole, data, length);
+    // A meter that cannot be drawn on standard error fails nothing.
+    LONG kept = OutputError;
+    WriteAll(Error, ErrorConsole, data, length);
+    InterlockedExchange(&OutputError, kept);
+}
+
+bool AsideSize(int& columns, int& rows) {
+    if (!LeftAlone) return TerminalSize(columns, rows);
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!ErrorConsole || !GetConsoleScreenBufferInfo(Error, &info)) return false;
+    columns = info.srWindow.Right - info.srWindow.Left + 1;
+    rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    return columns > 0 && rows > 0;
 }
 
 bool OutputIsDrawn() { return Drawn; }
@@ -454,7 +483,7 @@ int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs) {
 void TerminalWrite(const char* data, size_t length) {
     LookUpOutputs();
     if (CarriesOut) WriteAll(Error, ErrorConsole, data, length);
-    else WriteAll(Output, OutputConsole, data, length);
+    else WriteAll(Output, OutputHandleConsole, data, length);
 }
 
 int ClosedOutputError() { return OutputClosed ? EBADF : 0; }
