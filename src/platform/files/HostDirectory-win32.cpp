@@ -22,24 +22,21 @@ bool Relative(const wchar_t* path) {
     return !(path[0] != L'\0' && path[1] == L':');
 }
 
-// name in dir as a path for the host, into out; 0 or the error.
+// name in dir as a path for the host, into out; 0 or the error. A name
+// that is a full path of its own stands as it is.
 int JoinAt(const HostDirectory& dir, std::string_view name, wchar_t* out) {
-    wchar_t* at = out;
+    wchar_t wide[WidePathMax + 1];
+    if (!WidePath(name, wide)) return name.size() > WidePathMax ? ENAMETOOLONG : ENOENT;
+    size_t n = std::wcslen(wide);
     const wchar_t* base = dir.Descriptor >= 0 ? DirectoryPathOf(dir.Descriptor) : nullptr;
     size_t used = 0;
-    if (base != nullptr) {
+    if (base != nullptr && Relative(wide)) {
         used = std::wcslen(base);
         std::wmemcpy(out, base, used);
         if (used > 0 && out[used - 1] != L'\\' && out[used - 1] != L'/') out[used++] = L'\\';
-        at = out + used;
     }
-    if (name.size() * 1 + used > WidePathMax) return ENAMETOOLONG;
-    wchar_t wide[WidePathMax + 1];
-    if (!WidePath(name, wide)) return ENOENT;
-    size_t n = std::wcslen(wide);
     if (used + n > WidePathMax) return ENAMETOOLONG;
-    if (base != nullptr && !Relative(wide)) used = 0, at = out;
-    std::wmemcpy(at, wide, n + 1);
+    std::wmemcpy(out + used, wide, n + 1);
     return 0;
 }
 
