@@ -24,9 +24,10 @@
 # default): 2,000 files of 4 KiB in one directory, caseconv -i u *.txt
 # beside sed -i and perl -pi over the same files (one process each), and
 # dos2unix -q *.txt as a yardstick where it is installed (the benchmark runs
-# without it); then 20 files of 64 MiB, caseconv -i u over them beside 20
-# single runs of caseconv u F in one shell. caseconv syncs every file before
-# its rename, the others do not.
+# without it); the same 2,000 files converted already, which the batch only
+# reads, beside their first conversion; then 20 files of 64 MiB, caseconv
+# -i u over them beside 20 single runs of caseconv u F in one shell.
+# caseconv syncs every file before its rename, the others do not.
 #
 # Last, the progress meter's cost: caseconv u on 1 GiB (long enough for the
 # meter to show and redraw) with standard output a pseudo-terminal (through
@@ -243,13 +244,14 @@ batch_one() {
     small-perl) (cd "$batch_dir" && "${pin[@]}" "$tools/measure" -- perl -pi -e 'tr/a-z/A-Z/' ./*.txt) ;;
     small-dos2unix) (cd "$batch_dir" && "${pin[@]}" "$tools/measure" -- dos2unix -q ./*.txt) ;;
     large-caseconv) (cd "$batch_dir" && "${pin[@]}" "$tools/measure" -- "$bin/caseconv" -i u ./*.txt) ;;
+    upper-caseconv) (cd "$batch_dir" && "${pin[@]}" "$tools/measure" -- "$bin/caseconv" -i u ./*.txt) ;;
     large-singles) (cd "$batch_dir" && "${pin[@]}" "$tools/measure" -- sh -c \
       'for f in *.txt; do "$0" u "$f" || exit 1; done' "$bin/caseconv") ;;
   esac
 }
 
 # The files of a part, made once: small, 2,000 pieces of 4 KiB of the
-# text; large, 20 copies of 64 MiB.
+# text; upper, the same already converted; large, 20 copies of 64 MiB.
 batch_sources() {
   local part="$1" source="$data/batch-$1"
   [ ! -f "$source/.complete" ] || return 0
@@ -258,6 +260,10 @@ batch_sources() {
   if [ "$part" = small ]; then
     make_text "$data/text-batch-small.txt" $((2000 * 4096))
     split -b 4096 -a 4 -d --additional-suffix=.txt "$data/text-batch-small.txt" "$source/f"
+  elif [ "$part" = upper ]; then
+    # The same 2,000 files as the first conversion leaves them.
+    batch_sources small
+    for f in "$data/batch-small"/*.txt; do tr a-z A-Z <"$f" >"$source/${f##*/}"; done
   else
     make_text "$data/text-64m.txt" 67108864
     for ((i = 0; i < 20; i++)); do cp "$data/text-64m.txt" "$source/f$(printf %02d "$i").txt"; done
@@ -279,6 +285,7 @@ batch_check() {  # NAME
 
 batch_section() {
   batch_sources small
+  batch_sources upper
   batch_sources large
   local contenders=() name seconds kib status round k count checks=""
   # Until caseconv has the batch form, the others are still measured.
@@ -286,13 +293,13 @@ batch_section() {
   batch_prepare small
   (cd "$batch_dir" && "$bin/caseconv" -i u f0000.txt >/dev/null 2>&1) || have_batch=0
   [ "$have_batch" = 1 ] || echo "caseconv -i u FILE... failed: no figures for it" >&2
-  [ "$have_batch" = 0 ] || contenders+=(small-caseconv large-caseconv)
+  [ "$have_batch" = 0 ] || contenders+=(small-caseconv upper-caseconv large-caseconv)
   contenders+=(small-sed small-perl large-singles)
   if command -v dos2unix >/dev/null; then contenders+=(small-dos2unix); else echo "dos2unix is not installed: no yardstick" >&2; fi
   count=${#contenders[@]}
   local batch_times="$data/batch-times.txt"
   : >"$batch_times"
-  echo "== many files in one command: 2,000 of 4 KiB, 20 of 64 MiB, $batch_rounds rounds, fresh copies${pin:+, on processor $cpu}"
+  echo "== many files in one command: 2,000 of 4 KiB (and the same converted already), 20 of 64 MiB, $batch_rounds rounds, fresh copies${pin:+, on processor $cpu}"
   for ((round = 0; round < batch_rounds; round++)); do
     for ((k = 0; k < count; k++)); do
       name="${contenders[$(((round + k) % count))]}"
@@ -322,6 +329,7 @@ batch_section() {
     goal "2,000 files: -i u / perl -pi" small-caseconv small-perl 1.0
     [ -z "${med[small-dos2unix]:-}" ] || info "2,000 files: -i u / dos2unix" small-caseconv small-dos2unix "(a yardstick)"
     goal "20 x 64 MiB: -i u / 20 runs" large-caseconv large-singles 1.02
+    goal "2,000 converted already / first time" upper-caseconv small-caseconv 0.35
   else
     echo "(none without caseconv -i)"
   fi

@@ -20,12 +20,12 @@
 
 namespace {
 
-// Small files are committed in groups: each new text's writeback starts as
-// it is written, and the group's flushes then wait for all of them
-// together. A group ends at GroupLimit files, at another directory, at a
+// Small files are committed in groups: their new texts are written, and
+// one flush then puts all of them on the disk together before any takes
+// its name. A group ends at GroupLimit files, at another directory, at a
 // file reached twice and before any file that is not small, which is
 // converted and committed on its own.
-constexpr int GroupMax = 64;
+constexpr int GroupMax = 256;
 constexpr int64_t SmallMax = 256 * 1024;
 // Descriptors kept for what is not a group's new text: the standard
 // streams, the directory, the input, a link's directory, the terminal.
@@ -57,14 +57,18 @@ void NotConverted(const Pass& pass) {
 
 constexpr std::string_view BinaryReason = "binary, left as it is";
 
-// The group's new texts take their names: each flushed (its attributes
-// were set as it was written), then renamed, then the directory flushed
-// once. A member that fails gets its line and the others go on. The record
-// of the file under way becomes the first.
+// The group's new texts take their names: flushed (each took its
+// attributes as it was written), then each given its name, then the
+// directory flushed once. A member that fails gets its line and the others
+// go on. The record of the file under way becomes the first.
 void CommitGroup() {
+    // One flush of the file system puts every new text of the group on the
+    // disk in one go. Where it reports a failed write, each is flushed on
+    // its own, which tells whose it was.
+    bool synced = SyncFileSystem(Directory) == 0;
     for (int i = 0; i < GroupCount; ++i) {
         Pass& member = *Order[i];
-        Failed[i] = !(SyncOutput(member) && CloseOutput(member));
+        Failed[i] = !((synced || SyncOutput(member)) && CloseOutput(member));
     }
     bool named = false;
     for (int i = 0; i < GroupCount; ++i) {
@@ -205,11 +209,10 @@ void ConvertFile(std::string_view name, bool retried) {
         return;
     }
     // The input is read to its end: only the output stays open. Its
-    // attributes are set now, so that the group's flushes at the end find
-    // every change in one journal commit rather than one each.
+    // attributes are set now, so that the group's flush at the end finds
+    // every change at once.
     if (!AdoptReplaced(pass)) return Refuse(pass);
     CloseInput(pass);
-    HandleStartWriteback(pass.OutHandle);
     ++GroupCount;
     if (GroupCount == GroupLimit) CommitGroup();
 }

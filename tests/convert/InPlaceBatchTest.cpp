@@ -354,18 +354,26 @@ TEST_F(InPlaceBatch, FilesOfTwoDirectoriesAreEachCommittedAndTheirDirectoriesFlu
     }
 }
 
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 // A member of a group whose flush or rename fails gets its line and stays
 // as it was; the members before and after it are converted.
 TEST_F(InPlaceBatch, AGroupMemberThatFailsLeavesTheOthersConverted) {
     SKIP_UNLESS_STRACE();
-    const char* faults[] = {"inject=fsync:error=EIO:when=2", "inject=renameat2:error=EIO:when=2"};
-    for (const char* fault : faults) {
-        SCOPED_TRACE(fault);
+    // The group's one flush failing makes each member flush on its own,
+    // which tells whose write failed.
+    const std::vector<std::string> faults[] = {{"inject=syncfs:error=EIO", "inject=fsync:error=EIO:when=2"},
+                                               {"inject=renameat2:error=EIO:when=2"}};
+    for (const std::vector<std::string>& fault : faults) {
+        SCOPED_TRACE(fault.back());
         const std::vector<std::string> names = {"a.txt", "b.txt", "c.txt"};
         for (const std::string& n : names) WriteFileBytes(At(n), n + " " + Sample);
         TempDir traces;
         Outcome o = Batch({"-i", "u", "a.txt", "b.txt", "c.txt"}, CASECONV_PATH,
-                          StracePrefix(traces / "trace", {}, {"trace=fsync,renameat2", fault}));
+                          StracePrefix(traces / "trace", {}, Joined({"trace=syncfs,fsync,renameat2"}, fault)));
         EXPECT_EQ(o.Result.ExitCode, 1);
         EXPECT_EQ(o.Result.Err, "caseconv: b.txt: Input/output error\n");
         EXPECT_EQ(o.Result.Out, "");

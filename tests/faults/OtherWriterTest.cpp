@@ -174,7 +174,9 @@ TEST(OtherWriter, ADirectorySwappedForALinkChangesNothingOutsideIt) {
         bool OnSource;  // held on the source's reads, else on any such call
     } steps[] = {{"read", SYS_read, true}, {"fsync", SYS_fsync, false}, {"renameat2", SYS_renameat2, false}};
     for (bool batch : {false, true}) {
-        for (const Step& step : steps) {
+        for (Step step : steps) {
+            // A batch's group is flushed by one flush of the file system.
+            if (batch && step.Number == SYS_fsync) step = {"syncfs", SYS_syncfs, false};
             std::string context = std::string(batch ? "a batch" : "a single run") + ", held at its " + step.Call;
             bool tried = false;
             for (int delayMs : {500, 4000}) {

@@ -44,13 +44,16 @@ const FileSystem& FileSystemNamed(const std::string& name) {
 
 // The ways a pass gives its new text a name: over the file itself, over
 // another existing file, as a new file, as a new copy in the current
-// directory.
+// directory, over the file itself in a batch.
 Scenario FormScenario(const std::string& form, size_t size) {
     std::string text = SampleText(size);
     if (form == "InPlace") return {form, CASECONV_PATH, {"u", "f.txt"}, 'U', "f.txt", "f.txt", {}, {{"f.txt", text, 0644}}};
     if (form == "ExistingOutput")
         return {form, CASECONV_PATH, {"u", "a.txt", "out.txt"}, 'U', "a.txt", "out.txt", {},
                 {{"a.txt", text, 0644}, {"out.txt", Converted(text, 'D'), 0644}}};
+    // A batch of one: a small file is committed as a group, by one flush of
+    // the file system; a large one alone.
+    if (form == "Batch") return {form, CASECONV_PATH, {"-i", "u", "f.txt"}, 'U', "f.txt", "f.txt", {}, {{"f.txt", text, 0644}}};
     if (form == "NewOutput")
         return {form, CASECONV_PATH, {"u", "a.txt", "new.txt"}, 'U', "a.txt", "new.txt", {}, {{"a.txt", text, 0644}}};
     return {form, CASECONV_PATH, {"u", "sub/f.txt"}, 'U', "sub/f.txt", "f.txt", {"sub"}, {{"sub/f.txt", text, 0644}}};
@@ -67,7 +70,7 @@ void PrintTo(const CutCase& c, std::ostream* out) { *out << c.FileSystem << ", "
 std::vector<CutCase> AllCases() {
     std::vector<CutCase> all;
     for (const FileSystem& f : FileSystems)
-        for (const char* form : {"InPlace", "ExistingOutput", "NewOutput", "CopyIntoCwd"})
+        for (const char* form : {"InPlace", "ExistingOutput", "NewOutput", "CopyIntoCwd", "Batch"})
             for (size_t size : {size_t{4096}, size_t{4} << 20}) all.push_back({f.Name, form, size});
     return all;
 }

@@ -161,6 +161,11 @@ int SyncDirectory(const HostDirectory& dir) {
     return Retried([&] { return fsync(dir.Descriptor); });
 }
 
+int SyncFileSystem(const HostDirectory& dir) {
+    if (dir.Descriptor < 0) return EBADF;
+    return Retried([&] { return syncfs(dir.Descriptor); });
+}
+
 int IdentityOf(int descriptor, FileIdentity& identity) {
     struct stat st;
     int error = Retried([&] { return fstat(descriptor, &st); });

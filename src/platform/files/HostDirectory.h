@@ -53,5 +53,9 @@ int RenameNoReplaceAt(const HostDirectory& dir, const char* from, const char* to
 int RemoveAt(const HostDirectory& dir, const char* name);
 // Flushes the directory itself, so the renames in it are durable.
 int SyncDirectory(const HostDirectory& dir);
+// Flushes everything written to the file system that holds dir, the data
+// of every file and the host's own records of them, in one go; the error
+// of any write that failed since the last flush.
+int SyncFileSystem(const HostDirectory& dir);
 // What a descriptor is open on.
 int IdentityOf(int descriptor, FileIdentity& identity);
