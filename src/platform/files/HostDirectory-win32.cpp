@@ -202,6 +202,10 @@ int RemoveAt(const HostDirectory& dir, const char* name) {
 // The renames were written through: the directory has nothing left to flush.
 int SyncDirectory(const HostDirectory& dir) { return dir.Descriptor >= 0 ? 0 : EBADF; }
 
+// A whole volume is flushed only by an administrator on Windows: the
+// caller flushes each of its files on its own instead.
+int SyncFileSystem(const HostDirectory& dir) { return dir.Descriptor >= 0 ? ENOTSUP : EBADF; }
+
 int IdentityOf(int descriptor, FileIdentity& identity) {
     HANDLE h = HostHandleAt(descriptor);
     if (h == INVALID_HANDLE_VALUE) return EBADF;
