@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,19 @@ const std::string ModeQuestion = "(U,D,M)?";
 // Windows's status for a program ended by Ctrl-C, STATUS_CONTROL_C_EXIT,
 // as its low byte reaches a Unix shell through wine.
 constexpr int ControlCStatus = 0xC000013A & 0xFF;
+
+// A key sent as a page shows may come while the page still throws away
+// what was typed ahead (the console draws it through wine a moment before
+// the program reads): each key is sent again until the screen shows it
+// taken (escapes: the screen with its colours, where a highlight shows).
+bool SendUntilShown(TmuxTerminal& t, const std::vector<std::string>& keys,
+                    const std::function<bool(const std::string&)>& taken, bool escapes = false) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        t.SendKeys(keys);
+        if (t.WaitFor(taken, 3000, escapes)) return true;
+    }
+    return false;
+}
 
 bool WineReady() {
     const char* prefix = std::getenv("WINEPREFIX");
@@ -84,7 +98,8 @@ protected:
     // Answers the mode question once it is asked.
     void AnswerMode(const std::string& key) {
         ASSERT_TRUE(T.WaitForText(ModeQuestion, 10000)) << T.Capture();
-        T.SendLiteral(key);
+        ASSERT_TRUE(SendUntilShown(T, {key}, [](const std::string& s) { return s.find(ModeQuestion) == std::string::npos; }))
+            << T.Capture();
     }
     bool WaitContents(const std::string& name, const std::string& bytes) const {
         return WaitUntil([&] { return Read(name) == bytes; }, 10000);
@@ -211,30 +226,33 @@ protected:
     }
     void LeaveThroughBanner() {
         ASSERT_TRUE(WaitPage()) << T.Capture();
-        T.SendKeys({"Escape"});
-        ASSERT_TRUE(T.WaitForText(Banner, 10000)) << T.Capture();
+        ASSERT_TRUE(SendUntilShown(T, {"Escape"}, [](const std::string& s) { return s.find(Banner) != std::string::npos; }))
+            << T.Capture();
         EXPECT_EQ(T.ExitStatus(10000), 0);
     }
 };
 
-// An entry picked by its number, then one by the arrows and Enter; the
+// An entry picked by the arrows and Enter, then one by its number; the
 // mode asked for each; Esc and the banner.
-TEST_F(WinePicker, PicksByNumberAndByArrowsThenLeaves) {
+TEST_F(WinePicker, PicksByArrowsAndByNumberThenLeaves) {
     Make("ALPHA.TXT", "alpha one\n");
     Make("BETA.TXT", "Beta Two\n");
     ASSERT_TRUE(StartInTerminal({Caseconv}));
     ASSERT_TRUE(WaitPage()) << T.Capture();
     EXPECT_NE(T.Capture().find("1 ALPHA.TXT"), std::string::npos) << T.Capture();
-    T.SendLiteral("1");
-    T.SendKeys({"Enter"});
-    AnswerMode("u");
-    ASSERT_TRUE(WaitContents("ALPHA.TXT", "ALPHA ONE\n"));
-    ASSERT_TRUE(WaitPage()) << T.Capture();
-    T.SendKeys({"Up"});
-    T.SendKeys({"Right"});
+    std::string page = T.Capture(true);
+    ASSERT_TRUE(SendUntilShown(T, {"Up"}, [&](const std::string& s) { return s != page; }, true)) << "the list is entered";
+    std::string onFirst = T.Capture(true);
+    ASSERT_TRUE(SendUntilShown(T, {"Right"}, [&](const std::string& s) { return s != onFirst; }, true)) << "the grid moves";
     T.SendKeys({"Enter"});
     AnswerMode("d");
     ASSERT_TRUE(WaitContents("BETA.TXT", "beta two\n"));
+    ASSERT_TRUE(WaitPage()) << T.Capture();
+    ASSERT_TRUE(SendUntilShown(T, {"1"}, [](const std::string& s) { return s.find(Prompt + "1") != std::string::npos; }))
+        << T.Capture();
+    T.SendKeys({"Enter"});
+    AnswerMode("u");
+    ASSERT_TRUE(WaitContents("ALPHA.TXT", "ALPHA ONE\n"));
     LeaveThroughBanner();
     EXPECT_FALSE(FileExists(Path("!0!1!2!3")));
 }
@@ -252,9 +270,7 @@ TEST_F(WinePicker, AClickOnAnEntryPicksIt) {
     ASSERT_TRUE(WaitContents("BETA.TXT", "Beta Two\n"));
     ASSERT_TRUE(WaitPage()) << T.Capture();
     EXPECT_EQ(Read("ALPHA.TXT"), "alpha one\n");
-    T.SendKeys({"Escape"});
-    ASSERT_TRUE(T.WaitForText(Banner, 10000)) << T.Capture();
-    EXPECT_EQ(T.ExitStatus(10000), 0);
+    LeaveThroughBanner();
 }
 
 // Ctrl-C while a large file is converted: the old file stays whole, the
