@@ -1,0 +1,20 @@
+// The host's handles behind the programs' descriptors: a descriptor is a
+// slot of one table; 0 to 2 are standard input, output and error. A
+// directory's slot keeps its full path too, since the Windows calls take
+// names by path: the directory is held open without sharing its deletion,
+// so that path names the same directory for as long as it is held.
+#pragma once
+
+#include <windows.h>
+
+constexpr int DescriptorSlots = 128;
+
+// The host handle of a descriptor; INVALID_HANDLE_VALUE for none.
+HANDLE HostHandleAt(int descriptor);
+// Puts h in a free slot (with the directory's full path, for a directory):
+// its descriptor, or -1 when the table is full.
+int AdoptHandle(HANDLE h, const wchar_t* directoryPath = nullptr);
+// The full path of a directory's descriptor; nullptr for any other.
+const wchar_t* DirectoryPathOf(int descriptor);
+// Closes the handle and frees the slot; false when the close failed.
+bool CloseDescriptor(int descriptor);

@@ -1,0 +1,40 @@
+#include "platform/files/NamedFile.h"
+
+#include "platform/files/DosErrors.h"
+#include "platform/files/HostDirectory.h"
+#include "platform/files/HostFiles.h"
+#include "platform/files/PathServices.h"
+
+#include <cerrno>
+
+void AssignName(NamedFile& f, std::string_view name) {
+    Assign(f.Name, name);
+    f.Descriptor = -1;
+    f.Open = false;
+    f.HostError = 0;
+}
+
+// Shared as every input is (platform/files/HostDirectory.h): another
+// program's open for writing refuses it, with its reason.
+int OpenNamed(NamedFile& f) {
+    if (NamesNoFile(f.Name)) {
+        f.HostError = f.Name.Overflow ? ENAMETOOLONG : ENOENT;
+        return f.Name.Overflow ? DosPathNotFound : DosFileNotFound;
+    }
+    FileIdentity identity;
+    int descriptor = -1;
+    int error = OpenFileAt(HostDirectory{}, f.Name.Text, false, true, descriptor, identity);
+    f.HostError = error;
+    if (error == NotRegularFile || error == EISDIR) return DosAccessDenied;
+    if (error != 0) return DosErrorFromErrno(error);
+    f.Descriptor = descriptor;
+    f.Open = true;
+    return 0;
+}
+
+void CloseNamed(NamedFile& f) {
+    if (!f.Open) return;
+    HostClose(HostHandleOf(f.Descriptor));
+    f.Descriptor = -1;
+    f.Open = false;
+}

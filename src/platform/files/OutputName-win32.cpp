@@ -1,0 +1,19 @@
+#include "platform/files/OutputName.h"
+
+#include <cerrno>
+
+// Windows links (symbolic links, junctions) are not followed: an output
+// name that is one is refused, and nothing is made where it points.
+int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std::string_view name,
+                      HostDirectory&, OutputPlace& place) {
+    place.Directory = &base;
+    Assign(place.Name, name);
+    Assign(place.Path, baseText);
+    Append(place.Path, name);
+    if (place.Name.Overflow || place.Path.Overflow) return ENAMETOOLONG;
+    FileIdentity identity;
+    int error = LookAt(base, place.Name.Text, identity);
+    // Nothing there (or nothing to tell): the pass makes or refuses it.
+    if (error != 0) return 0;
+    return identity.Kind == FileKind::Link ? ELOOP : 0;
+}
