@@ -34,7 +34,7 @@ void CloseBoth(Pass& pass) {
     if (pass.InHandle >= 1) HandleClose(pass.InHandle);
     if (pass.OutHandle >= 1) HandleClose(pass.OutHandle);
     pass.InHandle = pass.OutHandle = 0;
-    pass.Scratch.Descriptor = -1;  // closed as OutHandle
+    pass.Scratch.Writing = false;  // closed as OutHandle
 }
 
 int DosOf(int result) { return result < 0 ? -result : 0; }
@@ -403,7 +403,7 @@ bool CloseOutput(Pass& pass) {
     bool closed = HandleClose(pass.OutHandle);
     int reason = closed ? 0 : HandleHostError();
     pass.OutHandle = 0;
-    pass.Scratch.Descriptor = -1;
+    pass.Scratch.Writing = false;
     if (!closed) return FailPass(pass, PassEnd::WriteFailed, 0, reason);
     return true;
 }

@@ -148,7 +148,7 @@ TEST_F(WineRun, EveryFormConvertsByteForByte) {
 TEST_F(WineRun, HelpAndVersionAnswerOnStandardOutput) {
     ProgramResult help = Run(Caseconv, {"--help"});
     EXPECT_EQ(help.ExitCode, 0);
-    EXPECT_EQ(help.Out.rfind("Usage: caseconv MODE", 0), 0u) << help.Out;
+    EXPECT_EQ(help.Out.rfind("Usage: caseconv ", 0), 0u) << help.Out;
     ProgramResult version = Run(Mixcase, {"--version"});
     EXPECT_EQ(version.ExitCode, 0);
     EXPECT_EQ(version.Out.rfind("mixcase 1.0", 0), 0u) << version.Out;

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-enum class FileKind : uint8_t { Regular, Directory, Link, Other };
+// Other first, so that a zeroed record is no file of a kind.
+enum class FileKind : uint8_t { Other, Regular, Directory, Link };
 
 struct FileIdentity {
     uint64_t Device = 0;

@@ -40,7 +40,7 @@ int Retried(Call call) {
     }
 }
 
-int Base(const HostDirectory& dir) { return dir.Descriptor >= 0 ? dir.Descriptor : AT_FDCWD; }
+int Base(const HostDirectory& dir) { return dir.Open ? dir.Descriptor : AT_FDCWD; }
 
 // A path for the host: NUL-terminated, never cut.
 bool Terminated(std::string_view path, char (&text)[PATH_MAX + 1]) {
@@ -67,6 +67,7 @@ int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirect
         return error;
     }
     dir.Descriptor = fd;
+    dir.Open = true;
     Take(st, dir.Identity);
     return 0;
 }
@@ -74,11 +75,12 @@ int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirect
 int OpenDirectory(std::string_view path, HostDirectory& dir) { return OpenDirectoryAt(HostDirectory{}, path, dir); }
 
 void CloseDirectory(HostDirectory& dir) {
-    if (dir.Descriptor >= 0) close(dir.Descriptor);
-    dir.Descriptor = -1;
+    if (dir.Open) close(dir.Descriptor);
+    dir.Descriptor = 0;
+    dir.Open = false;
 }
 
-bool IsOpen(const HostDirectory& dir) { return dir.Descriptor >= 0; }
+bool IsOpen(const HostDirectory& dir) { return dir.Open; }
 
 int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity) {
     struct stat st;
@@ -157,12 +159,12 @@ int RemoveAt(const HostDirectory& dir, const char* name) {
 }
 
 int SyncDirectory(const HostDirectory& dir) {
-    if (dir.Descriptor < 0) return EBADF;
+    if (!dir.Open) return EBADF;
     return Retried([&] { return fsync(dir.Descriptor); });
 }
 
 int SyncFileSystem(const HostDirectory& dir) {
-    if (dir.Descriptor < 0) return EBADF;
+    if (!dir.Open) return EBADF;
     return Retried([&] { return syncfs(dir.Descriptor); });
 }
 

@@ -28,7 +28,7 @@ int JoinAt(const HostDirectory& dir, std::string_view name, wchar_t* out) {
     wchar_t wide[WidePathMax + 1];
     if (!WidePath(name, wide)) return name.size() > WidePathMax ? ENAMETOOLONG : ENOENT;
     size_t n = std::wcslen(wide);
-    const wchar_t* base = dir.Descriptor >= 0 ? DirectoryPathOf(dir.Descriptor) : nullptr;
+    const wchar_t* base = dir.Open ? DirectoryPathOf(dir.Descriptor) : nullptr;
     size_t used = 0;
     if (base != nullptr && Relative(wide)) {
         used = std::wcslen(base);
@@ -93,6 +93,7 @@ int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirect
         return error;
     }
     dir.Descriptor = descriptor;
+    dir.Open = true;
     dir.Identity = identity;
     return 0;
 }
@@ -100,11 +101,12 @@ int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirect
 int OpenDirectory(std::string_view path, HostDirectory& dir) { return OpenDirectoryAt(HostDirectory{}, path, dir); }
 
 void CloseDirectory(HostDirectory& dir) {
-    if (dir.Descriptor >= 0) CloseDescriptor(dir.Descriptor);
-    dir.Descriptor = -1;
+    if (dir.Open) CloseDescriptor(dir.Descriptor);
+    dir.Descriptor = 0;
+    dir.Open = false;
 }
 
-bool IsOpen(const HostDirectory& dir) { return dir.Descriptor >= 0; }
+bool IsOpen(const HostDirectory& dir) { return dir.Open; }
 
 int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity) {
     int error = JoinAt(dir, name, Joined);
@@ -200,11 +202,11 @@ int RemoveAt(const HostDirectory& dir, const char* name) {
 }
 
 // The renames were written through: the directory has nothing left to flush.
-int SyncDirectory(const HostDirectory& dir) { return dir.Descriptor >= 0 ? 0 : EBADF; }
+int SyncDirectory(const HostDirectory& dir) { return dir.Open ? 0 : EBADF; }
 
 // A whole volume is flushed only by an administrator on Windows: the
 // caller flushes each of its files on its own instead.
-int SyncFileSystem(const HostDirectory& dir) { return dir.Descriptor >= 0 ? ENOTSUP : EBADF; }
+int SyncFileSystem(const HostDirectory& dir) { return dir.Open ? ENOTSUP : EBADF; }
 
 int IdentityOf(int descriptor, FileIdentity& identity) {
     HANDLE h = HostHandleAt(descriptor);

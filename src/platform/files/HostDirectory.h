@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <string_view>
 
+// All zero while closed, so that records of it lie in zeroed pages.
 struct HostDirectory {
-    int Descriptor = -1;  // -1 while closed
+    int Descriptor;  // meaningful only while Open
+    bool Open;
     FileIdentity Identity;
 };
 

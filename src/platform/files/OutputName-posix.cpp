@@ -66,7 +66,7 @@ int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std:
         if (!parts.Directory.empty()) {
             // linked may be the directory the link lies in: the new one is
             // opened beside it before it is let go.
-            HostDirectory opened;
+            HostDirectory opened{};
             error = OpenDirectoryAt(*place.Directory, parts.Directory, opened);
             if (error != 0) return error;
             CloseDirectory(linked);

@@ -30,12 +30,13 @@ int CreateScratch(ScratchFile& scratch, const HostDirectory& dir, std::string_vi
     // place on the list.
     HoldSignals();
     int error = CreateFileAt(dir, scratch.Name.Text, permissions, scratch.Descriptor);
+    scratch.Writing = error == 0;
     if (error == 0) {
         scratch.Next = Listed;
         scratch.Listed = true;
         Listed = &scratch;
     } else {
-        scratch.Descriptor = -1;
+        scratch.Descriptor = 0;
     }
     ReleaseSignals();
     return error;
@@ -49,8 +50,8 @@ void ForgetScratch(ScratchFile& scratch) {
 
 void RemoveScratch(ScratchFile& scratch) {
     HoldSignals();
-    if (scratch.Descriptor >= 0) close(scratch.Descriptor);
-    scratch.Descriptor = -1;
+    if (scratch.Writing) close(scratch.Descriptor);
+    scratch.Writing = false;
     if (scratch.Listed) {
         unlinkat(scratch.Directory->Descriptor, scratch.Name.Text, 0);
         Unlink(scratch);

@@ -50,12 +50,13 @@ int CreateScratch(ScratchFile& scratch, const HostDirectory& dir, std::string_vi
     // place on the list.
     HoldSignals();
     int error = CreateFileAt(dir, scratch.Name.Text, permissions, scratch.Descriptor);
+    scratch.Writing = error == 0;
     if (error == 0) {
         scratch.Next = Listed;
         scratch.Listed = true;
         Listed = &scratch;
     } else {
-        scratch.Descriptor = -1;
+        scratch.Descriptor = 0;
     }
     ReleaseSignals();
     return error;
@@ -69,8 +70,8 @@ void ForgetScratch(ScratchFile& scratch) {
 
 void RemoveScratch(ScratchFile& scratch) {
     HoldSignals();
-    if (scratch.Descriptor >= 0) CloseDescriptor(scratch.Descriptor);
-    scratch.Descriptor = -1;
+    if (scratch.Writing) CloseDescriptor(scratch.Descriptor);
+    scratch.Writing = false;
     if (scratch.Listed) {
         Delete(scratch);
         Unlink(scratch);

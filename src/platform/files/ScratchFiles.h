@@ -10,11 +10,13 @@
 #include "platform/ShortString.h"
 
 struct ScratchFile {
-    const HostDirectory* Directory = nullptr;  // stays open while listed
+    // All zero while not made, so that records of it lie in zeroed pages.
+    const HostDirectory* Directory;  // stays open while listed
     NameString Name;
-    int Descriptor = -1;  // open for writing until closed
-    ScratchFile* Next = nullptr;
-    bool Listed = false;
+    int Descriptor;  // open for writing while Writing
+    bool Writing;
+    ScratchFile* Next;
+    bool Listed;
 };
 
 // Creates the scratch file name in dir exclusively and lists it; 0, or the
