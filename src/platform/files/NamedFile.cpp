@@ -14,9 +14,9 @@ void AssignName(NamedFile& f, std::string_view name) {
     f.HostError = 0;
 }
 
-// Shared as every input is (platform/files/HostDirectory.h): another
-// program's open for writing refuses it, with its reason.
+// Opened as every input is (platform/files/HostDirectory.h).
 int OpenNamed(NamedFile& f) {
+    // An overlong name is never cut: it names no file at all.
     if (NamesNoFile(f.Name)) {
         f.HostError = f.Name.Overflow ? ENAMETOOLONG : ENOENT;
         return f.Name.Overflow ? DosPathNotFound : DosFileNotFound;

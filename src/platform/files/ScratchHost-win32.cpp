@@ -1,0 +1,28 @@
+#include "platform/files/ScratchHost.h"
+
+#include "platform/files/HandleTable-win32.h"
+#include "platform/files/WidePath-win32.h"
+
+#include <cwchar>
+
+void CloseScratchDescriptor(int descriptor) { CloseDescriptor(descriptor); }
+
+// The scratch file's full path, from its directory's. It was made shared
+// for deletion, so it goes even while still open (then when closed).
+void DeleteScratchName(const ScratchFile& scratch) {
+    static wchar_t Path[WidePathMax + 1];
+    static wchar_t Name[WidePathMax + 1];
+    const wchar_t* base = scratch.Directory != nullptr ? DirectoryPathOf(scratch.Directory->Descriptor) : nullptr;
+    if (!WidePath(View(scratch.Name), Name)) return;
+    size_t used = 0;
+    if (base != nullptr) {
+        used = std::wcslen(base);
+        std::wmemcpy(Path, base, used);
+        if (used > 0 && Path[used - 1] != L'\\' && Path[used - 1] != L'/') Path[used++] = L'\\';
+    }
+    size_t n = std::wcslen(Name);
+    if (used + n > WidePathMax) return;
+    std::wmemcpy(Path + used, Name, n + 1);
+    DeleteFileW(Path);
+}
+
