@@ -2,6 +2,8 @@
 // host's usual form: "caseconv: NAME: REASON".
 #pragma once
 
+#include "platform/HostReason.h"
+
 #include <string_view>
 
 // The program's name for every line; once, at start-up.
@@ -18,6 +20,3 @@ void SayFailure(std::string_view name, std::string_view reason);
 void SayFailureInWords(std::string_view words, std::string_view reason);
 // A line of the program's own on standard error, as it stands (a usage).
 void SayLine(std::string_view line);
-// The host's own words for its error (an errno value), such as "No such
-// file or directory".
-std::string_view HostReason(int hostError);

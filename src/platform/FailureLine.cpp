@@ -3,9 +3,9 @@
 #include "platform/QuotedName.h"
 #include "platform/ShortString.h"
 
-#include <cerrno>
+#include "platform/StandardError.h"
+
 #include <cstring>
-#include <unistd.h>
 
 namespace {
 
@@ -20,13 +20,7 @@ char Line[sizeof Program + QuotedNameMax(NameRoom) + ReasonRoom + 8];
 
 void WriteAll(const char* data, size_t length) {
     if (ClearsFirst != nullptr) ClearsFirst();
-    while (length > 0) {
-        ssize_t n = write(STDERR_FILENO, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // nowhere left to say it
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
+    WriteStandardError(data, length);
 }
 
 void Say(std::string_view subject, bool quoted, std::string_view reason) {
@@ -66,9 +60,4 @@ void SayLine(std::string_view text) {
     std::memcpy(Line, text.data(), n);
     Line[n++] = '\n';
     WriteAll(Line, n);
-}
-
-std::string_view HostReason(int hostError) {
-    if (hostError == 0) return "Unknown error";
-    return std::strerror(hostError);
 }

@@ -1,0 +1,8 @@
+#include "platform/HostReason.h"
+
+#include <cstring>
+
+std::string_view HostReason(int hostError) {
+    if (hostError == 0) return "Unknown error";
+    return std::strerror(hostError);
+}
