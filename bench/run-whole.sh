@@ -79,12 +79,19 @@ for program in "$bin/caseconv" "$bin/mixcase" "$tools/measure" "$tools/copy_loop
 done
 
 mkdir -p "$data"
-data="$(cd "$data" && pwd)"
+data="$(cd "$data" && pwd -P)"
+# Every tree the benchmark removes lies inside $data: it must be a directory
+# of its own, never the root.
+case "$data" in
+  /?*) ;;
+  *) echo "the data directory '$data' is no directory of its own" >&2; exit 1 ;;
+esac
 [ -n "$data" ] && [ "$data" != / ] || { echo "no data directory" >&2; exit 1; }
 
 # Removes a tree the benchmark made: only a path strictly inside $data,
 # with no ".." in it, is ever removed.
 remove_tree() {  # DIR
+  [ -n "$data" ] && [ "$data" != / ] || { echo "remove_tree: no data directory" >&2; exit 1; }
   case "$1" in
     "$data"/?*) ;;
     *) echo "remove_tree: $1 is not inside $data" >&2; exit 1 ;;

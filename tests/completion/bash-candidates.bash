@@ -12,8 +12,8 @@ for line in "$@"; do
     COMP_LINE=$line
     COMP_POINT=${#line}
     COMPREPLY=()
-    spec=$(complete -p "${COMP_WORDS[0]}") || exit 4
-    function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$spec")
+    registered=$(complete -p "${COMP_WORDS[0]}") || exit 4
+    function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$registered")
     "$function" "${COMP_WORDS[0]}" "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
     printf '@@ %s\n' "$line"
     if ((${#COMPREPLY[@]})); then printf '%s\n' "${COMPREPLY[@]}"; fi
