@@ -8,6 +8,7 @@
 #include "platform/FailureLine.h"
 #include "platform/ProcessId.h"
 #include "platform/RunEnd.h"
+#include "platform/SignalHold.h"
 #include "platform/Signals.h"
 #include "platform/files/HostDirectory.h"
 #include "platform/files/PathServices.h"
@@ -73,11 +74,15 @@ void CommitGroup() {
         Failed[i] = !((synced || SyncOutput(member)) && CloseOutput(member));
     }
     bool named = false;
+    // One hold for all the renames, not one each: the ending signals wait
+    // for the whole group to take its names.
+    HoldSignals();
     for (int i = 0; i < GroupCount; ++i) {
         Pass& member = *Order[i];
         if (!Failed[i] && NameOutput(member)) named = true;
         else Failed[i] = true;
     }
+    ReleaseSignals();
     // Until the directory is on the disk, no rename in it is for good.
     int flushed = named ? SyncDirectory(Directory) : 0;
     for (int i = 0; i < GroupCount; ++i) {
@@ -180,7 +185,7 @@ void ConvertFile(std::string_view name, bool retried) {
         SayFailure(name, BinaryReason);
         return;
     }
-    int64_t size = HandleSizeNow(pass.InHandle);
+    int64_t size = pass.Replaced.Size;  // as the input's open found it
     // A link that led to another directory: its file is committed alone,
     // with its own directory's flush.
     bool alone = size < 0 || size > SmallMax || pass.Output.Directory != &Directory;

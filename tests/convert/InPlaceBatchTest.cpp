@@ -101,6 +101,20 @@ struct InPlaceBatch : ::testing::Test {
     }
     std::string At(const std::string& name) const { return Work + "/" + name; }
 
+    // The batch started in the background, strace slowing each read of one
+    // file by delayUs microseconds; program is the batch's own process.
+    Started StartSlowed(const std::vector<std::string>& args, const std::string& file, const std::string& delayUs,
+                        const TempDir& traces, const LogDirectory& logs, pid_t& program) {
+        FaultRun run;
+        run.Args = args;
+        run.Directory = Work;
+        run.Prefix = StracePrefix(traces / "trace", {At(file)}, {"trace=read", "inject=read:delay_enter=" + delayUs});
+        run.UnderStrace = true;
+        Started started = StartInBackground(run, logs.Path());
+        program = TraceeOf(started.Pid, CASECONV_PATH, 5000);
+        return started;
+    }
+
     Outcome Batch(const std::vector<std::string>& args, const char* program = CASECONV_PATH,
                   std::vector<std::string> prefix = {}) {
         FaultRun run;
@@ -403,14 +417,10 @@ TEST_F(InPlaceBatch, SignalLeavesTheFileUnderWayAsItWas) {
         for (const char* done : {"f0.txt", "f1.txt"}) expected[done].Bytes = Converted(expected[done].Bytes, 'U');
 
         TempDir traces;
-        FaultRun run;
-        run.Args = {"-i", "u", "f0.txt", "f1.txt", "f2.txt", "f3.txt"};
-        run.Directory = Work;
-        run.Prefix = StracePrefix(traces / "trace", {At("f2.txt")}, {"trace=read", "inject=read:delay_enter=30000"});
-        run.UnderStrace = true;
         LogDirectory logs;
-        Started started = StartInBackground(run, logs.Path());
-        pid_t program = TraceeOf(started.Pid, CASECONV_PATH, 5000);
+        pid_t program = -1;
+        Started started =
+            StartSlowed({"-i", "u", "f0.txt", "f1.txt", "f2.txt", "f3.txt"}, "f2.txt", "30000", traces, logs, program);
         ASSERT_GT(program, 0);
         // The third file's new text is under way.
         ASSERT_TRUE(WaitUntil([&] { return LargestScratch(Work) >= 2 * 32767; }, 20000));
@@ -435,16 +445,11 @@ TEST_F(InPlaceBatch, SignalWithSeveralNewTextsInFlightLeavesNoScratchFile) {
     }
     Snapshot before = TakeSnapshot(Work);
     TempDir traces;
-    FaultRun run;
-    run.Args = args;
-    run.Directory = Work;
+    LogDirectory logs;
+    pid_t program = -1;
     // Held at the last file's first read: the four before it are in flight
     // (its own new text is made once its first chunk is converted).
-    run.Prefix = StracePrefix(traces / "trace", {At("f4.txt")}, {"trace=read", "inject=read:delay_enter=30000000"});
-    run.UnderStrace = true;
-    LogDirectory logs;
-    Started started = StartInBackground(run, logs.Path());
-    pid_t program = TraceeOf(started.Pid, CASECONV_PATH, 5000);
+    Started started = StartSlowed(args, "f4.txt", "30000000", traces, logs, program);
     ASSERT_GT(program, 0);
     auto inFlight = [&] {
         int n = 0;
