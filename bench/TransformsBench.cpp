@@ -4,9 +4,11 @@
 // over and over, as the run reuses its one buffer; the vector paths take
 // the same time whatever the bytes, the reference only gains from meeting
 // text it has converted before.
+#include "EuropeanText.h"
 #include "MixedText.h"
 #include "convert/CaseTransformsPaths.h"
 #include "convert/ReferenceTransforms.h"
+#include "convert/Utf8Transforms.h"
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +30,29 @@ void Measure(benchmark::State& state, Transform transform) {
     for (auto _ : state) {
         Buffer.StartFlag = 1;
         benchmark::DoNotOptimize(transform(Buffer));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChunkSize);
+}
+
+// --utf8 on a chunk of ASCII prose and on one of European prose, each path
+// over and over in place like the others: the text is converted already
+// after the first round, which costs the vector path and the walk what the
+// first did.
+void MeasureUtf8(benchmark::State& state, Utf8Path path, char mode, bool european) {
+    uint8_t* place = mode == 'M' ? MixedView(Buffer) : UpDownView(Buffer);
+    TextRandom rng;
+    int wordsOnLine = 0;
+    if (european) {
+        FillEuropeanText(rng, wordsOnLine, place, ChunkSize);
+    } else {
+        for (int i = 0; i < ChunkSize; ++i) place[i] = static_cast<uint8_t>("The quick brown fox, it's 42nd.\n"[i % 32]);
+    }
+    for (auto _ : state) {
+        Buffer.Length = ChunkSize;
+        uint8_t wordStart = 1;
+        Utf8Carry carry{};
+        benchmark::DoNotOptimize(Utf8CaseChunkOn(path, Buffer, mode, wordStart, carry, false));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChunkSize);
@@ -56,6 +81,18 @@ int main(int argc, char** argv) {
     Register("Upcase/" + chosen, [](ConvBuffer& b) { return UpcaseChunk(b), 0; });
     Register("Downcase/" + chosen, [](ConvBuffer& b) { return DowncaseChunk(b), 0; });
     Register("Mixedcase/" + chosen, [](ConvBuffer& b) { return MixedcaseChunk(b); });
+
+    for (Utf8Path path : AllUtf8Paths) {
+        if (!Utf8PathRuns(path)) continue;
+        std::string name = path == Utf8Path::Portable ? "portable" : "avx512";
+        for (char mode : {'U', 'M'}) {
+            for (bool european : {false, true}) {
+                std::string what = std::string(mode == 'U' ? "Utf8Upcase" : "Utf8Mixedcase") +
+                                   (european ? "/european/" : "/ascii/") + name;
+                benchmark::RegisterBenchmark(what.c_str(), [=](benchmark::State& s) { MeasureUtf8(s, path, mode, european); });
+            }
+        }
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -12,7 +12,9 @@
 
 #include "convert/CaseTransforms.h"
 #include "convert/CaseTransformsPaths.h"
+#include "convert/Utf8Blocks.h"
 #include "convert/Utf8CaseTables.h"
+#include "convert/Utf8Sequences.h"
 
 #include <bit>
 #include <cstring>
@@ -22,77 +24,6 @@
 #endif
 
 namespace {
-
-constexpr bool IsContinuation(uint8_t c) { return (c & 0xC0) == 0x80; }
-
-// The length of the character a byte starts: 0 for a byte that starts
-// none (a continuation byte, C0, C1, F5 and up: overlong or too high).
-constexpr int SequenceLength(uint8_t lead) {
-    if (lead < 0xC2) return 0;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    if (lead < 0xF5) return 4;
-    return 0;
-}
-
-// The second bytes that make no overlong form, no surrogate and nothing
-// above U+10FFFF.
-constexpr bool SecondFits(uint8_t lead, uint8_t second) {
-    uint8_t low = 0x80, high = 0xBF;
-    if (lead == 0xE0) low = 0xA0;
-    else if (lead == 0xED) high = 0x9F;
-    else if (lead == 0xF0) low = 0x90;
-    else if (lead == 0xF4) high = 0x8F;
-    return second >= low && second <= high;
-}
-
-// How many of the n bytes at p, from a lead byte on, begin a character
-// that is valid so far; the whole length when they hold all of one.
-int ValidPrefix(const uint8_t* p, int n) {
-    int length = SequenceLength(p[0]);
-    if (length == 0) return 0;
-    int limit = n < length ? n : length;
-    if (limit < 2) return limit;
-    if (!SecondFits(p[0], p[1])) return 1;
-    int k = 2;
-    while (k < limit && IsContinuation(p[k])) ++k;
-    return k;
-}
-
-// The character at p, at most left bytes: its length, or 0 when the first
-// byte starts no valid one (that byte then stands alone).
-int DecodeAt(const uint8_t* p, int left, char32_t& c) {
-    uint8_t lead = p[0];
-    int length = SequenceLength(lead);
-    if (length == 0 || length > left || !SecondFits(lead, p[1])) return 0;
-    if (length == 2) {
-        c = char32_t{lead & 0x1Fu} << 6 | (p[1] & 0x3Fu);
-        return 2;
-    }
-    if (!IsContinuation(p[2])) return 0;
-    if (length == 3) {
-        c = char32_t{lead & 0x0Fu} << 12 | char32_t{p[1] & 0x3Fu} << 6 | (p[2] & 0x3Fu);
-        return 3;
-    }
-    if (!IsContinuation(p[3])) return 0;
-    c = char32_t{lead & 0x07u} << 18 | char32_t{p[1] & 0x3Fu} << 12 | char32_t{p[2] & 0x3Fu} << 6 | (p[3] & 0x3Fu);
-    return 4;
-}
-
-// The tables map a character only to one of the same length.
-void EncodeAt(uint8_t* p, int length, char32_t c) {
-    if (length == 2) {
-        p[0] = static_cast<uint8_t>(0xC0 | c >> 6);
-    } else if (length == 3) {
-        p[0] = static_cast<uint8_t>(0xE0 | c >> 12);
-        p[1] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
-    } else {
-        p[0] = static_cast<uint8_t>(0xF0 | c >> 18);
-        p[1] = static_cast<uint8_t>(0x80 | (c >> 12 & 0x3F));
-        p[2] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
-    }
-    p[length - 1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-}
 
 // The first byte from 0x80 up in [i, end), or end.
 int NextHigh(const uint8_t* p, int i, int end) {
@@ -135,7 +66,7 @@ bool FinishCarried(uint8_t* p, int n, char mode, bool& inWord, Utf8Carry& carry,
     uint8_t whole[4];
     std::memcpy(whole, carry.Bytes, static_cast<size_t>(held));
     int length = SequenceLength(whole[0]);
-    int need = length - held;
+    int need = length > held ? length - held : 0;  // the carry holds only the start of a character
     int take = n < need ? n : need;
     std::memcpy(whole + held, p, static_cast<size_t>(take));
     int valid = ValidPrefix(whole, held + take);
@@ -335,7 +266,36 @@ char32_t Utf8MapCase(char32_t c, char mode, bool& inWord) {
     return c;
 }
 
+bool Utf8PathRuns(Utf8Path path) {
+    switch (path) {
+        case Utf8Path::Portable: return true;
+        case Utf8Path::Avx512:
+#if defined(CC_UTF8_AVX512)
+            return Avx512Utf8Runs();
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+Utf8Path ChosenUtf8Path() {
+    static const Utf8Path Chosen = Utf8PathRuns(Utf8Path::Avx512) ? Utf8Path::Avx512 : Utf8Path::Portable;
+    return Chosen;
+}
+
 Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry& carry, bool ends) {
+    return Utf8CaseChunkOn(ChosenUtf8Path(), b, mode, wordStart, carry, ends);
+}
+
+Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry& carry,
+                          bool ends) {
+#if defined(CC_UTF8_AVX512)
+    bool wide = path == Utf8Path::Avx512;
+#else
+    constexpr bool wide = false;
+    (void)path;
+#endif
     bool mixed = mode == 'M';
     uint8_t* p = mixed ? MixedView(b) : UpDownView(b);
     int n = b.Length;
@@ -352,6 +312,9 @@ Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry&
         if (mixed) {
             b.StartFlag = inWord ? 0 : 1;  // counts only where the chunk starts with its own byte
             MixedcaseChunk(b);
+        } else if (wide) {
+            // The blocks take the ASCII letters too; the bytes before from
+            // and from end on are parts of longer characters.
         } else if (mode == 'U') {
             UpcaseChunk(b);
         } else {
@@ -360,11 +323,18 @@ Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry&
     }
     int i = from;
     if (mixed && from > 0 && inWord && i < end) LowerLetter(p[i]);
-    int high = AnyHigh(p, from, end) ? HighBytes(p, from, end) : 0;
-    if (high == 0) {
+#if defined(CC_UTF8_AVX512)
+    if (wide && !mixed) {
+        i = Avx512Utf8UpDown(p, from, end, mode);
+    }
+    bool anyHigh = wide ? Avx512AnyHigh(p, i, end) : AnyHigh(p, from, end);
+#else
+    bool anyHigh = AnyHigh(p, from, end);
+#endif
+    if (!anyHigh) {
         if (mixed && end > from) inWord = IsWordByte(p[end - 1]);
         i = end;
-    } else if (!mixed && high * 8 > end - from) {
+    } else if (!mixed && !wide && HighBytes(p, from, end) * 8 > end - from) {
         // A character the blocks converted that runs on past their end
         // leaves continuation bytes there, which the walk passes as they are.
         i = ConvertBlocksUpDown(p, from, end, mode);

@@ -35,3 +35,13 @@ Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry&
 // says whether the character before it belongs to a word, and comes back
 // saying whether this one does.
 char32_t Utf8MapCase(char32_t c, char mode, bool& inWord);
+
+// The ways through a chunk, reachable one by one so that tests and
+// benchmarks can hold each against the others: Portable runs everywhere,
+// Avx512 converts 64 bytes at a time on processors with AVX-512 VBMI.
+enum class Utf8Path : uint8_t { Portable, Avx512 };
+constexpr Utf8Path AllUtf8Paths[] = {Utf8Path::Portable, Utf8Path::Avx512};
+bool Utf8PathRuns(Utf8Path path);
+// The path that Utf8CaseChunk takes on this processor.
+Utf8Path ChosenUtf8Path();
+Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry& carry, bool ends);

@@ -1,0 +1,172 @@
+// Each block of 64 bytes is loaded once, with the 64 bytes one further on
+// beside it: the ASCII letters change by a compare, a block of ASCII alone
+// is stored at once. Otherwise every byte from C2 to DF before a
+// continuation byte starts a character of two bytes; its pattern and its
+// distance come from the pattern tables by byte shuffles, the new lead
+// byte is computed in its own lane and the new continuation byte in the
+// same lane, then moved one lane on. The continuation of a character that
+// the block's last byte starts belongs to the next block, which takes it
+// from here rather than from memory. Longer characters, and bytes from E0
+// up that start none, go one by one through the case tables after the
+// block is stored. Only the functions of this file carry the wide target.
+#include "convert/Utf8Blocks.h"
+
+#if defined(CC_UTF8_AVX512)
+
+#include "convert/Utf8CaseTables.h"
+#include "convert/Utf8PatternTables.h"
+#include "convert/Utf8Sequences.h"
+
+#include <immintrin.h>
+
+#include <bit>
+
+#define CC_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+namespace {
+
+struct Tables {
+    __m512i Rows[6];  // three tables of 128 bytes, for the leads C2-C9, CA-D1, D2 on
+    __m512i Add[4];   // two of 128
+    __m512i Step[4];
+    __m512i Threes[2];  // which characters of three bytes may change
+};
+
+CC_AVX512 inline __m512i Load(const void* p) { return _mm512_loadu_si512(p); }
+CC_AVX512 inline __m512i Splat(int c) { return _mm512_set1_epi8(static_cast<char>(c)); }
+
+CC_AVX512 void LoadTables(const Utf8PatternTables& t, Tables& v) {
+    for (int k = 0; k < 6; ++k) v.Rows[k] = Load(t.Rows + 64 * k);
+    for (int k = 0; k < 4; ++k) {
+        v.Add[k] = Load(t.Add + 64 * k);
+        v.Step[k] = Load(t.LeadStep + 64 * k);
+    }
+    for (int k = 0; k < 2; ++k) v.Threes[k] = Load(Utf8ThreeBytesThatChange.Bits + 64 * k);
+}
+
+// The entry of a table of 256 bytes (four registers) for each lane's index.
+CC_AVX512 inline __m512i Look256(const __m512i* table, __m512i index) {
+    __m512i low = _mm512_permutex2var_epi8(table[0], index, table[1]);
+    __m512i high = _mm512_permutex2var_epi8(table[2], index, table[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
+}
+
+// One character of three or four bytes at j, or a byte from E0 up that
+// starts none, through the case tables.
+void LongCharacter(uint8_t* p, int j, int end, bool up) {
+    char32_t c = 0;
+    int length = DecodeAt(p + j, end - j, c);
+    if (length == 0) return;
+    const Utf8CaseEntry& e = Utf8CaseOf(c);
+    int32_t delta = up ? e.Upper : e.Lower;
+    if (delta != 0) EncodeAt(p + j, length, static_cast<char32_t>(static_cast<int32_t>(c) + delta));
+}
+
+}  // namespace
+
+bool Avx512Utf8Runs() {
+    // Also false where the system does not save the 64-byte registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+
+CC_AVX512 int Avx512Utf8UpDown(uint8_t* p, int from, int end, char mode) {
+    bool up = mode == 'U';
+    Tables t;
+    LoadTables(up ? Utf8UpcasePatterns : Utf8DowncasePatterns, t);
+    const __m512i letterFrom = Splat(up ? 'a' : 'A');
+    const __m512i flipBy = Splat(up ? -0x20 : 0x20);
+    const __m512i before = _mm512_set_epi8(62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+                                           44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27,
+                                           26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8,
+                                           7, 6, 5, 4, 3, 2, 1, 0, 0);
+    const __m512i bitOf = _mm512_set1_epi64(0x8040201008040201);  // byte n: 1 << n
+    __m512i held = _mm512_setzero_si512();  // lane 0: the continuation the block before made
+    __mmask64 holding = 0;
+    int i = from;
+    auto flip = [&](__m512i v) CC_AVX512 {
+        __mmask64 letters = _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, letterFrom), Splat(26));
+        return _mm512_mask_add_epi8(v, letters, v, flipBy);
+    };
+    for (; i + 65 <= end; i += 64) {
+        // ASCII alone, two blocks at a time. A held continuation byte is
+        // from 0x80 up in memory too, so it never takes this way.
+        for (; i + 129 <= end; i += 128) {
+            __m512i a = Load(p + i), b = Load(p + i + 64);
+            if (_mm512_movepi8_mask(_mm512_or_si512(a, b)) != 0) break;
+            _mm512_storeu_si512(p + i, flip(a));
+            _mm512_storeu_si512(p + i + 64, flip(b));
+        }
+        if (i + 65 > end) break;
+        __m512i v = Load(p + i);
+        if (_mm512_movepi8_mask(v) == 0) {
+            _mm512_storeu_si512(p + i, flip(v));
+            continue;
+        }
+        v = _mm512_mask_mov_epi8(v, holding, held);
+        holding = 0;
+        __m512i out = flip(v);
+        __m512i next = Load(p + i + 1);
+        __m512i off = _mm512_sub_epi8(v, Splat(0xC2));
+        __mmask64 leads = _mm512_cmplt_epu8_mask(off, Splat(0x1E)) & _mm512_cmplt_epi8_mask(next, Splat(-64));
+        __mmask64 longs = _mm512_cmpge_epu8_mask(v, Splat(0xE0));
+        if (longs != 0) {
+            // Most characters of three bytes are punctuation and symbols,
+            // whose whole blocks have no case: they are passed here.
+            __mmask64 threes = longs & _mm512_cmplt_epu8_mask(v, Splat(0xF0));
+            __m512i block = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(v, Splat(0x0F)), 3),
+                                            _mm512_and_si512(_mm512_srli_epi16(next, 3), Splat(0x07)));
+            __m512i bits = _mm512_permutex2var_epi8(t.Threes[0], block, t.Threes[1]);
+            __m512i bit = _mm512_shuffle_epi8(bitOf, _mm512_and_si512(next, Splat(7)));
+            longs &= ~threes | _mm512_test_epi8_mask(bits, bit);
+        }
+        if (leads != 0) {
+            __m512i k = _mm512_and_si512(next, Splat(0x3F));
+            off = _mm512_min_epu8(off, Splat(Utf8PatternLeads));
+            __m512i row = _mm512_or_si512(_mm512_slli_epi16(_mm512_and_si512(off, Splat(7)), 4),
+                                          _mm512_and_si512(_mm512_srli_epi16(k, 2), Splat(0x0F)));
+            __m512i pattern = _mm512_permutex2var_epi8(t.Rows[0], row, t.Rows[1]);
+            pattern = _mm512_mask_blend_epi8(_mm512_cmpge_epu8_mask(off, Splat(8)), pattern,
+                                             _mm512_permutex2var_epi8(t.Rows[2], row, t.Rows[3]));
+            pattern = _mm512_mask_blend_epi8(_mm512_cmpge_epu8_mask(off, Splat(16)), pattern,
+                                             _mm512_permutex2var_epi8(t.Rows[4], row, t.Rows[5]));
+            // Patterns number below 64, so the shift keeps to each byte.
+            __m512i entry = _mm512_or_si512(_mm512_slli_epi16(pattern, 2), _mm512_and_si512(k, Splat(3)));
+            __m512i newK = _mm512_add_epi8(k, Look256(t.Add, entry));
+            __m512i lead = _mm512_add_epi8(v, Look256(t.Step, entry));
+            lead = _mm512_mask_add_epi8(lead, _mm512_cmpge_epu8_mask(newK, Splat(64)), lead, Splat(1));
+            __m512i continuation = _mm512_or_si512(_mm512_and_si512(newK, Splat(0x3F)), Splat(0x80));
+            out = _mm512_mask_mov_epi8(out, leads, lead);
+            out = _mm512_mask_mov_epi8(out, leads << 1, _mm512_permutex2var_epi8(continuation, before, continuation));
+            if (leads >> 63) {
+                held = _mm512_permutex2var_epi8(continuation, Splat(63), continuation);
+                holding = 1;
+            }
+        }
+        _mm512_storeu_si512(p + i, out);
+        for (; longs != 0; longs &= longs - 1) LongCharacter(p, i + std::countr_zero(longs), end, up);
+    }
+    _mm512_mask_storeu_epi8(p + i, holding, held);
+    // The ASCII letters of the last bytes, which the walk leaves.
+    for (int k = i; k < end; k += 64) {
+        __mmask64 in = end - k >= 64 ? ~__mmask64{0} : (__mmask64{1} << (end - k)) - 1;
+        _mm512_mask_storeu_epi8(p + k, in, flip(_mm512_maskz_loadu_epi8(in, p + k)));
+    }
+    return i;
+}
+
+CC_AVX512 bool Avx512AnyHigh(const uint8_t* p, int from, int end) {
+    int k = from;
+    for (; k + 256 <= end; k += 256) {
+        __m512i a = _mm512_ternarylogic_epi32(Load(p + k), Load(p + k + 64), Load(p + k + 128), 0xFE);
+        if (_mm512_movepi8_mask(_mm512_or_si512(a, Load(p + k + 192))) != 0) return true;
+    }
+    for (; k + 64 <= end; k += 64)
+        if (_mm512_movepi8_mask(Load(p + k)) != 0) return true;
+    uint8_t all = 0;
+    for (; k < end; ++k) all = static_cast<uint8_t>(all | p[k]);
+    return all >= 0x80;
+}
+
+#endif

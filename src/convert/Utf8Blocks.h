@@ -1,0 +1,23 @@
+// The wide vector path of the UTF-8 transforms, for processors with
+// AVX-512 and its byte shuffles (VBMI), chosen at run time. Windows builds
+// go without it: their compiler does not align the stack for registers of
+// 64 bytes.
+#pragma once
+
+#include <cstdint>
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#define CC_UTF8_AVX512 1
+
+// Whether this processor and system run the functions below.
+bool Avx512Utf8Runs();
+
+// Upcase (mode 'U') or Downcase of [from, end), ASCII letters included, 64
+// bytes at a time: where it stopped, with 65 bytes or fewer left before
+// end. A character of two bytes that the last block began is finished,
+// and the ASCII letters of the bytes left are converted too.
+int Avx512Utf8UpDown(uint8_t* p, int from, int end, char mode);
+
+// Whether any byte of [from, end) is from 0x80 up.
+bool Avx512AnyHigh(const uint8_t* p, int from, int end);
+#endif

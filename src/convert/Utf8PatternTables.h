@@ -1,0 +1,95 @@
+// Upcase and Downcase of the characters of two bytes, in a form that a
+// vector path looks up for 64 bytes at once with byte shuffles of 128-byte
+// tables. A character is its lead byte L (C2 to DF) and a continuation
+// byte with six bits k. Its four-character group (L, k / 4) names one of
+// a few dozen patterns, the four distances to their cases; the distance
+// then tells what k gains modulo 64 and what L gains besides the carry out
+// of k. Made from the case tables when the program is compiled, so the
+// vector path changes exactly the characters the tables change.
+#pragma once
+
+#include "convert/Utf8CaseTables.h"
+
+#include <cstdint>
+
+// The lead bytes with rows of their own: C2 to D6, the last that a
+// character with a case of two bytes has. Every later lead takes one row
+// more, in which nothing changes.
+constexpr int Utf8PatternLeads = 21;
+constexpr int Utf8PatternRows = (Utf8PatternLeads + 1) * 16;
+constexpr int Utf8PatternsMax = 64;
+
+struct Utf8PatternTables {
+    uint8_t Rows[3 * 128];     // by (min(L - 0xC2, Utf8PatternLeads)) * 16 + k / 4: the pattern
+    uint8_t Add[256];          // by pattern * 4 + k % 4: what k gains, modulo 64
+    int8_t LeadStep[256];      // and what L gains before the carry
+    bool Fits;                 // the patterns fit and no later lead changes
+};
+
+constexpr Utf8PatternTables MakeUtf8PatternTables(bool upper) {
+    Utf8PatternTables t{};
+    int32_t patterns[Utf8PatternsMax][4] = {};
+    int count = 1;  // pattern 0 changes nothing
+    t.Fits = true;
+    for (int row = 0; row < Utf8PatternRows; ++row) {
+        int lead = row / 16, quarter = row % 16;
+        int32_t d[4] = {};
+        if (lead < Utf8PatternLeads) {
+            for (int r = 0; r < 4; ++r) {
+                char32_t c = static_cast<char32_t>((lead + 2) * 64 + quarter * 4 + r);
+                const Utf8CaseEntry& e = Utf8CaseOf(c);
+                d[r] = upper ? e.Upper : e.Lower;
+            }
+        }
+        int found = 0;
+        while (found < count && !(patterns[found][0] == d[0] && patterns[found][1] == d[1] &&
+                                  patterns[found][2] == d[2] && patterns[found][3] == d[3]))
+            ++found;
+        if (found == count) {
+            if (count == Utf8PatternsMax) {
+                t.Fits = false;
+                return t;
+            }
+            for (int r = 0; r < 4; ++r) patterns[count][r] = d[r];
+            ++count;
+        }
+        t.Rows[row] = static_cast<uint8_t>(found);
+    }
+    for (char32_t c = (Utf8PatternLeads + 2) * 64; c < 0x800; ++c) {
+        const Utf8CaseEntry& e = Utf8CaseOf(c);
+        if ((upper ? e.Upper : e.Lower) != 0) t.Fits = false;
+    }
+    for (int p = 0; p < count; ++p) {
+        for (int r = 0; r < 4; ++r) {
+            t.Add[p * 4 + r] = static_cast<uint8_t>(patterns[p][r] & 63);
+            t.LeadStep[p * 4 + r] = static_cast<int8_t>(patterns[p][r] >> 6);  // rounds down
+        }
+    }
+    return t;
+}
+
+inline constexpr Utf8PatternTables Utf8UpcasePatterns = MakeUtf8PatternTables(true);
+inline constexpr Utf8PatternTables Utf8DowncasePatterns = MakeUtf8PatternTables(false);
+static_assert(Utf8UpcasePatterns.Fits && Utf8DowncasePatterns.Fits,
+              "the cases of two-byte characters fit the vector path's patterns");
+
+// For the characters of three bytes: bit second % 8 of byte
+// (lead % 16) * 8 + (second % 64) / 8 is set where any of the 64
+// characters that the lead and second byte begin has an upper or lower
+// case of three bytes. The others pass without a look at their third.
+struct Utf8ThreeByteBlocks {
+    uint8_t Bits[128];
+};
+
+constexpr Utf8ThreeByteBlocks MakeUtf8ThreeByteBlocks() {
+    Utf8ThreeByteBlocks t{};
+    for (char32_t c = 0x800; c < 0x10000; ++c) {
+        const Utf8CaseEntry& e = Utf8CaseOf(c);
+        if (e.Upper == 0 && e.Lower == 0) continue;
+        unsigned block = c >> 6;  // (lead % 16) * 64 + second % 64
+        t.Bits[block >> 3] = static_cast<uint8_t>(t.Bits[block >> 3] | 1u << (block & 7));
+    }
+    return t;
+}
+
+inline constexpr Utf8ThreeByteBlocks Utf8ThreeBytesThatChange = MakeUtf8ThreeByteBlocks();
