@@ -18,6 +18,12 @@ bool Avx512Utf8Runs();
 // and the ASCII letters of the bytes left are converted too.
 int Avx512Utf8UpDown(uint8_t* p, int from, int end, char mode);
 
+// Mixedcase of [from, end), after the ASCII transform went over it, 64
+// bytes at a time: where it stopped, at a character's start with 65 bytes
+// or fewer left before end. inWord says whether the character before from
+// belongs to a word, and comes back saying it of the one before the stop.
+int Avx512Utf8Mixed(uint8_t* p, int from, int end, bool& inWord);
+
 // Whether any byte of [from, end) is from 0x80 up.
 bool Avx512AnyHigh(const uint8_t* p, int from, int end);
 #endif

@@ -1,4 +1,4 @@
-// Upcase and Downcase of the characters of two bytes, in a form that a
+// The case changes of the characters of two bytes, in a form that a
 // vector path looks up for 64 bytes at once with byte shuffles of 128-byte
 // tables. A character is its lead byte L (C2 to DF) and a continuation
 // byte with six bits k. Its four-character group (L, k / 4) names one of
@@ -26,7 +26,21 @@ struct Utf8PatternTables {
     bool Fits;                 // the patterns fit and no later lead changes
 };
 
-constexpr Utf8PatternTables MakeUtf8PatternTables(bool upper) {
+// Upcase's and Downcase's changes, and Mixedcase's for a word's first
+// letter and for its others (letters only; every other character stays).
+enum class Utf8PatternCase : uint8_t { Upper, Lower, FirstLetter, LaterLetter };
+
+constexpr int32_t Utf8PatternDistance(const Utf8CaseEntry& e, Utf8PatternCase which) {
+    switch (which) {
+        case Utf8PatternCase::Upper: return e.Upper;
+        case Utf8PatternCase::Lower: return e.Lower;
+        case Utf8PatternCase::FirstLetter: return e.Kind == Utf8Letter ? e.Title : 0;
+        case Utf8PatternCase::LaterLetter: return e.Kind == Utf8Letter ? e.Lower : 0;
+    }
+    return 0;
+}
+
+constexpr Utf8PatternTables MakeUtf8PatternTables(Utf8PatternCase which) {
     Utf8PatternTables t{};
     int32_t patterns[Utf8PatternsMax][4] = {};
     int count = 1;  // pattern 0 changes nothing
@@ -38,7 +52,7 @@ constexpr Utf8PatternTables MakeUtf8PatternTables(bool upper) {
             for (int r = 0; r < 4; ++r) {
                 char32_t c = static_cast<char32_t>((lead + 2) * 64 + quarter * 4 + r);
                 const Utf8CaseEntry& e = Utf8CaseOf(c);
-                d[r] = upper ? e.Upper : e.Lower;
+                d[r] = Utf8PatternDistance(e, which);
             }
         }
         int found = 0;
@@ -57,7 +71,7 @@ constexpr Utf8PatternTables MakeUtf8PatternTables(bool upper) {
     }
     for (char32_t c = (Utf8PatternLeads + 2) * 64; c < 0x800; ++c) {
         const Utf8CaseEntry& e = Utf8CaseOf(c);
-        if ((upper ? e.Upper : e.Lower) != 0) t.Fits = false;
+        if (Utf8PatternDistance(e, which) != 0) t.Fits = false;
     }
     for (int p = 0; p < count; ++p) {
         for (int r = 0; r < 4; ++r) {
@@ -68,10 +82,36 @@ constexpr Utf8PatternTables MakeUtf8PatternTables(bool upper) {
     return t;
 }
 
-inline constexpr Utf8PatternTables Utf8UpcasePatterns = MakeUtf8PatternTables(true);
-inline constexpr Utf8PatternTables Utf8DowncasePatterns = MakeUtf8PatternTables(false);
-static_assert(Utf8UpcasePatterns.Fits && Utf8DowncasePatterns.Fits,
+inline constexpr Utf8PatternTables Utf8UpcasePatterns = MakeUtf8PatternTables(Utf8PatternCase::Upper);
+inline constexpr Utf8PatternTables Utf8DowncasePatterns = MakeUtf8PatternTables(Utf8PatternCase::Lower);
+inline constexpr Utf8PatternTables Utf8FirstLetterPatterns = MakeUtf8PatternTables(Utf8PatternCase::FirstLetter);
+inline constexpr Utf8PatternTables Utf8LaterLetterPatterns = MakeUtf8PatternTables(Utf8PatternCase::LaterLetter);
+static_assert(Utf8UpcasePatterns.Fits && Utf8DowncasePatterns.Fits && Utf8FirstLetterPatterns.Fits &&
+                  Utf8LaterLetterPatterns.Fits,
               "the cases of two-byte characters fit the vector path's patterns");
+
+// What Mixedcase asks of each character of two bytes, by lead byte L (C2
+// to DF) and continuation bits k: bit k % 8 of byte (L - 0xC2) * 8 + k / 8
+// is set in Word where it is a letter or an apostrophe, in Mark where it
+// is a combining mark, which goes with the character before it.
+struct Utf8TwoByteKinds {
+    uint8_t Word[256];
+    uint8_t Mark[256];
+};
+
+constexpr Utf8TwoByteKinds MakeUtf8TwoByteKinds() {
+    Utf8TwoByteKinds t{};
+    for (char32_t c = 0x80; c < 0x800; ++c) {
+        Utf8Kind kind = Utf8CaseOf(c).Kind;
+        unsigned at = c - 0x80;  // (L - 0xC2) * 64 + k
+        uint8_t bit = static_cast<uint8_t>(1u << (at & 7));
+        if (kind == Utf8Letter || kind == Utf8Apostrophe) t.Word[at >> 3] = static_cast<uint8_t>(t.Word[at >> 3] | bit);
+        if (kind == Utf8Mark) t.Mark[at >> 3] = static_cast<uint8_t>(t.Mark[at >> 3] | bit);
+    }
+    return t;
+}
+
+inline constexpr Utf8TwoByteKinds Utf8TwoByteKindsOf = MakeUtf8TwoByteKinds();
 
 // For the characters of three bytes: bit second % 8 of byte
 // (lead % 16) * 8 + (second % 64) / 8 is set where any of the 64

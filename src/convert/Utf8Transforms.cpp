@@ -326,13 +326,16 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
 #if defined(CC_UTF8_AVX512)
     if (wide && !mixed) {
         i = Avx512Utf8UpDown(p, from, end, mode);
+    } else if (wide) {
+        i = Avx512Utf8Mixed(p, from, end, inWord);
+        if (inWord && i < end) LowerLetter(p[i]);
     }
     bool anyHigh = wide ? Avx512AnyHigh(p, i, end) : AnyHigh(p, from, end);
 #else
     bool anyHigh = AnyHigh(p, from, end);
 #endif
     if (!anyHigh) {
-        if (mixed && end > from) inWord = IsWordByte(p[end - 1]);
+        if (mixed && end > i) inWord = IsWordByte(p[end - 1]);
         i = end;
     } else if (!mixed && !wide && HighBytes(p, from, end) * 8 > end - from) {
         // A character the blocks converted that runs on past their end

@@ -83,11 +83,17 @@ TEST_P(Utf8Paths, EveryCharacterAtEveryPlaceOfABlock) {
     range(0x10400, 0x1044F);
     range(0x1E900, 0x1E94F);
     all += "\x80\xbf\xc0\xaf\xc1\xbf\xe0\x80\xaf\xed\xa0\x80\xf5\x80\xff\xc3\xe2\x82\xf0\x9f\xc3";
+    // Between runs of ASCII, where the blocks' grid keeps to single bytes:
+    // letters of two, three and four bytes, a mark after a letter and an
+    // apostrophe of three, each followed by ASCII alone.
+    const std::string run(130, 'q');
+    std::string edges = "é" + run + "ὀ" + run + "𐐨" + run + "e\xcc\x81" + run + "l’" + run + "σ\xcc\x81ς" + run;
     for (size_t shift = 0; shift <= 64; ++shift) {
-        std::string text = std::string(shift, 'q') + all;
-        for (char mode : {'U', 'D', 'M'}) {
-            ASSERT_EQ(Convert(GetParam(), text, mode, ChunkSize), Convert(Utf8Path::Portable, text, mode, ChunkSize))
-                << mode << " after " << shift << " bytes";
+        for (const std::string& text : {std::string(shift, 'q') + all, std::string(shift, 'q') + edges}) {
+            for (char mode : {'U', 'D', 'M'}) {
+                ASSERT_EQ(Convert(GetParam(), text, mode, ChunkSize), Convert(Utf8Path::Portable, text, mode, ChunkSize))
+                    << mode << " after " << shift << " bytes";
+            }
         }
     }
 }
