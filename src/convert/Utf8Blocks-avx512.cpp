@@ -209,10 +209,12 @@ CC_AVX512 int Avx512Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
         __mmask64 high = _mm512_movepi8_mask(v);
         if (high == 0) {
             // The ASCII transform has done all but the first byte, which it
-            // took for a word's first after a byte from 0x80 up.
+            // took for a word's first after a byte from 0x80 up; the blocks
+            // of ASCII alone after this one it has done whole.
             if (state && static_cast<uint8_t>((p[i] | 0x20) - 'a') < 26) p[i] = static_cast<uint8_t>(p[i] | 0x20);
-            state = IsWordByte(p[i + 63]);
-            i += 64;
+            for (i += 64; i + 194 <= end; i += 128)
+                if (_mm512_movepi8_mask(_mm512_or_si512(Load(p + i), Load(p + i + 64))) != 0) break;
+            state = IsWordByte(p[i - 1]);
             continue;
         }
         __m512i next = Load(p + i + 1), after = Load(p + i + 2);
