@@ -7,7 +7,9 @@
 // that belongs to a word is made lower case again. Upcase and Downcase of
 // a chunk with many such bytes (Greek, Cyrillic, accented Latin) go 64
 // bytes at a time instead, and leave only the chunk's last bytes to the
-// walk.
+// walk. On processors with AVX-512 VBMI the blocks of 64 bytes take the
+// place of the ASCII transform in Upcase and Downcase, and of the walk in
+// all three modes, up to the chunk's last bytes.
 #include "convert/Utf8Transforms.h"
 
 #include "convert/CaseTransforms.h"
