@@ -8,7 +8,11 @@
 // the block's last byte starts belongs to the next block, which takes it
 // from here rather than from memory. Longer characters, and bytes from E0
 // up that start none, go one by one through the case tables after the
-// block is stored. Only the functions of this file carry the wide target.
+// block is stored. Mixedcase marks the bytes of each block's characters
+// that belong to a word, shifts that mask one lane on so that each
+// character sees the one before it, and takes a letter's title or lower
+// case from two sets of pattern tables; its blocks begin at a character's
+// start. Only the functions of this file carry the wide target.
 #include "convert/Utf8Blocks.h"
 
 #if defined(CC_UTF8_AVX512)
