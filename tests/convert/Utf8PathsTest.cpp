@@ -2,6 +2,7 @@
 // other tests hold against the Unicode data: each character at each place
 // of a 64-byte block, and random text cut into chunks anywhere. A path
 // this processor cannot run shows as skipped.
+#include "Utf8Text.h"
 #include "convert/Utf8Transforms.h"
 
 #include <gtest/gtest.h>
@@ -12,26 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::string Utf8(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | c >> 6);
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | c >> 12);
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | c >> 18);
-        s += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        s += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
 
 // The text through chunks of at most chunk bytes, the input ending after
 // the last; what the chunks give to write, joined. The bytes after each

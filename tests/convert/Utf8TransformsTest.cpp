@@ -1,6 +1,7 @@
 // The UTF-8 transforms over the chunk buffer: letters whose case keeps its
 // length change, every other character and every byte that is not UTF-8
 // stays, and a character cut by a chunk's end comes out as one.
+#include "Utf8Text.h"
 #include "convert/CaseTransforms.h"
 #include "convert/Utf8Transforms.h"
 
@@ -131,15 +132,7 @@ std::string Reference(const std::string& text, char mode) {
             continue;
         }
         char32_t to = Utf8MapCase(c, mode, inWord);
-        std::string bytes;
-        if (length == 1) bytes = std::string(1, static_cast<char>(to));
-        else if (length == 2) bytes = {static_cast<char>(0xC0 | to >> 6), static_cast<char>(0x80 | (to & 0x3F))};
-        else if (length == 3)
-            bytes = {static_cast<char>(0xE0 | to >> 12), static_cast<char>(0x80 | (to >> 6 & 0x3F)), static_cast<char>(0x80 | (to & 0x3F))};
-        else
-            bytes = {static_cast<char>(0xF0 | to >> 18), static_cast<char>(0x80 | (to >> 12 & 0x3F)),
-                     static_cast<char>(0x80 | (to >> 6 & 0x3F)), static_cast<char>(0x80 | (to & 0x3F))};
-        out.replace(i, length, bytes);
+        out.replace(i, length, Utf8(to));
         i += length;
     }
     return out;

@@ -3,6 +3,7 @@
 // case mapping is taken where its UTF-8 form is as long as the character's,
 // and in Mixedcase the letters (L*), marks (M*) and apostrophes keep a word
 // going.
+#include "Utf8Text.h"
 #include "convert/Utf8CaseTables.h"
 #include "support/ProgramRun.h"
 #include "support/Requirements.h"
@@ -50,26 +51,6 @@ std::map<char32_t, CodePoint> ReadUnicodeData() {
 }
 
 int Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-
-std::string Utf8(char32_t c) {
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
 
 // A mapping counts only where its UTF-8 form is exactly as long.
 char32_t Kept(char32_t c, char32_t to) { return to != 0 && Utf8Length(to) == Utf8Length(c) ? to : c; }
