@@ -6,9 +6,10 @@
 // byte is computed in its own lane and the new continuation byte in the
 // same lane, then moved one lane on. The continuation of a character that
 // the block's last byte starts belongs to the next block, which takes it
-// from here rather than from memory. Longer characters, and bytes from E0
-// up that start none, go one by one through the case tables after the
-// block is stored. Mixedcase marks the bytes of each block's characters
+// from here rather than from memory: a load that overlaps the store just
+// made waits for it, and beginning the next block at that character costs
+// a fifth more. Longer characters, and bytes from E0 up that start none,
+// go one by one through the case tables after the block is stored. Mixedcase marks the bytes of each block's characters
 // that belong to a word, shifts that mask one lane on so that each
 // character sees the one before it, and takes a letter's title or lower
 // case from two sets of pattern tables; its blocks begin at a character's
