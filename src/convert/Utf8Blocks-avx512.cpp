@@ -20,6 +20,7 @@
 
 #include "convert/CaseTransformsPaths.h"
 #include "convert/Utf8CaseTables.h"
+#include "convert/Utf8LongCharacters.h"
 #include "convert/Utf8PatternTables.h"
 #include "convert/Utf8Sequences.h"
 
@@ -87,17 +88,6 @@ CC_AVX512 inline void NewBytes(__m512i v, __m512i k, __m512i add, __m512i step, 
     lead = _mm512_add_epi8(v, step);
     lead = _mm512_mask_add_epi8(lead, _mm512_cmpge_epu8_mask(newK, Splat(64)), lead, Splat(1));
     continuation = _mm512_or_si512(_mm512_and_si512(newK, Splat(0x3F)), Splat(0x80));
-}
-
-// One character of three or four bytes at j, or a byte from E0 up that
-// starts none, through the case tables.
-void LongCharacter(uint8_t* p, int j, int end, bool up) {
-    char32_t c = 0;
-    int length = DecodeAt(p + j, end - j, c);
-    if (length == 0) return;
-    const Utf8CaseEntry& e = Utf8CaseOf(c);
-    int32_t delta = up ? e.Upper : e.Lower;
-    if (delta != 0) EncodeAt(p + j, length, static_cast<char32_t>(static_cast<int32_t>(c) + delta));
 }
 
 }  // namespace
@@ -170,7 +160,7 @@ CC_AVX512 int Avx512Utf8UpDown(uint8_t* p, int from, int end, char mode) {
             }
         }
         _mm512_storeu_si512(p + i, out);
-        for (; longs != 0; longs &= longs - 1) LongCharacter(p, i + std::countr_zero(longs), end, up);
+        for (; longs != 0; longs &= longs - 1) ConvertLongCharacter(p, i + std::countr_zero(longs), end, up);
     }
     _mm512_mask_storeu_epi8(p + i, holding, held);
     // The ASCII letters of the last bytes, which the walk leaves.

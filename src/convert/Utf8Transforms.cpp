@@ -16,6 +16,7 @@
 #include "convert/CaseTransformsPaths.h"
 #include "convert/Utf8Blocks.h"
 #include "convert/Utf8CaseTables.h"
+#include "convert/Utf8LongCharacters.h"
 #include "convert/Utf8Sequences.h"
 
 #include <bit>
@@ -116,18 +117,6 @@ constexpr NarrowCases MakeNarrowCases() {
 }
 
 constexpr NarrowCases Narrow = MakeNarrowCases();
-
-// A character of three or four bytes, or a byte that starts none, in
-// Upcase or Downcase: the index after it.
-int LongWay(uint8_t* p, int i, int end, char mode) {
-    char32_t c = 0;
-    int length = DecodeAt(p + i, end - i, c);
-    if (length == 0) return i + 1;
-    bool unused = false;
-    char32_t to = Utf8MapCase(c, mode, unused);
-    if (to != c) EncodeAt(p + i, length, to);
-    return i + length;
-}
 
 constexpr uint64_t Ones = 0x0101010101010101ull;
 
@@ -240,7 +229,7 @@ int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
                 int32_t delta = up ? e.Upper : e.Lower;
                 if (delta != 0) EncodeAt(at, 3, static_cast<char32_t>(static_cast<int32_t>(c) + delta));
             } else {
-                LongWay(p, j, end, mode);
+                ConvertLongCharacter(p, j, end, up);
             }
         }
     }
