@@ -38,7 +38,11 @@ void CloseBoth(Pass& pass) {
 }
 
 int DosOf(int result) { return result < 0 ? -result : 0; }
-int DosOfError(int error) { return error == 0 ? 0 : error == NotRegularFile ? DosAccessDenied : DosErrorFromErrno(error); }
+// The program's own refusals are access denied, as the host's would be.
+int DosOfError(int error) {
+    if (error == 0) return 0;
+    return error == NotRegularFile || error == ForeignLink ? DosAccessDenied : DosErrorFromErrno(error);
+}
 
 // The few bytes of a character that UTF-8 held back at a chunk's end.
 bool WriteHeld(Pass& pass, const uint8_t* bytes, int count) {
@@ -100,10 +104,12 @@ std::string_view PassMessage(PassEnd end) {
 }
 
 std::string_view PassReason(const PassOutcome& outcome) {
-    if (outcome.End == PassEnd::Changed) return "changed by another program meanwhile, left as it is";
+    if (outcome.End == PassEnd::Changed || outcome.HostError == EntryChanged)
+        return "changed by another program meanwhile, left as it is";
     if (outcome.End == PassEnd::OpenFailed && outcome.DosCode == DosFileExists && outcome.HostError == 0)
         return TakenScratchReason();
     if (outcome.HostError == NotRegularFile) return "not a regular file, left as it is";
+    if (outcome.HostError == ForeignLink) return "a link of another user's, left as it is";
     if (outcome.HostError != 0) return HostReason(outcome.HostError);
     std::string_view message = PassMessage(outcome.End);
     return message.empty() ? "Runtime error" : message;
@@ -163,6 +169,20 @@ int PlaceOutput(Pass& pass) {
     return ResolveOutputName(*base, named.Directory, named.Name, pass.LinkedDirectory, pass.Output);
 }
 
+// The entry opened at the output's place, for the pass: it must be the one
+// its name was resolved to (and the link rule applied to).
+int OpenPlaced(Pass& pass, int& fd) {
+    int error = OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, true, false, fd, pass.Replaced);
+    if (error == 0 && pass.Output.Found && !SameFile(pass.Output.Entry, pass.Replaced)) {
+        HandleClose(HandleOfDescriptor(fd));
+        error = EntryChanged;
+    }
+    return error;
+}
+
+// The input as it was named, walked from the start-up directory.
+const PathString& InputAsNamed(const Pass& pass) { return IsEmpty(pass.InputName) ? pass.InputPath : pass.InputName; }
+
 // In place the input is the entry the output's name resolves to, opened
 // relative to the directory that will take the new text, so the file
 // replaced at the end can only be the file read. It opens for writing
@@ -170,16 +190,26 @@ int PlaceOutput(Pass& pass) {
 bool OpenInPlace(Pass& pass) {
     int error = PlaceOutput(pass);
     int fd = -1;
-    if (error == 0) error = OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, true, false, fd, pass.Replaced);
+    if (error == 0) error = OpenPlaced(pass, fd);
     if (error == 0) {
         pass.InHandle = HandleOfDescriptor(fd);
         pass.ReplacedDescriptor = fd;
         pass.UsedScratch = true;
+        // Named by a path of its own, the file that path leads to must be
+        // this one: no link on it that the rule refuses stands for it.
+        if (!IsEmpty(pass.InputName) && !SplitDirectoryName(View(pass.InputName)).Directory.empty()) {
+            int named = OpenForRead(pass.InputName);
+            if (named < 1) return FailPass(pass, PassEnd::NotFound, DosOf(named), HandleHostError());
+            bool same = HandleSameFile(named, pass.InHandle);
+            HandleClose(named);
+            if (!same) return FailPass(pass, PassEnd::Changed);
+        }
         return true;
     }
+    if (error == EntryChanged) return FailPass(pass, PassEnd::Changed);
     // Why: the input's own reason where it does not open as named, else
     // the output's (a read-only file, a link that leads nowhere usable).
-    int in = OpenForRead(pass.InputPath);
+    int in = OpenForRead(InputAsNamed(pass));
     if (in < 1) return FailPass(pass, PassEnd::NotFound, DosOf(in), HandleHostError());
     HandleClose(in);
     return FailPass(pass, PassEnd::OpenFailed, DosOfError(error), error);
@@ -193,7 +223,7 @@ bool OpenInput(Pass& pass) {
         return true;
     }
     if (pass.InPlace) return OpenInPlace(pass);
-    pass.InHandle = OpenForRead(pass.InputPath);
+    pass.InHandle = OpenForRead(InputAsNamed(pass));
     if (pass.InHandle < 1) return FailPass(pass, PassEnd::NotFound, DosOf(pass.InHandle), HandleHostError());
     return true;
 }
@@ -212,10 +242,12 @@ bool OpenOutput(Pass& pass) {
         // scratch file first, which takes that name at the end. It stays
         // open: its attributes go onto the new text.
         int fd = -1;
-        error = OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, true, false, fd, pass.Replaced);
+        error = OpenPlaced(pass, fd);
         if (error == 0) {
             pass.ReplacedDescriptor = fd;
             pass.UsedScratch = true;
+        } else if (error == EntryChanged) {
+            return FailPass(pass, PassEnd::Changed);
         } else if (error != ENOENT) {
             // Something that cannot be replaced has the name: a read-only
             // file, a directory, a device.

@@ -43,6 +43,9 @@ std::string_view PassReason(const PassOutcome& outcome);
 struct Pass {
     // Handed in.
     PathString InputPath;   // with TextIn, only its name for the meter
+    // The input as named on the command line, which its open walks from
+    // the start-up directory; empty: InputPath is that name.
+    PathString InputName;
     PathString OutputName;  // as named: a link there is followed once
     char CaseMode;          // 'U', 'D' or 'M'
     char (*AskMode)();      // when set, gives the mode once the output exists

@@ -40,6 +40,10 @@ std::string_view OutputAsGiven(const RunSettings& settings, const Pass& pass, co
 void RunPass(const RunSettings& settings, const PathString& inputDir, const PathString& fileName) {
     Pass& pass = FilePass;
     Join(pass.InputPath, inputDir, fileName);
+    // The file named on the command line is opened by that name, from the
+    // start-up directory, never by the path its expansion formed.
+    if (settings.DirectMode && !settings.TextIn) ArgText(TargetParameter(settings.Program), pass.InputName);
+    else Clear(pass.InputName);
     // A named output takes every file's text; otherwise each copy has its
     // file's name in the output directory.
     int output = OutputParameter(settings.Program);

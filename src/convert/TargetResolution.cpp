@@ -17,11 +17,14 @@ void ResolveTarget(int targetIndex, PathString& inputDir, PathString& outputDir,
     if (ArgCount() >= targetIndex) {
         // A file target is an existing regular file that opens for reading;
         // the test never blocks on a FIFO or a device. A FIFO, a socket or
-        // a device is named as a file too, and the pass refuses it.
+        // a device is named as a file too, and so is a link that the link
+        // rule does not follow (or an entry changed as it was opened): the
+        // pass refuses them with their reason.
         AssignName(Named, View(Target));
         if (Target.Overflow) Named.Name.Overflow = true;
         int opened = OpenNamed(Named);
-        if (opened == 0 || Named.HostError == NotRegularFile) {
+        int why = Named.HostError;
+        if (opened == 0 || why == NotRegularFile || why == ForeignLink || why == EntryChanged) {
             CloseNamed(Named);
             ExpandPath(View(Target), Expanded);
             SplitPath(View(Expanded), Directory, Name, Extension);

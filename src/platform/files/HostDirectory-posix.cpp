@@ -1,7 +1,6 @@
 #include "platform/files/HostDirectory.h"
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -42,37 +41,7 @@ int Retried(Call call) {
 
 int Base(const HostDirectory& dir) { return dir.Open ? dir.Descriptor : AT_FDCWD; }
 
-// A path for the host: NUL-terminated, never cut.
-bool Terminated(std::string_view path, char (&text)[PATH_MAX + 1]) {
-    if (path.size() > PATH_MAX) return false;
-    path.copy(text, path.size());
-    text[path.size()] = '\0';
-    return true;
-}
-
 }  // namespace
-
-int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirectory& dir) {
-    static char Text[PATH_MAX + 1];
-    CloseDirectory(dir);
-    if (path.empty()) path = ".";
-    if (!Terminated(path, Text)) return ENAMETOOLONG;
-    int fd = -1;
-    int error = Retried([&] { return fd = openat(Base(from), Text, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (error != 0) return error;
-    struct stat st;
-    error = Retried([&] { return fstat(fd, &st); });
-    if (error != 0) {
-        close(fd);
-        return error;
-    }
-    dir.Descriptor = fd;
-    dir.Open = true;
-    Take(st, dir.Identity);
-    return 0;
-}
-
-int OpenDirectory(std::string_view path, HostDirectory& dir) { return OpenDirectoryAt(HostDirectory{}, path, dir); }
 
 void CloseDirectory(HostDirectory& dir) {
     if (dir.Open) close(dir.Descriptor);
@@ -91,13 +60,20 @@ int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity) {
 
 int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
                FileIdentity& identity) {
+    // The entry itself first: opening a FIFO would wake a writer blocked on
+    // it (and end its writes once closed), opening a device could act.
+    struct stat entry;
+    int error = Retried([&] { return fstatat(Base(dir), name, &entry, follow ? 0 : AT_SYMLINK_NOFOLLOW); });
+    if (error != 0) return error;
+    if (S_ISLNK(entry.st_mode)) return ELOOP;
+    if (!S_ISREG(entry.st_mode)) return S_ISDIR(entry.st_mode) ? EISDIR : NotRegularFile;
     int flags = (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
     int fd = -1;
-    int error = Retried([&] { return fd = openat(Base(dir), name, flags); });
+    error = Retried([&] { return fd = openat(Base(dir), name, flags); });
     if (error != 0) return error;
     struct stat st;
     error = Retried([&] { return fstat(fd, &st); });
-    if (error == 0 && !S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : NotRegularFile;
+    if (error == 0 && (st.st_dev != entry.st_dev || st.st_ino != entry.st_ino)) error = EntryChanged;
     if (error != 0) {
         close(fd);
         return error;

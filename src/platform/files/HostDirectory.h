@@ -22,9 +22,19 @@ struct HostDirectory {
 // is a FIFO, a socket or a device, which is never read or replaced. Beside
 // the host's error numbers, never one of them.
 constexpr int NotRegularFile = 0x10000;
+// The same for a symbolic link that the link rule (LinkRule.h) does not
+// follow: another user's, which could hand over a third user's file.
+constexpr int ForeignLink = 0x10001;
+// The same for an entry that another program replaced between the look at
+// it and its open: the file opened is not the one looked at.
+constexpr int EntryChanged = 0x10002;
 
 // Opens the directory at path ("" is the current directory); relative to
-// from when from is open and path is relative.
+// from when from is open and path is relative. Walked one component at a
+// time from the directory held (from, else the start-up directory; "/"
+// for an absolute path), each opened without following a link, and ".."
+// taken as the host takes it there: a link on the way is followed only by
+// the link rule, never by the host's own walk of the whole path.
 int OpenDirectory(std::string_view path, HostDirectory& dir);
 int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirectory& dir);
 void CloseDirectory(HostDirectory& dir);
@@ -34,8 +44,10 @@ bool IsOpen(const HostDirectory& dir);
 int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity);
 // Opens the regular file name in dir for reading, or for reading and
 // writing; a link at the name is followed only when follow is set (else
-// ELOOP). Never blocks on a FIFO or a device, which are refused with
-// NotRegularFile, and a directory with EISDIR.
+// ELOOP), which only a host without owners asks. The entry's kind is
+// looked at first: a FIFO, a socket or a device is never opened
+// (NotRegularFile), nor a directory (EISDIR); a file opened that is not
+// the entry looked at is let go again (EntryChanged).
 int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
                FileIdentity& identity);
 // Creates name in dir exclusively, opened for writing: an existing entry,

@@ -2,6 +2,7 @@
 
 #include "platform/files/DosErrors.h"
 #include "platform/files/HostDirectory.h"
+#include "platform/files/OutputName.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -31,22 +32,15 @@ bool WaitedFor(int fd, short events) {
 }  // namespace
 
 int HostOpen(const char* path, int mode) {
-    int access = mode == HostWriteOnly ? O_WRONLY : (mode == HostReadWrite ? O_RDWR : O_RDONLY);
-    int fd;
-    do {
-        fd = open(path, access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return Failure();
-    struct stat st;
-    bool stated = fstat(fd, &st) == 0;
-    if (!stated || !S_ISREG(st.st_mode)) {
-        // The reason given is the refusal's, not that of an earlier call.
-        int reason = !stated ? errno : S_ISDIR(st.st_mode) ? EISDIR : NotRegularFile;
-        close(fd);
-        LastFailure = reason;
-        return -DosAccessDenied;
-    }
-    return fd + 1;
+    // Only ever asked for reading: an output is made new.
+    FileIdentity identity;
+    int fd = -1;
+    int error = OpenFileByPath(path, mode != HostReadOnly, fd, identity);
+    if (error == 0) return fd + 1;
+    LastFailure = error;
+    // The program's own refusals, and a directory, are access denied.
+    bool refused = error == EISDIR || error == NotRegularFile || error == ForeignLink || error == EntryChanged;
+    return -(refused ? DosAccessDenied : DosErrorFromErrno(error));
 }
 
 int HostCreateExclusive(const char* path, uint32_t permissions) {

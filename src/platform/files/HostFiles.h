@@ -20,9 +20,11 @@ constexpr int HostReadWrite = 2;
 constexpr int HostStandardInput = 0 + 1;
 constexpr int HostStandardOutput = 1 + 1;
 
-// Opens an existing regular file in one of the access modes above;
-// anything else fails with access denied (a directory's reason EISDIR, a
-// FIFO's or a device's NotRegularFile).
+// Opens an existing regular file in one of the access modes above (write
+// only opens for reading too); anything else fails with access denied (a
+// directory's reason EISDIR, a FIFO's or a device's NotRegularFile, a link
+// the link rule does not follow ForeignLink). The path is walked from the
+// start-up directory as HostDirectory.h's OpenDirectory walks it.
 int HostOpen(const char* path, int mode);
 // Creates a new file exclusively: an existing entry of that name, also a
 // symlink, is never opened or followed. permissions: the bits asked.

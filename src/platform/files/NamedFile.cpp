@@ -3,6 +3,7 @@
 #include "platform/files/DosErrors.h"
 #include "platform/files/HostDirectory.h"
 #include "platform/files/HostFiles.h"
+#include "platform/files/OutputName.h"
 #include "platform/files/PathServices.h"
 
 #include <cerrno>
@@ -14,7 +15,7 @@ void AssignName(NamedFile& f, std::string_view name) {
     f.HostError = 0;
 }
 
-// Opened as every input is (platform/files/HostDirectory.h).
+// Opened as every input is (platform/files/OutputName.h).
 int OpenNamed(NamedFile& f) {
     // An overlong name is never cut: it names no file at all.
     if (NamesNoFile(f.Name)) {
@@ -23,9 +24,10 @@ int OpenNamed(NamedFile& f) {
     }
     FileIdentity identity;
     int descriptor = -1;
-    int error = OpenFileAt(HostDirectory{}, f.Name.Text, false, true, descriptor, identity);
+    int error = OpenFileByPath(View(f.Name), false, descriptor, identity);
     f.HostError = error;
-    if (error == NotRegularFile || error == EISDIR) return DosAccessDenied;
+    if (error == NotRegularFile || error == ForeignLink || error == EntryChanged || error == EISDIR)
+        return DosAccessDenied;
     if (error != 0) return DosErrorFromErrno(error);
     f.Descriptor = descriptor;
     f.Open = true;

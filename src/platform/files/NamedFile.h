@@ -19,6 +19,7 @@ struct NamedFile {
 void AssignName(NamedFile& f, std::string_view name);
 // Opens a regular file for reading, without blocking; anything not a
 // regular file fails with access denied (HostError: EISDIR for a
-// directory, NotRegularFile for a FIFO, a socket or a device).
+// directory, NotRegularFile for a FIFO, a socket or a device, ForeignLink
+// for a link the link rule does not follow).
 int OpenNamed(NamedFile& f);
 void CloseNamed(NamedFile& f);

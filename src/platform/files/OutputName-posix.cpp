@@ -7,14 +7,19 @@
 
 namespace {
 
-// The resolution reads links itself, so the host's protection against
-// links planted in /tmp-like directories does not apply by itself: the
-// same test here.
-bool MayFollow(const HostDirectory& directory, const FileIdentity& link) {
-    if (link.Owner == geteuid()) return true;
-    constexpr uint32_t Shared = 01000 | 0002;  // sticky, writable by all
-    const FileIdentity& dir = directory.Identity;
-    return (dir.Mode & Shared) != Shared || dir.Owner == link.Owner;
+uint32_t Caller() {
+    static const uint32_t Euid = geteuid();
+    return Euid;
+}
+
+// The directory a link lies in, for the host's rule on sticky ones: a
+// directory not opened by the pass is the start-up directory.
+int DirectoryIdentity(const HostDirectory& directory, FileIdentity& identity) {
+    if (IsOpen(directory)) {
+        identity = directory.Identity;
+        return 0;
+    }
+    return LookAt(directory, ".", identity);
 }
 
 int Place(OutputPlace& place, const HostDirectory& dir, std::string_view dirText, std::string_view name) {
@@ -34,8 +39,13 @@ int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std:
                       HostDirectory& linked, OutputPlace& place) {
     static char Target[PathMax + 1];
     static PathString Next;
+    place.Found = false;
     int error = Place(place, base, baseText, name);
     if (error != 0) return error;
+    // The owner of the chain's links that are trusted for no one's sake:
+    // each must own the file the chain ends in.
+    bool untrusted = false;
+    uint32_t untrustedOwner = 0;
     for (int step = 0;; ++step) {
         FileIdentity entry;
         error = LookAt(*place.Directory, place.Name.Text, entry);
@@ -43,11 +53,23 @@ int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std:
         // end of a link, nothing is made where it points.
         if (error != 0) return step == 0 ? 0 : error;
         if (entry.Kind != FileKind::Link) {
-            if (step == 0 || entry.Kind == FileKind::Regular) return 0;
+            place.Entry = entry;
+            place.Found = true;
+            if (step == 0 || entry.Kind == FileKind::Regular) {
+                return untrusted && !LinkLeadsToOwn(untrustedOwner, entry.Owner) ? ForeignLink : 0;
+            }
             return entry.Kind == FileKind::Directory ? EISDIR : NotRegularFile;
         }
         if (step == LinkChainMax) return ELOOP;
-        if (!MayFollow(*place.Directory, entry)) return EACCES;
+        FileIdentity directory;
+        error = DirectoryIdentity(*place.Directory, directory);
+        if (error != 0) return error;
+        if (!LinkAllowedIn(directory.Mode, directory.Owner, entry.Owner, Caller())) return ForeignLink;
+        if (!LinkTrusted(entry.Owner, Caller())) {
+            if (untrusted && untrustedOwner != entry.Owner) return ForeignLink;
+            untrusted = true;
+            untrustedOwner = entry.Owner;
+        }
         int length = 0;
         error = ReadLinkAt(*place.Directory, place.Name.Text, Target, sizeof Target, length);
         if (error != 0) return error;
@@ -80,4 +102,24 @@ int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std:
         error = Place(place, *place.Directory, View(DirText), parts.Name);
         if (error != 0) return error;
     }
+}
+
+int OpenFileByPath(std::string_view path, bool write, int& descriptor, FileIdentity& identity) {
+    static HostDirectory Base{};
+    static HostDirectory Linked{};
+    static OutputPlace Found;
+    if (path.size() > PathMax) return ENAMETOOLONG;
+    DirectoryAndName parts = SplitDirectoryName(path);
+    // A bare name lies in the start-up directory, which the host holds.
+    int error = parts.Directory.empty() ? 0 : OpenDirectory(parts.Directory, Base);
+    if (error == 0) error = ResolveOutputName(Base, parts.Directory, parts.Name, Linked, Found);
+    if (error == 0) error = OpenFileAt(*Found.Directory, Found.Name.Text, write, false, descriptor, identity);
+    // The file the rule was applied to, and no other put there since.
+    if (error == 0 && Found.Found && !SameFile(Found.Entry, identity)) {
+        close(descriptor);
+        error = EntryChanged;
+    }
+    CloseDirectory(Base);
+    CloseDirectory(Linked);
+    return error;
 }

@@ -7,6 +7,7 @@
 int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std::string_view name,
                       HostDirectory&, OutputPlace& place) {
     place.Directory = &base;
+    place.Found = false;
     Assign(place.Name, name);
     Assign(place.Path, baseText);
     Append(place.Path, name);
@@ -16,4 +17,13 @@ int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std:
     // Nothing there (or nothing to tell): the pass makes or refuses it.
     if (error != 0) return 0;
     return identity.Kind == FileKind::Link ? ELOOP : 0;
+}
+
+// Windows takes the path whole; no link of its is another user's to judge.
+int OpenFileByPath(std::string_view path, bool write, int& descriptor, FileIdentity& identity) {
+    static char Text[PathMax + 1];
+    if (path.size() > PathMax) return ENAMETOOLONG;
+    path.copy(Text, path.size());
+    Text[path.size()] = '\0';
+    return OpenFileAt(HostDirectory{}, Text, write, true, descriptor, identity);
 }

@@ -2,16 +2,19 @@
 #pragma once
 
 #include "platform/files/HostDirectory.h"
+#include "platform/files/LinkRule.h"
 #include "platform/ShortString.h"
-
-// Symbolic links followed before a chain is taken for a loop.
-constexpr int LinkChainMax = 40;
 
 // Where the output lies: an open directory and the entry's name in it.
 struct OutputPlace {
     const HostDirectory* Directory = nullptr;  // base, or Linked
     NameString Name;
     PathString Path;  // the same as text, for the lines that name it
+    // The entry found at Name as it was looked at, its links followed;
+    // Found false when the name was free. The file opened there must be
+    // this one.
+    FileIdentity Entry;
+    bool Found = false;
 };
 
 // name is an entry of base, an open directory whose path as text is
@@ -20,8 +23,13 @@ struct OutputPlace {
 // against its link's own directory, which opens into linked); otherwise it
 // is name itself in base, which the pass makes, replaces or refuses as any
 // other. A link that dangles, loops, or ends in anything but a regular
-// file gives its error, and so does a link in a world-writable sticky
-// directory that belongs neither to this user nor to the directory's owner
-// (the host's own rule for such links). 0 when place holds the output.
+// file gives its error, and so does a link that the link rule does not
+// follow (ForeignLink; LinkRule.h). 0 when place holds the output.
 int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std::string_view name,
                       HostDirectory& linked, OutputPlace& place);
+
+// Opens the regular file at path for reading (write: and writing), path
+// walked from the start-up directory as OpenDirectory walks it and its
+// name resolved as above: an input named on the command line, or the
+// test of a target.
+int OpenFileByPath(std::string_view path, bool write, int& descriptor, FileIdentity& identity);
