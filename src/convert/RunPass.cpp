@@ -41,21 +41,23 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     Pass& pass = FilePass;
     Join(pass.InputPath, inputDir, fileName);
     // The file named on the command line is opened by that name, from the
-    // start-up directory, never by the path its expansion formed.
-    if (settings.DirectMode && !settings.TextIn) ArgText(TargetParameter(settings.Program), pass.InputName);
-    else Clear(pass.InputName);
+    // start-up directory, never by the path its expansion formed; a name
+    // whose path could not be formed is none, unless it is a bare name.
+    Clear(pass.InputName);
+    if (settings.DirectMode && !settings.TextIn) {
+        ArgText(TargetParameter(settings.Program), pass.InputName);
+        if (pass.InputPath.Overflow && !SplitDirectoryName(View(pass.InputName)).Directory.empty()) Clear(pass.InputName);
+    }
     // A named output takes every file's text; otherwise each copy has its
     // file's name in the output directory.
     int output = OutputParameter(settings.Program);
     bool named = settings.ArgTotal == output;
     // The output directory is the start-up directory, which the host holds
     // for the process itself: a name relative to it can be redirected by
-    // no directory of its path swapped for a link.
+    // no directory of its path swapped for a link, and needs no path of it
+    // formed (where it is deeper than the host's limit, say).
     if (named) ArgText(output, pass.OutputName);
     else Assign(pass.OutputName, fileName);
-    // A start-up directory the host cannot name (deeper than its limit, or
-    // removed) takes no file, as no path could be formed for it.
-    if (!named && settings.OutputDir.Overflow) pass.OutputName.Overflow = true;
     // The output is the input's own name: the file it replaces can then
     // only be the file read.
     if (named) ExpandPath(View(pass.OutputName), Expanded);

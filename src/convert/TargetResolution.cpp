@@ -26,13 +26,21 @@ void ResolveTarget(int targetIndex, PathString& inputDir, PathString& outputDir,
         int why = Named.HostError;
         if (opened == 0 || why == NotRegularFile || why == ForeignLink || why == EntryChanged) {
             CloseNamed(Named);
+            directMode = true;
+            if (SplitDirectoryName(View(Target)).Directory.empty() && !Target.Overflow) {
+                // A bare name lies in the start-up directory, which the host
+                // holds: it needs no path formed, not even where none can be.
+                ExpandPath("", outputDir);
+                Assign(inputDir, outputDir);
+                Assign(fileName, Target);
+                return;
+            }
             ExpandPath(View(Target), Expanded);
             SplitPath(View(Expanded), Directory, Name, Extension);
             Assign(inputDir, Directory);
             Assign(fileName, Name);
             Append(fileName, Extension);
             if (Expanded.Overflow) inputDir.Overflow = fileName.Overflow = true;
-            directMode = true;
         } else if (IsEmpty(Target)) {
             Clear(inputDir);  // an empty parameter lists the current directory
         } else {

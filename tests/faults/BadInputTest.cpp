@@ -264,13 +264,13 @@ TEST_F(DeepTree, PathThatExpandsBeyondTheLimitIsNotFound) {
     EXPECT_EQ(o.Sanitizer, "");
 }
 
-// From a current directory the host cannot name (deeper than its limit,
-// or removed), no path can be formed: nothing may be read or written by a
-// name made up without it, such as one in the root directory.
-TEST_F(DeepTree, CurrentDirectoryBeyondTheLimitFormsNoPath) {
+// From a current directory the host cannot name (deeper than its limit),
+// a run still works relative to the directory it holds: a bare name is
+// converted in place, a file named by its full path is copied in. Nothing
+// is read or written by a name made up without it, such as one in the
+// root directory.
+TEST_F(DeepTree, CurrentDirectoryBeyondTheLimitIsStillWorkedIn) {
     Make(PATH_MAX + 300);
-    std::string listing = DeepestListing();
-    ASSERT_NE(listing.find("f.txt="), std::string::npos);
     std::string unique = "caseconv-fault-" + std::to_string(getpid()) + ".txt";
     WriteFileBytes(Base + "/" + unique, Text);
     std::vector<std::string> guard;
@@ -280,13 +280,13 @@ TEST_F(DeepTree, CurrentDirectoryBeyondTheLimitFormsNoPath) {
     else EXPECT_FALSE(InContinuousIntegration()) << "strace is needed in CI";
 
     Outcome o = RunDeep({"u", "f.txt"}, guard);
-    EXPECT_EQ(o.Result.Out, "file not found- f.txt\n");
-    EXPECT_EQ(o.Result.ExitCode, 1);
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Out << o.Result.Err;
     o = RunDeep({"u", Base + "/" + unique}, guard);
-    EXPECT_EQ(o.Result.Out, "Output file open error\n");
-    EXPECT_EQ(o.Result.ExitCode, 1);
-    EXPECT_EQ(DeepestListing(), listing);
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Out << o.Result.Err;
+    std::string converted = Converted(Text, 'U');
+    EXPECT_EQ(DeepestListing(), unique + "=" + converted + "\n" + "f.txt=" + converted + "\n");
     EXPECT_EQ(ReadFileBytes(Base + "/" + unique), Text);
+    EXPECT_EQ(o.Sanitizer, "");
     if (!guard.empty()) {
         std::string calls = ReadFileBytes(trace);
         EXPECT_EQ(calls.find("\"/" + unique), std::string::npos) << calls;

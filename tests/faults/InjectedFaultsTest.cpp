@@ -62,16 +62,22 @@ const char* const FixedCalls[] = {"openat",   "newfstatat", "lseek",      "read"
                                   "flistxattr", "fsetxattr", "fremovexattr"};
 
 // The test of the target itself, the calls before the input is opened a
-// second time: a parameter that does not open, or is no regular file, is
-// taken for a directory to pick from.
+// second time (the walk to its directory among them, made before the input
+// is first named): a parameter that does not open, or is no regular file,
+// is taken for a directory to pick from.
 bool InTargetTest(const std::vector<TracedCall>& pass, const std::string& call, int n, const Scenario& s) {
+    size_t slash = s.Source.rfind('/');
+    std::string inItsDirectory = slash == std::string::npos
+                                     ? std::string("\"") + s.Source + "\""
+                                     : "/" + s.Source.substr(0, slash) + ">, \"" + s.Source.substr(slash + 1) + "\"";
     int opens = 0;
     for (const TracedCall& t : pass) {
         if (t.Name == "openat" && (t.Line.find("\"" + s.Source + "\"") != std::string::npos ||
-                                   t.Line.find("/" + s.Source + "\"") != std::string::npos))
+                                   t.Line.find("/" + s.Source + "\"") != std::string::npos ||
+                                   t.Line.find(inItsDirectory) != std::string::npos))
             ++opens;
         if (opens >= 2) return false;
-        if (t.Name == call && t.Occurrence == n) return true;
+        if (t.Name == call && t.Occurrence >= n) return true;
     }
     return false;
 }
