@@ -108,8 +108,6 @@ std::string_view PassReason(const PassOutcome& outcome) {
         return "changed by another program meanwhile, left as it is";
     if (outcome.End == PassEnd::OpenFailed && outcome.DosCode == DosFileExists && outcome.HostError == 0)
         return TakenScratchReason();
-    if (outcome.HostError == NotRegularFile) return "not a regular file, left as it is";
-    if (outcome.HostError == ForeignLink) return "a link of another user's, left as it is";
     if (outcome.HostError != 0) return HostReason(outcome.HostError);
     std::string_view message = PassMessage(outcome.End);
     return message.empty() ? "Runtime error" : message;

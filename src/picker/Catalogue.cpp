@@ -37,16 +37,21 @@ void SwapEntries(int a, int b) {
 
 ScanOutcome ScanDirectory(PathString& directory, std::string_view mask) {
     static SearchRecord Search;
+    static PathString Pattern;
     if (!IsEmpty(directory) && directory.Text[directory.Length - 1] != '/') Append(directory, "/");
     ExpandPath(View(directory), Catalogue.SearchPath);
     Append(Catalogue.SearchPath, mask);
+    // The directory is searched as named, from the start-up directory: its
+    // full path is for the screen.
+    Assign(Pattern, directory);
+    Append(Pattern, mask);
     // A path too long for the host cannot name a directory; a cut one could
     // name another.
-    if (directory.Overflow || Catalogue.SearchPath.Overflow) {
+    if (directory.Overflow || Catalogue.SearchPath.Overflow || Pattern.Overflow) {
         SearchPathTooLong();
         return ScanOutcome::PathNotFound;
     }
-    FindFirstFile(View(Catalogue.SearchPath), Search);
+    FindFirstFile(View(Pattern), Search);
     if (SearchError() == DosPathNotFound) return ScanOutcome::PathNotFound;
     Catalogue.Count = 0;
     while (SearchError() == 0 && Catalogue.Count < CatalogueLimit) {

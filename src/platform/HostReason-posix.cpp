@@ -4,5 +4,6 @@
 
 std::string_view HostReason(int hostError) {
     if (hostError == 0) return "Unknown error";
+    if (!OwnRefusalReason(hostError).empty()) return OwnRefusalReason(hostError);
     return std::strerror(hostError);
 }

@@ -18,6 +18,7 @@ char Reason[512];
 // it reads as the rest of the line; the C library's for an error number
 // with no Windows error of its own.
 std::string_view HostReason(int hostError) {
+    if (!OwnRefusalReason(hostError).empty()) return OwnRefusalReason(hostError);
     wchar_t wide[256];
     DWORD windows = WindowsOfError(hostError);
     if (hostError != 0 && windows == 0) {

@@ -3,6 +3,25 @@
 
 #include <string_view>
 
+// The program's own refusals where the host call succeeded, beside the
+// host's error numbers and never one of them.
+// The entry is a FIFO, a socket or a device, which is never read or replaced.
+constexpr int NotRegularFile = 0x10000;
+// A symbolic link that the link rule (platform/files/LinkRule.h) does not
+// follow: another user's, which could hand over a third user's file.
+constexpr int ForeignLink = 0x10001;
+// An entry that another program replaced between the look at it and its
+// open: the file opened is not the one looked at.
+constexpr int EntryChanged = 0x10002;
+
+// The program's own words for those; empty for any other error.
+constexpr std::string_view OwnRefusalReason(int error) {
+    if (error == NotRegularFile) return "not a regular file, left as it is";
+    if (error == ForeignLink) return "a link of another user's, left as it is";
+    if (error == EntryChanged) return "changed by another program meanwhile, left as it is";
+    return {};
+}
+
 // The host's own words for its error (an errno value), such as "No such
-// file or directory".
+// file or directory"; the program's own for its refusals above.
 std::string_view HostReason(int hostError);

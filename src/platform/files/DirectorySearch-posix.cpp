@@ -1,6 +1,7 @@
 #include "platform/files/DirectorySearch.h"
 
 #include "platform/files/DosErrors.h"
+#include "platform/files/OutputName.h"
 #include "platform/files/PathServices.h"
 
 #include <cerrno>
@@ -28,10 +29,11 @@ int WhyNoDirectory(int error) {
     if (error != ENOTDIR) return error;
     size_t n = std::strlen(DirectoryText);
     while (n > 1 && DirectoryText[n - 1] == '/') DirectoryText[--n] = '\0';
-    struct stat st;
-    if (stat(DirectoryText, &st) == 0 && !S_ISDIR(st.st_mode) && access(DirectoryText, R_OK) != 0 && errno == EACCES)
-        return EACCES;
-    return error;
+    int fd = -1;
+    FileIdentity identity;
+    int why = OpenFileByPath(std::string_view(DirectoryText, n), false, fd, identity);
+    if (why == 0) close(fd);
+    return why == EACCES ? EACCES : error;
 }
 
 // '*' any run of bytes, '?' any one byte; a mask ending in ".*" also takes
@@ -123,9 +125,12 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
     directory.copy(DirectoryText, directory.size());
     DirectoryText[directory.size()] = '\0';
     Assign(Mask, mask);
-    int fd = open(DirectoryText, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        int e = errno;
+    // Walked from the start-up directory as every path is, links by the
+    // link rule.
+    HostDirectory opened{};
+    int e = OpenDirectory(directory, opened);
+    int fd = opened.Descriptor;
+    if (e != 0) {
         bool missing = e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG || e == ELOOP;
         Status = missing ? DosPathNotFound : DosErrorFromErrno(e);
         HostError = WhyNoDirectory(e);

@@ -6,6 +6,7 @@
 // Each call returns 0 or the host's error number of the call that failed.
 #pragma once
 
+#include "platform/HostReason.h"
 #include "platform/files/FileIdentity.h"
 
 #include <cstdint>
@@ -18,16 +19,8 @@ struct HostDirectory {
     FileIdentity Identity;
 };
 
-// A refusal of the program's own where the host call succeeded: the entry
-// is a FIFO, a socket or a device, which is never read or replaced. Beside
-// the host's error numbers, never one of them.
-constexpr int NotRegularFile = 0x10000;
-// The same for a symbolic link that the link rule (LinkRule.h) does not
-// follow: another user's, which could hand over a third user's file.
-constexpr int ForeignLink = 0x10001;
-// The same for an entry that another program replaced between the look at
-// it and its open: the file opened is not the one looked at.
-constexpr int EntryChanged = 0x10002;
+// The program's own refusals (NotRegularFile, ForeignLink, EntryChanged)
+// come beside the host's error numbers: platform/HostReason.h.
 
 // Opens the directory at path ("" is the current directory); relative to
 // from when from is open and path is relative. Walked one component at a
