@@ -1,8 +1,11 @@
 #include "platform/files/PathServices.h"
 
+#include "platform/files/HostDirectory.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,14 +97,23 @@ void ExpandPath(std::string_view p, PathString& full) {
 
 int WhyNoFile(std::string_view path, bool write) {
     if (path.size() > PATH_MAX) return ENAMETOOLONG;
-    char text[PATH_MAX + 1];
-    path.copy(text, path.size());
-    text[path.size()] = '\0';
-    struct stat st;
     if (path.empty()) return ENOENT;
-    if (stat(text, &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    if (!S_ISREG(st.st_mode)) return ENODEV;  // "No such device": a FIFO, a device
-    if (access(text, write ? W_OK : R_OK) != 0) return errno;
-    return 0;
+    // The directory walked as a run walks it; only the name's own link is
+    // the host's to follow, for a reason and nothing opened.
+    DirectoryAndName parts = SplitDirectoryName(path);
+    HostDirectory dir{};
+    int error = parts.Directory.empty() ? 0 : OpenDirectory(parts.Directory, dir);
+    if (error != 0) return error;
+    char name[PATH_MAX + 1];
+    std::string_view last = parts.Name.empty() ? std::string_view(".") : parts.Name;
+    last.copy(name, last.size());
+    name[last.size()] = '\0';
+    int base = IsOpen(dir) ? dir.Descriptor : AT_FDCWD;
+    struct stat st;
+    if (fstatat(base, name, &st, 0) != 0) error = errno;
+    else if (S_ISDIR(st.st_mode)) error = EISDIR;
+    else if (!S_ISREG(st.st_mode)) error = ENODEV;  // "No such device": a FIFO, a device
+    else if (faccessat(base, name, write ? W_OK : R_OK, 0) != 0) error = errno;
+    CloseDirectory(dir);
+    return error;
 }
