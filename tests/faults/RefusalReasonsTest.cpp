@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -37,6 +39,14 @@ TEST(Refusals, SayTheSameInASingleRunAndInTheBatch) {
     WriteFileBytes(work + "/shut/f.txt", "in a shut directory\n");
     ASSERT_EQ(mkfifo((work + "/fifo").c_str(), 0644), 0);
     ASSERT_EQ(symlink("nowhere.txt", (work + "/dangling.txt").c_str()), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string socketPath = work + "/socket";
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_TRUE(GiveToUnprivileged(work));
     chmod((work + "/shut").c_str(), 0555);
     const std::string longName(5000, 'n');
@@ -46,6 +56,7 @@ TEST(Refusals, SayTheSameInASingleRunAndInTheBatch) {
         {"a name too long", longName, "", "File name too long"},
         {"an unwritable directory", "shut/f.txt", "shut", "Permission denied"},
         {"a FIFO", "fifo", "", "not a regular file, left as it is"},
+        {"a socket", "socket", "", "not a regular file, left as it is"},
         {"a device", "/dev/null", "", "not a regular file, left as it is"},
         {"a dangling link", "dangling.txt", "", "No such file or directory"},
     };
@@ -76,6 +87,7 @@ TEST(Refusals, SayTheSameInASingleRunAndInTheBatch) {
     batch.Prefix = UnprivilegedPrefix();
     EXPECT_EQ(ReasonOf(RunFault(batch).Result.Err), "Is a directory");
     EXPECT_EQ(DescribeChanges(before, TakeSnapshot(work)), "");
+    close(sock);
 }
 
 }  // namespace
