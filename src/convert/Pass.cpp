@@ -170,6 +170,7 @@ int PlaceOutput(Pass& pass) {
 // The entry opened at the output's place, for the pass: it must be the one
 // its name was resolved to (and the link rule applied to).
 int OpenPlaced(Pass& pass, int& fd) {
+    pass.Replaced = pass.Output.Found ? pass.Output.Entry : FileIdentity{};
     int error = OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, true, false, fd, pass.Replaced);
     if (error == 0 && pass.Output.Found && !SameFile(pass.Output.Entry, pass.Replaced)) {
         HandleClose(HandleOfDescriptor(fd));

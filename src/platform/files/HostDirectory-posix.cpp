@@ -61,19 +61,27 @@ int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity) {
 int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
                FileIdentity& identity) {
     // The entry itself first: opening a FIFO would wake a writer blocked on
-    // it (and end its writes once closed), opening a device could act.
-    struct stat entry;
-    int error = Retried([&] { return fstatat(Base(dir), name, &entry, follow ? 0 : AT_SYMLINK_NOFOLLOW); });
-    if (error != 0) return error;
-    if (S_ISLNK(entry.st_mode)) return ELOOP;
-    if (!S_ISREG(entry.st_mode)) return S_ISDIR(entry.st_mode) ? EISDIR : NotRegularFile;
+    // it (and end its writes once closed), opening a device could act. A
+    // caller that has just looked hands in what it saw.
+    uint64_t device = identity.Device;
+    uint64_t inode = identity.Inode;
+    int error = 0;
+    if (identity.Kind != FileKind::Regular || follow) {
+        struct stat entry;
+        error = Retried([&] { return fstatat(Base(dir), name, &entry, follow ? 0 : AT_SYMLINK_NOFOLLOW); });
+        if (error != 0) return error;
+        if (S_ISLNK(entry.st_mode)) return ELOOP;
+        if (!S_ISREG(entry.st_mode)) return S_ISDIR(entry.st_mode) ? EISDIR : NotRegularFile;
+        device = entry.st_dev;
+        inode = entry.st_ino;
+    }
     int flags = (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
     int fd = -1;
     error = Retried([&] { return fd = openat(Base(dir), name, flags); });
     if (error != 0) return error;
     struct stat st;
     error = Retried([&] { return fstat(fd, &st); });
-    if (error == 0 && (st.st_dev != entry.st_dev || st.st_ino != entry.st_ino)) error = EntryChanged;
+    if (error == 0 && (st.st_dev != device || st.st_ino != inode)) error = EntryChanged;
     if (error != 0) {
         close(fd);
         return error;

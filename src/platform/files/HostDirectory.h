@@ -40,7 +40,10 @@ int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity);
 // ELOOP), which only a host without owners asks. The entry's kind is
 // looked at first: a FIFO, a socket or a device is never opened
 // (NotRegularFile), nor a directory (EISDIR); a file opened that is not
-// the entry looked at is let go again (EntryChanged).
+// the entry looked at is let go again (EntryChanged). identity is the
+// file's as opened; where it holds, on the way in, the regular file just
+// looked at by the caller (LookAt), that look stands for the first and the
+// file opened must be that one.
 int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
                FileIdentity& identity);
 // Creates name in dir exclusively, opened for writing: an existing entry,

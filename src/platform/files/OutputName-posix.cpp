@@ -113,6 +113,7 @@ int OpenFileByPath(std::string_view path, bool write, int& descriptor, FileIdent
     // A bare name lies in the start-up directory, which the host holds.
     int error = parts.Directory.empty() ? 0 : OpenDirectory(parts.Directory, Base);
     if (error == 0) error = ResolveOutputName(Base, parts.Directory, parts.Name, Linked, Found);
+    identity = Found.Found ? Found.Entry : FileIdentity{};
     if (error == 0) error = OpenFileAt(*Found.Directory, Found.Name.Text, write, false, descriptor, identity);
     // The file the rule was applied to, and no other put there since.
     if (error == 0 && Found.Found && !SameFile(Found.Entry, identity)) {
