@@ -67,9 +67,15 @@ const char* const FixedCalls[] = {"openat",   "newfstatat", "lseek",      "read"
 // is taken for a directory to pick from.
 bool InTargetTest(const std::vector<TracedCall>& pass, const std::string& call, int n, const Scenario& s) {
     size_t slash = s.Source.rfind('/');
-    std::string inItsDirectory = slash == std::string::npos
-                                     ? std::string("\"") + s.Source + "\""
-                                     : "/" + s.Source.substr(0, slash) + ">, \"" + s.Source.substr(slash + 1) + "\"";
+    // Opened relative to its directory's descriptor: "<.../dir>, \"name\"".
+    std::string inItsDirectory = "\"" + s.Source + "\"";
+    if (slash != std::string::npos) {
+        inItsDirectory = "/";
+        inItsDirectory += s.Source.substr(0, slash);
+        inItsDirectory += ">, \"";
+        inItsDirectory += s.Source.substr(slash + 1);
+        inItsDirectory += "\"";
+    }
     int opens = 0;
     for (const TracedCall& t : pass) {
         if (t.Name == "openat" && (t.Line.find("\"" + s.Source + "\"") != std::string::npos ||
