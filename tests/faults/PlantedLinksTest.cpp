@@ -79,6 +79,7 @@ TEST_F(PlantedLinks, AnotherUsersLinkAtTheNameIsLeftAsItIs) {
     uid_t other = UnprivilegedUid();
     Plant(Victim, "shared/todo.txt", other);
     Plant(Victim, "shared/src.txt", other);
+    Plant(Work + "/victim", "shared/dir", other);
     WriteFileBytes(Work + "/src.txt", "root's source\n");
     struct Case {
         const char* What;
@@ -93,6 +94,7 @@ TEST_F(PlantedLinks, AnotherUsersLinkAtTheNameIsLeftAsItIs) {
         {"as the output parameter", {"u", "src.txt", "shared/todo.txt"}, "", "shared/todo.txt", ""},
         {"as a copy's name", {"u", "../src.txt"}, "shared", "src.txt", ""},
         {"as the filter's output", {"u", "-", "shared/todo.txt"}, "", "shared/todo.txt", "text in\n"},
+        {"as the picker's directory", {"u", "shared/dir"}, "", "shared/dir", ""},
     };
     for (const Case& c : cases) {
         Snapshot before = TakeSnapshot(Work);

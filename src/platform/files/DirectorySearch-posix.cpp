@@ -131,7 +131,7 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
     int e = OpenDirectory(directory, opened);
     int fd = opened.Descriptor;
     if (e != 0) {
-        bool missing = e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG || e == ELOOP;
+        bool missing = e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG || e == ELOOP || e == ForeignLink;
         Status = missing ? DosPathNotFound : DosErrorFromErrno(e);
         HostError = WhyNoDirectory(e);
         return;
