@@ -26,6 +26,12 @@ enum class PassEnd : uint8_t {
     Changed,       // another program changed or replaced the output meanwhile
 };
 
+// The pass's own refusals of a file of another user, or of a group the
+// user is not in, which it could not give back (HostError, beside the
+// host's error numbers).
+constexpr int OwnedByAnotherUser = 0x10100;
+constexpr int InAnotherGroup = 0x10101;
+
 struct PassOutcome {
     PassEnd End = PassEnd::Done;
     int DosCode = 0;    // the host's error as a DOS code, where one came back
@@ -120,7 +126,7 @@ int PassChunk(Pass& pass, int want, ChunkRead read);
 bool PassCarryOut(Pass& pass);
 
 // The commit, step by step: the replaced file's owner, mode and attributes
-// given to the new text; the input closed; the new text flushed to disk;
+// given to the new text (a new copy, its source's mode, group and ACL); the input closed; the new text flushed to disk;
 // the output closed; and the scratch file given the output's name, in
 // place of the file found at the start and only of that one.
 // Kept apart, many new texts can take their attributes first and be

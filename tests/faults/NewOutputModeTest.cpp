@@ -1,11 +1,14 @@
 // A new output's permission bits: its source's less the umask, as a copy by
 // cp has them, so a copy is never more readable than its source; text from
-// standard input has no source and gets 0666 less the umask.
+// standard input has no source and gets 0666 less the umask. Nor does the
+// copy's directory widen it: its group and ACL are the source's.
 #include "faults/FaultHarness.h"
+#include "support/SharedTempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -64,6 +67,117 @@ TEST(NewOutputMode, IsTheSourcesLessTheUmask) {
         ASSERT_TRUE(o.Succeeded()) << "filter, umask " << Octal(umask) << ": " << o.Result.Out;
         EXPECT_EQ(ReadFileBytes(dir / "new.txt"), "some text\n");
         EXPECT_EQ(Octal(ModeOf(dir / "new.txt")), Octal(0666 & ~umask)) << "filter, umask " << Octal(umask);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a command as the user and group given, no other groups.
+ProgramResult RunAs(unsigned uid, unsigned gid, const std::string& program, const std::vector<std::string>& args,
+                    const std::string& directory = {}) {
+    ProgramOptions options;
+    options.Directory = directory;
+    options.Prefix = {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid), "--clear-groups"};
+    return RunProgramProcess(program, args, options);
+}
+
+std::string AccessAcl(const std::string& path) {
+    return RunProgramProcess("getfacl", {"--omit-header", "--absolute-names", path}, {}).Out;
+}
+
+struct Reader {
+    unsigned Uid, Gid;
+};
+
+// The source cannot be read by Reader, so neither may its copy be, however
+// the directory it goes into would widen it.
+struct CopyCase {
+    const char* What;
+    unsigned SourceMode;
+    const char* SourceAcl;     // setfacl -m entries, or none
+    unsigned DirectoryMode;    // the copy's directory, with its group nogroup
+    const char* DefaultAcl;    // setfacl -d -m entries for it, or none
+    bool AsNobody;             // the copy made by nobody rather than root
+    Reader Kept;
+    unsigned CopyMode;
+    unsigned CopyGroup;
+};
+
+constexpr unsigned Nobody = 65534, NoGroup = 65534, Daemon = 1;
+
+const CopyCase CopyCases[] = {
+    {"the source's ACL keeps nobody out", 0644, "u:nobody:---", 0755, nullptr, false, {Nobody, NoGroup}, 0644, 0},
+    {"a setgid directory's group", 0640, nullptr, 02775, nullptr, false, {Nobody, NoGroup}, 0640, 0},
+    {"a directory's default ACL", 0640, nullptr, 0755, "u:nobody:r", false, {Nobody, NoGroup}, 0640, 0},
+    // nobody may not give its copy root's group: the source kept root's
+    // group out, so others are kept out of the copy too.
+    {"a group the user cannot give", 0604, nullptr, 0755, nullptr, true, {Daemon, 0}, 0600, NoGroup},
+};
+
+TEST(NewOutput, IsReadableByNoOneWhoCannotReadItsSource) {
+    SKIP_UNLESS(IsRoot(), "needs files of root's group and another user's, which only root can make");
+    SKIP_UNLESS(HaveTool("setpriv") && HaveTool("setfacl"), "setpriv or setfacl is not installed");
+    SharedTempDir dir;
+    SKIP_UNLESS_REACHABLE(dir);
+    chmod(dir.Path().c_str(), 0755);
+    struct Form {
+        const char* Name;
+        std::vector<std::string> Args;
+        const char* Directory;  // where it runs, in the work directory
+    } forms[] = {
+        {"copy into the current directory", {"u", "../src/s.txt"}, "out"},
+        {"output parameter", {"u", "src/s.txt", "out/s.txt"}, ""},
+    };
+    for (const CopyCase& c : CopyCases) {
+        for (const Form& f : forms) {
+            std::string context = std::string(c.What) + ", " + f.Name;
+            std::string work = dir / "w";
+            mkdir(work.c_str(), 0755);
+            mkdir((work + "/src").c_str(), 0755);
+            std::string source = work + "/src/s.txt", out = work + "/out", copy = out + "/s.txt";
+            WriteFileBytes(source, "private text\n");
+            chmod(source.c_str(), c.SourceMode);
+            if (c.SourceAcl) {
+                ASSERT_EQ(RunProgramProcess("setfacl", {"-m", c.SourceAcl, source}, {}).ExitCode, 0);
+            }
+            mkdir(out.c_str(), 0755);
+            ASSERT_EQ(chown(out.c_str(), c.AsNobody ? Nobody : 0, NoGroup), 0);
+            if (c.AsNobody) {
+                ASSERT_EQ(chown(work.c_str(), Nobody, NoGroup), 0);
+            }
+            chmod(out.c_str(), c.DirectoryMode);
+            if (c.DefaultAcl) {
+                ASSERT_EQ(RunProgramProcess("setfacl", {"-d", "-m", c.DefaultAcl, out}, {}).ExitCode, 0);
+            }
+            ASSERT_NE(RunAs(c.Kept.Uid, c.Kept.Gid, "cat", {source}).ExitCode, 0) << context << ": the source is readable";
+
+            FaultRun run;
+            run.Args = f.Args;
+            run.Directory = work + "/" + f.Directory;
+            run.Prefix = {"sh", "-c", "umask 022 && exec \"$@\"", "sh"};
+            if (c.AsNobody) {
+                std::vector<std::string> asNobody = UnprivilegedPrefix();
+                run.Prefix.insert(run.Prefix.begin(), asNobody.begin(), asNobody.end());
+            }
+            Outcome o = RunFault(run);
+            ASSERT_TRUE(o.Succeeded()) << context << ": " << o.Result.Out << o.Result.Err;
+            EXPECT_EQ(ReadFileBytes(copy), "PRIVATE TEXT\n") << context;
+            EXPECT_NE(RunAs(c.Kept.Uid, c.Kept.Gid, "cat", {copy}).ExitCode, 0) << context << ": the copy is readable";
+            struct stat st;
+            ASSERT_EQ(stat(copy.c_str(), &st), 0) << context;
+            EXPECT_EQ(Octal(st.st_mode & 07777), Octal(c.CopyMode)) << context;
+            EXPECT_EQ(st.st_gid, c.CopyGroup) << context;
+            // The source's ACL entries where it has them; none taken from
+            // the directory where it has none.
+            if (!c.AsNobody) {
+                EXPECT_EQ(AccessAcl(copy), AccessAcl(source)) << context;
+            }
+            EXPECT_EQ(ListDirectory(out), std::vector<std::string>{"s.txt"}) << context;
+            EXPECT_EQ(o.Sanitizer, "") << context;
+            dir.Remove(work);
+        }
     }
 }
 

@@ -73,8 +73,8 @@ TEST_F(Unprivileged, ReadOnlyDirectoryGetsNoFile) {
 }
 
 // A file of another user in a world-writable sticky directory: even where
-// its mode lets anyone write it, the directory does not let the user
-// replace it. The rename fails; the scratch file goes; the file stays.
+// its mode lets anyone write it, its new text would be the user's, which
+// the directory would not let replace it anyway. Nothing is made.
 TEST_F(Unprivileged, AnotherUsersFileInAStickyDirectoryStays) {
     SKIP_UNLESS(IsRoot(), "needs a file of another user, which only root can make");
     chmod(Work.c_str(), 01777);
@@ -82,7 +82,7 @@ TEST_F(Unprivileged, AnotherUsersFileInAStickyDirectoryStays) {
     chmod((Work + "/theirs.txt").c_str(), 0666);
     WriteFileBytes(Work + "/kept.txt", SampleText(3000));
     chmod((Work + "/kept.txt").c_str(), 0644);
-    ExpectRefused({"u", "theirs.txt"}, Work, "Runtime error 005 at ", 5, "writable by all");
+    ExpectRefused({"u", "theirs.txt"}, Work, "Output file open error\n", 1, "writable by all");
     ExpectRefused({"u", "kept.txt"}, Work, "Output file open error\n", 1, "read-only to others");
 }
 
