@@ -181,4 +181,32 @@ TEST(NewOutput, IsReadableByNoOneWhoCannotReadItsSource) {
     }
 }
 
+// The source's ACL that this user may not read would be lost from the
+// copy: no copy is made, and the line says why.
+TEST(NewOutput, ASourceAclThatCannotBeReadMakesNoCopy) {
+    SKIP_UNLESS_STRACE();
+    SKIP_UNLESS(HaveTool("setfacl"), "setfacl is not installed");
+    TempDir dir;
+    std::string work = RealPath(dir.Path()) + "/w";  // as strace names the descriptors
+    mkdir(work.c_str(), 0755);
+    WriteFileBytes(work + "/src.txt", "private text\n");
+    ProgramResult acl = RunProgramProcess("setfacl", {"-m", "u:65534:---", work + "/src.txt"}, {});
+    SKIP_UNLESS(acl.ExitCode == 0, "this file system takes no ACL: " << acl.Err);
+    for (const char* error : {"EPERM", "EACCES"}) {
+        FaultRun run;
+        run.Args = {"u", "src.txt", "copy.txt"};
+        run.Directory = work;
+        run.Prefix = StracePrefix(dir / "trace", {work + "/src.txt"}, {std::string("inject=fgetxattr:error=") + error});
+        run.UnderStrace = true;
+        Outcome o = RunFault(run);
+        EXPECT_EQ(InjectedCount(ReadFileBytes(dir / "trace")), 1) << error;
+        EXPECT_EQ(o.Result.ExitCode, 1) << error << "\n" << o.Result.Out;
+        EXPECT_EQ(o.Result.Out, "Output file write error\n") << error;
+        std::string reason = std::string(error) == "EPERM" ? "Operation not permitted" : "Permission denied";
+        EXPECT_EQ(o.Result.Err, "caseconv: copy.txt: " + reason + "\n") << error;
+        EXPECT_EQ(ListDirectory(work), std::vector<std::string>{"src.txt"}) << error;
+        EXPECT_EQ(o.Sanitizer, "") << error;
+    }
+}
+
 }  // namespace
