@@ -74,22 +74,23 @@ TEST(NewOutputMode, IsTheSourcesLessTheUmask) {
 
 namespace {
 
-// Runs a command as the user and group given, no other groups.
-ProgramResult RunAs(unsigned uid, unsigned gid, const std::string& program, const std::vector<std::string>& args,
-                    const std::string& directory = {}) {
+struct Reader {
+    unsigned Uid, Gid;
+    unsigned Also = 0;  // a group it is in besides, when not 0
+};
+
+// Runs a command as the reader, in no other group.
+ProgramResult RunAs(const Reader& reader, const std::string& program, const std::vector<std::string>& args) {
     ProgramOptions options;
-    options.Directory = directory;
-    options.Prefix = {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid), "--clear-groups"};
+    options.Prefix = {"setpriv", "--reuid=" + std::to_string(reader.Uid), "--regid=" + std::to_string(reader.Gid)};
+    if (reader.Also != 0) options.Prefix.push_back("--groups=" + std::to_string(reader.Also));
+    else options.Prefix.push_back("--clear-groups");
     return RunProgramProcess(program, args, options);
 }
 
 std::string AccessAcl(const std::string& path) {
     return RunProgramProcess("getfacl", {"--omit-header", "--absolute-names", path}, {}).Out;
 }
-
-struct Reader {
-    unsigned Uid, Gid;
-};
 
 // The source cannot be read by Reader, so neither may its copy be, however
 // the directory it goes into would widen it.
@@ -105,7 +106,7 @@ struct CopyCase {
     unsigned CopyGroup;
 };
 
-constexpr unsigned Nobody = 65534, NoGroup = 65534, Daemon = 1;
+constexpr unsigned Nobody = 65534, NoGroup = 65534, Daemon = 1, Adm = 4;
 
 const CopyCase CopyCases[] = {
     {"the source's ACL keeps nobody out", 0644, "u:nobody:---", 0755, nullptr, false, {Nobody, NoGroup}, 0644, 0},
@@ -114,6 +115,10 @@ const CopyCase CopyCases[] = {
     // nobody may not give its copy root's group: the source kept root's
     // group out, so others are kept out of the copy too.
     {"a group the user cannot give", 0604, nullptr, 0755, nullptr, true, {Daemon, 0}, 0600, NoGroup},
+    // An ACL entry kept adm out; in the copy's group too, it must not get
+    // in by that group's entry.
+    {"a group the user cannot give, an ACL keeping a group out", 0644, "g:adm:---", 0755, nullptr, true,
+     {Daemon, NoGroup, Adm}, 0644, NoGroup},
 };
 
 TEST(NewOutput, IsReadableByNoOneWhoCannotReadItsSource) {
@@ -151,7 +156,7 @@ TEST(NewOutput, IsReadableByNoOneWhoCannotReadItsSource) {
             if (c.DefaultAcl) {
                 ASSERT_EQ(RunProgramProcess("setfacl", {"-d", "-m", c.DefaultAcl, out}, {}).ExitCode, 0);
             }
-            ASSERT_NE(RunAs(c.Kept.Uid, c.Kept.Gid, "cat", {source}).ExitCode, 0) << context << ": the source is readable";
+            ASSERT_NE(RunAs(c.Kept, "cat", {source}).ExitCode, 0) << context << ": the source is readable";
 
             FaultRun run;
             run.Args = f.Args;
@@ -164,7 +169,7 @@ TEST(NewOutput, IsReadableByNoOneWhoCannotReadItsSource) {
             Outcome o = RunFault(run);
             ASSERT_TRUE(o.Succeeded()) << context << ": " << o.Result.Out << o.Result.Err;
             EXPECT_EQ(ReadFileBytes(copy), "PRIVATE TEXT\n") << context;
-            EXPECT_NE(RunAs(c.Kept.Uid, c.Kept.Gid, "cat", {copy}).ExitCode, 0) << context << ": the copy is readable";
+            EXPECT_NE(RunAs(c.Kept, "cat", {copy}).ExitCode, 0) << context << ": the copy is readable";
             struct stat st;
             ASSERT_EQ(stat(copy.c_str(), &st), 0) << context;
             EXPECT_EQ(Octal(st.st_mode & 07777), Octal(c.CopyMode)) << context;
