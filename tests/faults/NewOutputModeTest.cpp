@@ -127,6 +127,10 @@ TEST(NewOutput, IsReadableByNoOneWhoCannotReadItsSource) {
     SharedTempDir dir;
     SKIP_UNLESS_REACHABLE(dir);
     chmod(dir.Path().c_str(), 0755);
+    WriteFileBytes(dir / "probe", "");
+    ProgramResult probe = RunProgramProcess("setfacl", {"-m", "u:65534:r", dir / "probe"}, {});
+    SKIP_UNLESS(probe.ExitCode == 0, "the temporary directory every user can enter takes no ACL: " << probe.Err);
+    unlink((dir / "probe").c_str());
     struct Form {
         const char* Name;
         std::vector<std::string> Args;
