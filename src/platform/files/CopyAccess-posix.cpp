@@ -1,7 +1,6 @@
 #include "platform/files/CopyAccess.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
