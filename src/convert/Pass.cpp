@@ -2,7 +2,9 @@
 
 #include "fileio/HandleFiles.h"
 #include "platform/FailureLine.h"
+#include "platform/HostReason.h"
 #include "platform/QuotedName.h"
+#include "platform/files/CopyAccess.h"
 #include "platform/files/DosErrors.h"
 #include "platform/files/ExtendedAttributes.h"
 #include "platform/files/PathServices.h"
@@ -41,7 +43,7 @@ int DosOf(int result) { return result < 0 ? -result : 0; }
 // The program's own refusals are access denied, as the host's would be.
 int DosOfError(int error) {
     if (error == 0) return 0;
-    return error == NotRegularFile || error == ForeignLink ? DosAccessDenied : DosErrorFromErrno(error);
+    return IsOwnRefusal(error) ? DosAccessDenied : DosErrorFromErrno(error);
 }
 
 // The few bytes of a character that UTF-8 held back at a chunk's end.
@@ -253,19 +255,28 @@ bool OpenOutput(Pass& pass) {
             return FailPass(pass, PassEnd::OpenFailed, DosOfError(error), error);
         }
     }
+    // The new text of another user's file would be this user's, and in a
+    // group the user is not in, in the user's group (whose members the old
+    // file may have kept out): only the privileged can give them back.
+    // Refused before anything is made.
+    if (pass.UsedScratch && !HandleMayKeepOwner(pass.Replaced.Owner))
+        return FailPass(pass, PassEnd::OpenFailed, DosAccessDenied, OwnedByAnotherUser);
+    if (pass.UsedScratch && !HandleMayKeepGroup(pass.Replaced.Group))
+        return FailPass(pass, PassEnd::OpenFailed, DosAccessDenied, InAnotherGroup);
     const HostDirectory& directory = *pass.Output.Directory;
-    // A new output is made with its final permission bits, as a copy by
-    // the host's own tools is: the source's (text from standard input has
-    // none), less the umask, so the copy is never more readable than the
-    // source, not even for a moment. A replacement is its owner's alone
-    // until it takes the replaced file's mode.
+    // A replacement is its owner's alone until it takes the replaced
+    // file's mode; a copy has only its source's owner bits until it takes
+    // the source's access, so neither is ever more readable than it will
+    // end, not even for a moment (a setgid directory's group and its
+    // default ACL come with the new file). Text from standard input has no
+    // source: it is made as any new file, 0666 less the umask.
     uint32_t permissions = NewFilePermissions;
     if (pass.UsedScratch) {
         permissions = 0600;
     } else if (!pass.TextIn) {
         int bits = HandlePermissions(pass.InHandle);
         if (bits < 0) return FailPass(pass, PassEnd::ReadFailed, -bits, HandleHostError());
-        permissions = static_cast<uint32_t>(bits);
+        permissions = static_cast<uint32_t>(bits) & 0700;
     }
     // A new output is written under the scratch name too, so that a run
     // killed half way never leaves half a file under the output's name.
@@ -399,7 +410,14 @@ bool PassCarryOut(Pass& pass) {
 }
 
 bool AdoptReplaced(Pass& pass) {
-    if (!pass.UsedScratch) return true;
+    if (!pass.UsedScratch) {
+        // A copy takes its source's mode, group and ACL: no one who may not
+        // read the source reads it.
+        if (pass.TextIn) return true;
+        int reason = TakeSourceAccess(DescriptorOfHandle(pass.InHandle), DescriptorOfHandle(pass.OutHandle));
+        if (reason != 0) return FailPass(pass, PassEnd::WriteFailed, DosOfError(reason), reason);
+        return true;
+    }
     // The new text takes the old file's owner, mode and extended
     // attributes, in that order (a change of owner clears capabilities, a
     // change of mode an ACL's mask). An attribute that cannot be kept fails

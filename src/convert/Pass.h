@@ -123,9 +123,10 @@ int PassChunk(Pass& pass, int want, ChunkRead read);
 bool PassCarryOut(Pass& pass);
 
 // The commit, step by step: the replaced file's owner, mode and attributes
-// given to the new text; the input closed; the new text flushed to disk;
-// the output closed; and the scratch file given the output's name, in
-// place of the file found at the start and only of that one.
+// given to the new text (to a new copy, its source's mode, group and ACL);
+// the input closed; the new text flushed to disk; the output closed; and
+// the scratch file given the output's name, in place of the file found at
+// the start and only of that one.
 // Kept apart, many new texts can take their attributes first and be
 // flushed together.
 bool AdoptReplaced(Pass& pass);

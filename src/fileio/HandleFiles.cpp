@@ -124,4 +124,8 @@ bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t gr
     return HostSetOwnership(handle, mode, owner, group);
 }
 
+bool HandleMayKeepOwner(uint32_t owner) { return HostMayKeepOwner(owner); }
+
+bool HandleMayKeepGroup(uint32_t group) { return HostMayKeepGroup(group); }
+
 int HandleHostError() { return HostLastError(); }

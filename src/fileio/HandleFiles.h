@@ -67,10 +67,14 @@ int HandleNextHole(int handle, int64_t from, int64_t& position);
 bool HandleSetLength(int handle, int64_t length);
 // True when both handles are one regular file.
 bool HandleSameFile(int first, int second);
-// A replacement takes the replaced file's owner and mode (the owner only
-// where permitted), then its extended attributes, and is flushed to disk
-// last, so that it is there with all of them.
+// A replacement takes the replaced file's owner, group and mode, then its
+// extended attributes, and is flushed to disk last, so that it is there
+// with all of them. False when the owner or group is refused.
 bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group);
+// Whether a new file of this run can have that owner, or that group, as a
+// replacement of a file of theirs must.
+bool HandleMayKeepOwner(uint32_t owner);
+bool HandleMayKeepGroup(uint32_t group);
 bool HandleSync(int handle);
 // Starts the handle's writeback without waiting; HandleSync still flushes.
 void HandleStartWriteback(int handle);

@@ -13,12 +13,20 @@ constexpr int ForeignLink = 0x10001;
 // An entry that another program replaced between the look at it and its
 // open: the file opened is not the one looked at.
 constexpr int EntryChanged = 0x10002;
+// A file of another user, or of a group the user is not in, whose owner or
+// group the converted file could not be given back.
+constexpr int OwnedByAnotherUser = 0x10003;
+constexpr int InAnotherGroup = 0x10004;
+
+constexpr bool IsOwnRefusal(int error) { return error >= NotRegularFile && error <= InAnotherGroup; }
 
 // The program's own words for those; empty for any other error.
 constexpr std::string_view OwnRefusalReason(int error) {
     if (error == NotRegularFile) return "not a regular file, left as it is";
     if (error == ForeignLink) return "a link of another user's, left as it is";
     if (error == EntryChanged) return "changed by another program meanwhile, left as it is";
+    if (error == OwnedByAnotherUser) return "owned by another user; the converted file would be yours, left as it is";
+    if (error == InAnotherGroup) return "in a group you are not in; the converted file would be in yours, left as it is";
     return {};
 }
 

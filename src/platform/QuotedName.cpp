@@ -8,12 +8,14 @@ namespace {
 
 // The length of the printable character at p (n bytes left), or 0 when the
 // byte there is none: a control, DEL, a C1 control, a line or paragraph
-// separator, a bidirectional override, or no valid UTF-8.
+// separator, a bidirectional control (the marks too: each can reorder the
+// text beside it on the line), or no valid UTF-8.
 size_t PrintableLength(const uint8_t* p, size_t n) {
     char32_t c;
     int length = DecodeUtf8(p, n, c);
     if (length == 0 || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return 0;
     if (c == 0x2028 || c == 0x2029 || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return 0;
+    if (c == 0x200E || c == 0x200F || c == 0x061C) return 0;
     return static_cast<size_t>(length);
 }
 

@@ -1,7 +1,8 @@
 // The replaced file's extended attributes: user.* attributes and a POSIX
 // ACL set with setfacl are on the new file after every form of the
-// replacement; one that cannot be read or set fails the pass and leaves
-// the old file as it was, attributes and all.
+// replacement; one that cannot be read or set, or an owner that cannot be
+// given back, fails the pass and leaves the old file as it was, attributes
+// and all.
 #include "faults/FaultHarness.h"
 #include "support/Requirements.h"
 
@@ -11,7 +12,9 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -186,9 +189,11 @@ TEST(ReplacedFile, ConvertsOnAFileSystemWithoutAttributes) {
 }
 
 // Every fsetxattr of the pass failing in turn, then a read of the old
-// file's attributes failing: each time the pass fails and the old file is
-// the same file as before, with its bytes, mode and attributes. A file
-// system without attributes (EOPNOTSUPP, that is ENOTSUP, on the list) has none to copy.
+// file's attributes failing (also refused to this user, as an LSM may
+// refuse it): each time the pass fails with the host's reason and the old
+// file is the same file as before, with its bytes, owner, mode and
+// attributes. A file system without attributes (EOPNOTSUPP, that is
+// ENOTSUP, on the list) has none to copy.
 TEST(ReplacedFile, AnAttributeThatCannotBeKeptFailsThePass) {
     SKIP_UNLESS_STRACE();
     AttributeDirectory dir;
@@ -196,12 +201,16 @@ TEST(ReplacedFile, AnAttributeThatCannotBeKeptFailsThePass) {
     struct Fault {
         std::string Inject;
         bool Fails;
+        int Error;  // the reason the line gives
     };
     std::vector<Fault> faults;
-    for (int n = 1; n <= 8; ++n) faults.push_back({"inject=fsetxattr:error=EACCES:when=" + std::to_string(n), true});
-    faults.push_back({"inject=flistxattr:error=EIO", true});
-    faults.push_back({"inject=fgetxattr:error=EIO:when=1", true});
-    faults.push_back({"inject=flistxattr:error=EOPNOTSUPP", false});
+    for (int n = 1; n <= 8; ++n)
+        faults.push_back({"inject=fsetxattr:error=EACCES:when=" + std::to_string(n), true, EACCES});
+    faults.push_back({"inject=flistxattr:error=EIO", true, EIO});
+    faults.push_back({"inject=fgetxattr:error=EIO:when=1", true, EIO});
+    faults.push_back({"inject=fgetxattr:error=EPERM:when=1", true, EPERM});
+    faults.push_back({"inject=fgetxattr:error=EACCES:when=1", true, EACCES});
+    faults.push_back({"inject=flistxattr:error=EOPNOTSUPP", false, 0});
     for (const char* form : {"in place", "through a link"}) {
         int setsRefused = 0;
         for (const Fault& fault : faults) {
@@ -231,6 +240,8 @@ TEST(ReplacedFile, AnAttributeThatCannotBeKeptFailsThePass) {
             EXPECT_EQ(ListDirectory(work), (std::vector<std::string>{"a.txt", "link.txt", "src.txt"})) << context;
             EXPECT_EQ(ReadAttributes(work + "/a.txt"), before) << context;
             EXPECT_EQ(now.st_mode, old.st_mode) << context;
+            EXPECT_EQ(now.st_uid, old.st_uid) << context;
+            EXPECT_EQ(now.st_gid, old.st_gid) << context;
             std::string bytes = ReadFileBytes(work + "/a.txt");
             dir.Remove(work);
             if (injected == 0) {
@@ -242,6 +253,8 @@ TEST(ReplacedFile, AnAttributeThatCannotBeKeptFailsThePass) {
             }
             if (fault.Fails) {
                 EXPECT_EQ(o.Result.Out, "Output file write error\n") << context;
+                std::string named = std::string(form) == "in place" ? "a.txt" : "link.txt";
+                EXPECT_EQ(o.Result.Err, "caseconv: " + named + ": " + std::strerror(fault.Error) + "\n") << context;
                 EXPECT_EQ(o.Result.ExitCode, 1) << context;
                 EXPECT_EQ(now.st_ino, old.st_ino) << context << ": the old file stays in its place";
                 EXPECT_EQ(bytes, Sample) << context;
@@ -252,6 +265,47 @@ TEST(ReplacedFile, AnAttributeThatCannotBeKeptFailsThePass) {
             }
         }
         EXPECT_GE(setsRefused, 4) << form << ": each attribute and the ACL set, refused in turn";
+    }
+}
+
+// A change of owner refused even to root (a user namespace, an NFS export
+// that squashes root): the new text would be root's, so the pass fails
+// with the host's reason and the old file stays, its owner too; the batch
+// goes on with the next file.
+TEST(ReplacedFile, AnOwnerThatCannotBeKeptFailsThePass) {
+    SKIP_UNLESS(IsRoot(), "needs a file of another user, which only root can make");
+    SKIP_UNLESS_STRACE();
+    using Args = std::vector<std::string>;
+    for (const Args& args : {Args{"u", "a.txt"}, Args{"-i", "u", "a.txt", "b.txt"}}) {
+        std::string context = args[0];
+        TempDir dir;
+        std::string work = dir / "w";
+        fs::create_directory(work);
+        WriteFileBytes(work + "/a.txt", Sample);
+        WriteFileBytes(work + "/b.txt", Sample);
+        ASSERT_EQ(chown((work + "/a.txt").c_str(), UnprivilegedUid(), UnprivilegedUid()), 0);
+        chmod((work + "/a.txt").c_str(), 0664);
+        struct stat old;
+        ASSERT_EQ(stat((work + "/a.txt").c_str(), &old), 0);
+        FaultRun run;
+        run.Args = args;
+        run.Directory = work;
+        run.Prefix = StracePrefix(dir / "trace", {}, {"trace=fchown", "inject=fchown:error=EPERM:when=1"});
+        run.UnderStrace = true;
+        Outcome o = RunFault(run);
+        EXPECT_EQ(InjectedCount(ReadFileBytes(dir / "trace")), 1) << context;
+        EXPECT_EQ(o.Result.ExitCode, 1) << context << "\n" << o.Result.Out;
+        EXPECT_EQ(o.Result.Err, "caseconv: a.txt: Operation not permitted\n") << context;
+        struct stat now;
+        ASSERT_EQ(stat((work + "/a.txt").c_str(), &now), 0) << context;
+        EXPECT_EQ(now.st_ino, old.st_ino) << context;
+        EXPECT_EQ(now.st_uid, old.st_uid) << context;
+        EXPECT_EQ(now.st_gid, old.st_gid) << context;
+        EXPECT_EQ(now.st_mode, old.st_mode) << context;
+        EXPECT_EQ(ReadFileBytes(work + "/a.txt"), Sample) << context;
+        EXPECT_EQ(ReadFileBytes(work + "/b.txt"), args[0] == "-i" ? Converted(Sample, 'U') : Sample) << context;
+        EXPECT_EQ(ListDirectory(work), (std::vector<std::string>{"a.txt", "b.txt"})) << context;
+        EXPECT_EQ(o.Sanitizer, "") << context;
     }
 }
 

@@ -1,6 +1,7 @@
 // Runs as a user without privilege (nobody, when the suite runs as root):
 // a read-only output, a read-only directory, a sticky directory holding
-// another user's file. Nothing is replaced that the user may not replace.
+// another user's file, another user's file the user may write. Nothing is
+// replaced that the user may not replace, or could not give back.
 #include "faults/FaultHarness.h"
 #include "support/SharedTempDir.h"
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -73,8 +75,8 @@ TEST_F(Unprivileged, ReadOnlyDirectoryGetsNoFile) {
 }
 
 // A file of another user in a world-writable sticky directory: even where
-// its mode lets anyone write it, the directory does not let the user
-// replace it. The rename fails; the scratch file goes; the file stays.
+// its mode lets anyone write it, its new text would be the user's, which
+// the directory would not let replace it anyway. Nothing is made.
 TEST_F(Unprivileged, AnotherUsersFileInAStickyDirectoryStays) {
     SKIP_UNLESS(IsRoot(), "needs a file of another user, which only root can make");
     chmod(Work.c_str(), 01777);
@@ -82,8 +84,83 @@ TEST_F(Unprivileged, AnotherUsersFileInAStickyDirectoryStays) {
     chmod((Work + "/theirs.txt").c_str(), 0666);
     WriteFileBytes(Work + "/kept.txt", SampleText(3000));
     chmod((Work + "/kept.txt").c_str(), 0644);
-    ExpectRefused({"u", "theirs.txt"}, Work, "Runtime error 005 at ", 5, "writable by all");
+    ExpectRefused({"u", "theirs.txt"}, Work, "Output file open error\n", 1, "writable by all");
     ExpectRefused({"u", "kept.txt"}, Work, "Output file open error\n", 1, "read-only to others");
+}
+
+// Another user's file that this user may write, in a directory it may
+// write (not sticky): its new text would be this user's, and only root can
+// give a file away; nor can a file of a group the user is not in be given
+// back its group. Refused before anything is made, with the line that says
+// why; the batch goes on with the next file.
+TEST_F(Unprivileged, AFileItCouldNotGiveBackIsLeftAsItIs) {
+    SKIP_UNLESS(IsRoot(), "needs files of another user, which only root can make");
+    const uid_t Nobody = UnprivilegedUid();
+    const gid_t NoGroup = 65534;  // the group the unprivileged runs take
+    const std::string Theirs = "owned by another user; the converted file would be yours, left as it is";
+    const std::string OtherGroup = "in a group you are not in; the converted file would be in yours, left as it is";
+    std::string shared = Work + "/shared";
+    struct Form {
+        const char* What;
+        std::vector<std::string> Args;
+        std::string Directory;
+        std::string Kept;      // the file left as it is, in shared
+        std::string Line;      // on standard error
+        std::string Converted; // the batch's next file, in shared
+    } forms[] = {
+        {"in place", {"u", "notes.txt"}, shared, "notes.txt", "caseconv: notes.txt: " + Theirs, ""},
+        {"output parameter", {"u", "mine.txt", "notes.txt"}, shared, "notes.txt", "caseconv: notes.txt: " + Theirs, ""},
+        {"copy over it", {"u", "../src/notes.txt"}, shared, "notes.txt", "caseconv: notes.txt: " + Theirs, ""},
+        {"batch", {"-i", "u", "shared/notes.txt", "shared/mine.txt"}, Work, "notes.txt",
+         "caseconv: shared/notes.txt: " + Theirs, "mine.txt"},
+        {"its own file in root's group", {"u", "ours.txt"}, shared, "ours.txt", "caseconv: ours.txt: " + OtherGroup, ""},
+        {"batch, its own file in root's group", {"-i", "u", "shared/ours.txt", "shared/mine.txt"}, Work, "ours.txt",
+         "caseconv: shared/ours.txt: " + OtherGroup, "mine.txt"},
+    };
+    const std::string text = SampleText(3000);
+    for (const Form& f : forms) {
+        mkdir(shared.c_str(), 0777);
+        chmod(shared.c_str(), 0777);
+        mkdir((Work + "/src").c_str(), 0755);
+        WriteFileBytes(Work + "/src/notes.txt", text);
+        struct Planted {
+            const char* Name;
+            uid_t Owner;
+            gid_t Group;
+            unsigned Mode;
+        } planted[] = {{"notes.txt", 0, NoGroup, 0664}, {"mine.txt", Nobody, NoGroup, 0644}, {"ours.txt", Nobody, 0, 0640}};
+        for (const Planted& p : planted) {
+            std::string path = shared + "/" + p.Name;
+            WriteFileBytes(path, text);
+            ASSERT_EQ(chown(path.c_str(), p.Owner, p.Group), 0);
+            chmod(path.c_str(), p.Mode);
+        }
+        std::string kept = shared + "/" + f.Kept;
+        struct stat old;
+        ASSERT_EQ(stat(kept.c_str(), &old), 0);
+        Snapshot before = TakeSnapshot(Dir.Path());
+        Outcome o = Convert(f.Args, f.Directory);
+        Snapshot after = TakeSnapshot(Dir.Path());
+        EXPECT_EQ(o.Result.ExitCode, 1) << f.What << "\n" << o.Result.Out;
+        EXPECT_EQ(o.Result.Err, f.Line + "\n") << f.What;
+        if (f.Converted.empty()) {
+            EXPECT_EQ(o.Result.Out, "Output file open error\n") << f.What;
+            EXPECT_EQ(DescribeChanges(before, after), "") << f.What;
+        } else {
+            // Only the next file changed, converted.
+            std::string next = "w/shared/" + f.Converted;
+            EXPECT_EQ(after[next].Bytes, Converted(text, 'U')) << f.What;
+            after[next] = before[next];
+            EXPECT_EQ(DescribeChanges(before, after), "") << f.What;
+        }
+        struct stat now;
+        ASSERT_EQ(stat(kept.c_str(), &now), 0);
+        EXPECT_EQ(now.st_ino, old.st_ino) << f.What;
+        EXPECT_EQ(now.st_gid, old.st_gid) << f.What;
+        EXPECT_EQ(o.Sanitizer, "") << f.What;
+        EXPECT_EQ(Dir.Remove(Work + "/shared"), "");
+        EXPECT_EQ(Dir.Remove(Work + "/src"), "");
+    }
 }
 
 }  // namespace

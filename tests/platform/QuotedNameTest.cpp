@@ -29,8 +29,9 @@ struct Case {
 };
 
 // The forms `ls --quoting-style=shell-escape` shows for the same names in
-// a UTF-8 locale; only the right-to-left override, which it leaves raw, is
-// escaped here too, so that it cannot turn the line around.
+// a UTF-8 locale; only the bidirectional controls, the overrides and the
+// marks, which it may leave raw, are escaped here too, so that none can
+// turn the line around.
 const Case Cases[] = {
     {"notes.txt", "notes.txt"},
     {"-x.txt", "-x.txt"},
@@ -58,6 +59,10 @@ const Case Cases[] = {
     {"\x1b'x", "''$'\\033'\\''x'"},
     {"it's\tx", "'it'\\''s'$'\\t''x'"},
     {"z\xe2\x80\xaez", "'z'$'\\342\\200\\256''z'"},  // a right-to-left override
+    {"a\xe2\x80\x8e" "b", "'a'$'\\342\\200\\216''b'"},      // left-to-right mark
+    {"a\xe2\x80\x8f" "b", "'a'$'\\342\\200\\217''b'"},      // right-to-left mark
+    {"a\xd8\x9c" "b", "'a'$'\\330\\234''b'"},              // Arabic letter mark
+    {"\xe2\x80\x90\xd8\x9b", "\xe2\x80\x90\xd8\x9b"},          // their neighbours (U+2010, U+061B) print
 };
 
 TEST(QuotedName, EachNameAsTheShellReadsItBackWithNoControlByte) {

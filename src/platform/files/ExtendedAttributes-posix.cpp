@@ -39,9 +39,9 @@ int CopyExtendedAttributes(int fromDescriptor, int toDescriptor) {
         if (std::strcmp(name, AccessAcl) == 0) accessAcl = true;
         ssize_t size = fgetxattr(fromDescriptor, name, Value, sizeof Value);
         if (size < 0) {
-            // Gone since the list, or not this process's to read: nothing of
-            // it can be kept.
-            if (errno == ENODATA || errno == EACCES || errno == EPERM) continue;
+            // Gone since the list: nothing of it to keep. One this process
+            // may not read (EPERM, EACCES) would be lost: that fails.
+            if (errno == ENODATA) continue;
             return errno;
         }
         if (AlreadyHolds(toDescriptor, name, Value, size)) continue;

@@ -5,6 +5,7 @@
 #include "platform/files/OutputName.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -198,14 +199,44 @@ void HostStartWriteback(int handle) {
 bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group) {
     if (handle < 1) return false;
     int fd = Descriptor(handle);
-    // Only a privileged user may give a file away; others keep their own.
     if (fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) {
-        if (fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group)) != 0) {
-            // The group too may be refused; the file stays ours.
+        // Refused, yet already so (a file system whose files all have one
+        // owner): nothing is lost. Else the file would change hands, or
+        // its group let in others than before.
+        int refused = errno;
+        struct stat st;
+        if (fstat(fd, &st) != 0 || st.st_uid != owner || st.st_gid != group) {
+            LastFailure = refused;
+            return false;
         }
     }
     if (fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0) return true;
     Failure();
+    return false;
+}
+
+namespace {
+
+// Asked once: a run never changes its user or groups.
+uid_t RunUser() {
+    static const uid_t User = geteuid();
+    return User;
+}
+
+}  // namespace
+
+bool HostMayKeepOwner(uint32_t owner) { return RunUser() == 0 || RunUser() == owner; }
+
+bool HostMayKeepGroup(uint32_t group) {
+    static const gid_t Group = getegid();
+    static gid_t Groups[NGROUPS_MAX];
+    static int Count = -1;
+    if (RunUser() == 0 || Group == group) return true;
+    if (Count < 0) Count = getgroups(NGROUPS_MAX, Groups);
+    // Not known: the change of group itself then says.
+    if (Count < 0) return true;
+    for (int i = 0; i < Count; ++i)
+        if (Groups[i] == group) return true;
     return false;
 }
 

@@ -223,6 +223,10 @@ void HostStartWriteback(int) {}
 // attributes (platform/files/ExtendedAttributes.h).
 bool HostSetOwnership(int handle, uint32_t, uint32_t, uint32_t) { return HostHandle(handle) != INVALID_HANDLE_VALUE; }
 
+// No owners to keep.
+bool HostMayKeepOwner(uint32_t) { return true; }
+bool HostMayKeepGroup(uint32_t) { return true; }
+
 int HostRefusal(int error) {
     LastFailure = error;
     return -DosErrorFromErrno(error);

@@ -70,8 +70,14 @@ bool HostSync(int handle);
 // a later HostSync of many files waits for them together. A hint: where
 // the host has no such call, nothing happens.
 void HostStartWriteback(int handle);
-// Gives the file the owner (where permitted) and permission bits given.
+// Gives the file the owner, group and permission bits given; false when the
+// owner or group is refused and the file has not them already.
 bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group);
+// True when a file this process makes can be given that owner: it is the
+// process's own user, or the process is privileged. The same for a group:
+// one of the process's groups.
+bool HostMayKeepOwner(uint32_t owner);
+bool HostMayKeepGroup(uint32_t group);
 // Records error as the last failure, for a refusal that no host call
 // made (a name too long to pass on): the negated DOS code.
 int HostRefusal(int error);

@@ -11,6 +11,7 @@ char32_t SafeGlyph(char32_t c) {
     if (c == 0x7F) return 0x2421;
     if (c >= 0x80 && c < 0xA0) return Replacement;                // C1 controls
     if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return Replacement;  // bidi overrides
+    if (c == 0x200E || c == 0x200F || c == 0x061C) return Replacement;  // and marks, which reorder too
     return c;
 }
 

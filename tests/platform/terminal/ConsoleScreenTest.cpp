@@ -56,6 +56,10 @@ TEST(ConsoleScreen, ControlAndInvalidBytesBecomeVisibleGlyphs) {
     ClearScreen();
     WriteText("a\x1b[31m\x07\x7f\xff" "\xc3\xa9" "\xe2\x80\xae" "\xc2\x9b" "z");
     EXPECT_EQ(Row(1), U"a\u241b[31m\u2407\u2421\uFFFD\u00e9\uFFFD\uFFFDz");
+    // The bidirectional marks (LRM, RLM, ALM) beside letters that print.
+    GotoCell(1, 2);
+    WriteText("b\xe2\x80\x8e" "c\xe2\x80\x8f" "d\xd8\x9c" "e\xe2\x80\x90");
+    EXPECT_EQ(Row(2), U"b\uFFFDc\uFFFDd\uFFFDe\u2010");
 }
 
 struct AttributeCase {
