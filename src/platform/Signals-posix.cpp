@@ -24,9 +24,8 @@ void Install(int signal, void (*handler)(int), void (*informed)(int, siginfo_t*,
     std::memset(&action, 0, sizeof action);
     if (informed != nullptr) action.sa_sigaction = informed;
     else action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
     // While one handler runs, the other ending signals wait.
-    for (int s : EndingSignals) sigaddset(&action.sa_mask, s);
+    action.sa_mask = EndingSignalSet();
     // A call under way is made again after the handler: a resize must not
     // fail a flush, a rename or a change of the terminal's modes. The wait
     // for a key is a poll, which the host never restarts, so it still
@@ -102,8 +101,10 @@ void OnResize(int) { Call(Terminal.Redraw); }
 
 void SignalsStart(const SignalTerminal& terminal) {
     Terminal = terminal;
-    for (int s : EndingSignals)
-        if (!InheritedIgnored(s)) Install(s, OnEndingSignal, s == SIGXFSZ ? OnFileSizeSignal : nullptr);
+    sigset_t ending = EndingSignalSet();
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&ending, s) == 1 && !InheritedIgnored(s))
+            Install(s, OnEndingSignal, s == SIGXFSZ ? OnFileSizeSignal : nullptr);
     if (!InheritedIgnored(SIGTSTP)) Install(SIGTSTP, OnSuspend);
     Install(SIGCONT, OnContinue);
     Install(SIGWINCH, OnResize);
