@@ -22,11 +22,9 @@ struct ReportCase {
     int Status;
     bool Unprivileged = false;
     std::vector<std::string> Strace = {};  // -e expressions
+    bool OnScratch = false;                // only the calls on the scratch file traced
+    bool Left = false;                     // the scratch file stays, named on the line
 };
-
-const std::string Taken =
-    "caseconv: a.txt: the scratch file !0!1!2!3 is there, from another run converting here or a killed one; "
-    "if none is running, remove it: rm './!0!1!2!3'\n";
 
 struct FailureReports : ::testing::Test {
     SharedTempDir Dir;
@@ -51,7 +49,13 @@ TEST_F(FailureReports, EachNamesItsFileAndTheHostsReason) {
         {"an output where writing is denied", {"u", "a.txt", "shut/a.txt"}, "Output file open error\n",
          "caseconv: shut/a.txt: Permission denied\n", 1, true},
         {"a directory as the output", {"u", "a.txt", "out"}, "Output file open error\n", "caseconv: out: Is a directory\n", 1},
-        {"the scratch name taken", {"u", "a.txt"}, "Output file open error\n", Taken, 1},
+        {"the scratch file not made", {"u", "a.txt"}, "Output file open error\n", "caseconv: a.txt: Input/output error\n",
+         1, false, {"trace=openat", "inject=openat:error=EIO"}, true},
+        {"a failed rename whose scratch file cannot be removed", {"u", "a.txt"}, "",
+         "caseconv: a.txt: Invalid cross-device link; its scratch file './!0!1!2!3.2.0' is left, as it could not be "
+         "removed: Input/output error\n",
+         17, false, {"trace=renameat2,unlinkat", "inject=renameat2:error=EXDEV", "inject=unlinkat:error=EIO"}, true,
+         true},
         {"a failed rename", {"u", "a.txt"}, "", "caseconv: a.txt: Invalid cross-device link\n", 17, false,
          {"trace=renameat2", "inject=renameat2:error=EXDEV"}},
         {"a path too long", {"u", "a.txt", std::string(4200, 'x')}, "Output file open error\n", "", 1},
@@ -59,13 +63,13 @@ TEST_F(FailureReports, EachNamesItsFileAndTheHostsReason) {
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.What);
         if (!c.Strace.empty()) SKIP_UNLESS_STRACE();
-        bool taken = std::string(c.What) == "the scratch name taken";
-        if (taken) WriteFileBytes(Work + "/" + Scratch, "");
         FaultRun run;
         run.Args = c.Args;
         run.Directory = Work;
         if (c.Unprivileged) run.Prefix = UnprivilegedPrefix();
-        if (!c.Strace.empty()) run.Prefix = StracePrefix(Traces / "trace", {}, c.Strace);
+        std::vector<std::string> traced;
+        if (c.OnScratch) traced = {Work + "/" + TracedScratch, TracedScratch};
+        if (!c.Strace.empty()) run.Prefix = StracePrefix(Traces / "trace", traced, c.Strace);
         run.UnderStrace = !c.Strace.empty();
         Outcome o = RunFault(run);
         EXPECT_EQ(o.Result.ExitCode, c.Status);
@@ -84,10 +88,10 @@ TEST_F(FailureReports, EachNamesItsFileAndTheHostsReason) {
             EXPECT_EQ(o.Result.Err, c.Err);
         }
         EXPECT_EQ(ReadFileBytes(Work + "/a.txt"), "some text\n");
-        EXPECT_EQ(FileExists(Work + "/" + Scratch), taken);
+        EXPECT_EQ(ScratchEntries(Work), c.Left ? std::vector<std::string>{TracedScratch} : std::vector<std::string>{});
         EXPECT_EQ(o.Sanitizer, "");
-        if (taken) {
-            EXPECT_EQ(Dir.Remove(Work + "/" + Scratch), "");
+        if (c.Left) {
+            EXPECT_EQ(Dir.Remove(Work + "/" + TracedScratch), "");
         }
     }
 }

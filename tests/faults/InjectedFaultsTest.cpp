@@ -450,7 +450,7 @@ TEST(InjectedFault, TheNewTextIsFlushedBeforeItTakesItsNameAndTheDirectoryAfter)
         {ScenarioNamed("NewCopy"), true, false},
         {ScenarioNamed("CopyOverOld"), false, false},
         // Its calls on files begin with the scratch file's.
-        {{"Filter", CASECONV_PATH, {"d", "-", "out.txt"}, 'D', Scratch, "out.txt", {}, {}}, false, true},
+        {{"Filter", CASECONV_PATH, {"d", "-", "out.txt"}, 'D', TracedScratch, "out.txt", {}, {}}, false, true},
     };
     for (auto& f : forms) {
         const Scenario& s = f.Form;
