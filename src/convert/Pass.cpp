@@ -59,7 +59,8 @@ char ReasonText[QuotedNameMax(PathMax + 1) + 400];
 
 // The reason as the outcome alone gives it.
 std::string_view OutcomeReason(const PassOutcome& outcome) {
-    if (outcome.End == PassEnd::Changed) return "changed by another program meanwhile, left as it is";
+    if (outcome.End == PassEnd::Changed || outcome.HostError == InputCut)
+        return "changed by another program meanwhile, left as it is";
     if (outcome.HostError == NotRegularFile) return "not a regular file, left as it is";
     if (outcome.HostError != 0) return HostReason(outcome.HostError);
     std::string_view message = PassMessage(outcome.End);
@@ -364,7 +365,7 @@ bool PassCarryOut(Pass& pass) {
 }
 
 bool PassReadWhole(Pass& pass, int64_t read) {
-    if (pass.OpenedSize >= 0 && read < pass.OpenedSize) return FailPass(pass, PassEnd::Changed);
+    if (pass.OpenedSize >= 0 && read < pass.OpenedSize) return FailPass(pass, PassEnd::ReadFailed, 0, InputCut);
     return true;
 }
 

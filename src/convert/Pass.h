@@ -28,6 +28,10 @@ enum class PassEnd : uint8_t {
     Changed,       // another program changed or replaced the output meanwhile
 };
 
+// The pass's own reason in HostError, beside the host's errors: the input
+// read to its end had fewer bytes than when it opened.
+constexpr int InputCut = 0x10001;
+
 struct PassOutcome {
     PassEnd End = PassEnd::Done;
     int DosCode = 0;    // the host's error as a DOS code, where one came back
@@ -120,8 +124,9 @@ int PassChunk(Pass& pass, int want, ChunkRead read);
 // (a hole ends every character). False when the write failed the pass.
 bool PassCarryOut(Pass& pass);
 // The input read to its end at read bytes: fewer than it had when it opened
-// means it was cut meanwhile (or a read lied), and the pass fails as
-// changed rather than make a shorter file. More were read to its real end.
+// means it was cut meanwhile (or a read lied), and the pass fails
+// (ReadFailed, InputCut) rather than make a shorter file. More were read
+// to its real end.
 bool PassReadWhole(Pass& pass, int64_t read);
 
 // The commit, step by step: the replaced file's owner, mode and attributes

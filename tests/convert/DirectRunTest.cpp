@@ -130,6 +130,20 @@ TEST_F(DirectRun, LeftoverScratchFileIsNeverReused) {
     EXPECT_EQ(ListDirectory(Work.Path()), (std::vector<std::string>{"!0!1!2!3", "a.txt"}));
 }
 
+// Single runs side by side in one directory each take a scratch name of
+// their own: none refuses another.
+TEST_F(DirectRun, ParallelRunsInOneDirectoryAllConvert) {
+    constexpr int Files = 40;
+    for (int i = 0; i < Files; ++i) WriteFileBytes(Work / ("f" + std::to_string(i) + ".txt"), Sample);
+    ProgramOptions options;
+    options.Directory = Work.Path();
+    ProgramResult r = RunProgramProcess("/bin/sh", {"-c", "ls f*.txt | xargs -P 8 -n 1 \"$0\" u", CASECONV_PATH}, options);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    for (int i = 0; i < Files; ++i) EXPECT_EQ(File("f" + std::to_string(i) + ".txt"), SampleUp) << i;
+    EXPECT_EQ(ListDirectory(Work.Path()).size(), static_cast<size_t>(Files)) << "no scratch file left";
+}
+
 TEST_F(DirectRun, ChunkBoundariesKeepWordsWhole) {
     // Sizes around the 32,767-byte chunk, with a word across each boundary.
     for (size_t size : {size_t(0), size_t(1), size_t(32766), size_t(32767), size_t(32768), size_t(100000)}) {

@@ -434,31 +434,32 @@ TEST_F(InPlaceBatch, SignalLeavesTheFileUnderWayAsItWas) {
 // signal comes: every scratch file goes and every file keeps its old text.
 TEST_F(InPlaceBatch, SignalWithSeveralNewTextsInFlightLeavesNoScratchFile) {
     SKIP_UNLESS_STRACE();
-    std::vector<std::string> args = {"-i", "u"};
-    for (int i = 0; i < 5; ++i) {
-        std::string name = "f" + std::to_string(i) + ".txt";
-        WriteFileBytes(At(name), SampleText(2000 + i));
-        args.push_back(name);
+    // One a user sends, and two whose default ends the program though no
+    // one asks it to handle them.
+    for (int signal : {SIGTERM, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(signal);
+        std::vector<std::string> args = {"-i", "u"};
+        for (int i = 0; i < 5; ++i) {
+            std::string name = "f" + std::to_string(i) + ".txt";
+            WriteFileBytes(At(name), SampleText(2000 + i));
+            args.push_back(name);
+        }
+        Snapshot before = TakeSnapshot(Work);
+        TempDir traces;
+        LogDirectory logs;
+        pid_t program = -1;
+        // Held at the last file's first read: the four before it are in flight
+        // (its own new text is made once its first chunk is converted).
+        Started started = StartSlowed(args, "f4.txt", "30000000", traces, logs, program);
+        ASSERT_GT(program, 0);
+        auto inFlight = [&] { return ScratchEntries(Work).size(); };
+        ASSERT_TRUE(WaitUntil([&] { return inFlight() == 4; }, 20000)) << "scratch files: " << inFlight();
+        kill(program, signal);
+        ProgramResult r = WaitForEnd(started);
+        EXPECT_EQ(r.Signal, signal) << "status " << r.ExitCode << ", " << r.Err;
+        EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Work)), "");
+        EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
     }
-    Snapshot before = TakeSnapshot(Work);
-    TempDir traces;
-    LogDirectory logs;
-    pid_t program = -1;
-    // Held at the last file's first read: the four before it are in flight
-    // (its own new text is made once its first chunk is converted).
-    Started started = StartSlowed(args, "f4.txt", "30000000", traces, logs, program);
-    ASSERT_GT(program, 0);
-    auto inFlight = [&] {
-        int n = 0;
-        for (const std::string& name : ListDirectory(Work)) n += name.rfind(Scratch, 0) == 0;
-        return n;
-    };
-    ASSERT_TRUE(WaitUntil([&] { return inFlight() == 4; }, 20000)) << "scratch files: " << inFlight();
-    kill(program, SIGTERM);
-    ProgramResult r = WaitForEnd(started);
-    EXPECT_EQ(r.Signal, SIGTERM) << "status " << r.ExitCode << ", " << r.Err;
-    EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Work)), "");
-    EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
 }
 
 // A file reached twice in one batch (a hard link, a symbolic link, another
