@@ -134,13 +134,21 @@ TEST_F(DirectRun, LeftoverScratchFileIsNeverReused) {
 // their own: none refuses another.
 TEST_F(DirectRun, ParallelRunsInOneDirectoryAllConvert) {
     constexpr int Files = 40;
-    for (int i = 0; i < Files; ++i) WriteFileBytes(Work / ("f" + std::to_string(i) + ".txt"), Sample);
+    // "fN.txt", appended in place (gcc 12's restrict check misreads a
+    // literal put before a string in the optimised build).
+    auto name = [](int i) {
+        std::string n = "f";
+        n += std::to_string(i);
+        n += ".txt";
+        return n;
+    };
+    for (int i = 0; i < Files; ++i) WriteFileBytes(Work / name(i), Sample);
     ProgramOptions options;
     options.Directory = Work.Path();
     ProgramResult r = RunProgramProcess("/bin/sh", {"-c", "ls f*.txt | xargs -P 8 -n 1 \"$0\" u", CASECONV_PATH}, options);
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Err, "");
-    for (int i = 0; i < Files; ++i) EXPECT_EQ(File("f" + std::to_string(i) + ".txt"), SampleUp) << i;
+    for (int i = 0; i < Files; ++i) EXPECT_EQ(File(name(i)), SampleUp) << i;
     EXPECT_EQ(ListDirectory(Work.Path()).size(), static_cast<size_t>(Files)) << "no scratch file left";
 }
 

@@ -440,7 +440,9 @@ TEST_F(InPlaceBatch, SignalWithSeveralNewTextsInFlightLeavesNoScratchFile) {
         SCOPED_TRACE(signal);
         std::vector<std::string> args = {"-i", "u"};
         for (int i = 0; i < 5; ++i) {
-            std::string name = "f" + std::to_string(i) + ".txt";
+            std::string name = "f";
+            name += std::to_string(i);
+            name += ".txt";
             WriteFileBytes(At(name), SampleText(2000 + i));
             args.push_back(name);
         }
