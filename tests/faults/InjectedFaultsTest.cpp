@@ -340,7 +340,8 @@ TEST(InjectedFault, SaysWhatFailed) {
 
 // A read that ends before the size the input had when it opened (the file
 // cut meanwhile, or a read that lies) is a change, never a shorter file:
-// in place, into a copy, in the batch, and in a sparse file's data.
+// in place, into a copy, in the batch, in a sparse file's data, and never
+// a silent end of the text on standard output.
 TEST(InjectedFault, AReadEndingEarlyIsAChangeNotAShorterText) {
     SKIP_UNLESS_STRACE();
     const std::string text = SampleText(70000);
@@ -349,6 +350,7 @@ TEST(InjectedFault, AReadEndingEarlyIsAChangeNotAShorterText) {
         ScenarioNamed("NewCopy"),
         {"Batch", CASECONV_PATH, {"-i", "u", "a.txt"}, 'U', "a.txt", "a.txt", {}, {{"a.txt", text, 0640}}},
         {"Sparse", CASECONV_PATH, {"u", "a.txt"}, 'U', "a.txt", "a.txt", {}, {{"a.txt", text, 0640}}},
+        {"ToStandardOutput", CASECONV_PATH, {"u", "a.txt", "-"}, 'U', "a.txt", "-", {}, {{"a.txt", text, 0640}}},
     };
     for (const Scenario& s : forms) {
         PlantedWork work(s);
@@ -366,9 +368,14 @@ TEST(InjectedFault, AReadEndingEarlyIsAChangeNotAShorterText) {
                              StracePrefix(work.Dir / "trace", TracedPaths(s, work.Path), {"inject=read:retval=0:when=2"}));
         Outcome o = RunFault(run);
         EXPECT_EQ(o.Result.ExitCode, 1) << s.Name;
-        EXPECT_EQ(o.Result.Out, s.Name == "Batch" ? "" : "Input file read error\n") << s.Name;
-        EXPECT_EQ(o.Result.Err, "caseconv: " + s.Source + ": changed by another program meanwhile, left as it is\n")
-            << s.Name;
+        std::string line = "caseconv: " + s.Source + ": changed by another program meanwhile, left as it is\n";
+        // Standard output has the text read so far; the message goes beside the line.
+        if (s.Name == "ToStandardOutput") {
+            EXPECT_EQ(o.Result.Err, "Input file read error\n" + line);
+        } else {
+            EXPECT_EQ(o.Result.Out, s.Name == "Batch" ? "" : "Input file read error\n") << s.Name;
+            EXPECT_EQ(o.Result.Err, line) << s.Name;
+        }
         EXPECT_EQ(DescribeChanges(before, TakeSnapshot(work.Path)), "") << s.Name;
         EXPECT_EQ(o.Sanitizer, "") << s.Name;
     }
