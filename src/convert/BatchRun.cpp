@@ -58,7 +58,6 @@ void NotConverted(const Pass& pass) {
 
 constexpr std::string_view BinaryReason = "binary, left as it is";
 
-
 // The group's new texts take their names: flushed (each took its
 // attributes as it was written), then each given its name, then the
 // directory flushed once. A member that fails gets its line and the others
