@@ -103,6 +103,9 @@ const DirectWay DirectWays[] = {
     {"Ctrl-C", false, "C-c", 0, 128 + SIGINT},
     {"SIGTERM", false, nullptr, SIGTERM, 128 + SIGTERM},
     {"SIGHUP", false, nullptr, SIGHUP, 128 + SIGHUP},
+    // Nothing asks the program to handle these, but their default ends it.
+    {"SIGUSR1", false, nullptr, SIGUSR1, 128 + SIGUSR1},
+    {"SIGALRM", false, nullptr, SIGALRM, 128 + SIGALRM},
 };
 
 // A direct run: the meter stands on the cursor's line, before anything
@@ -144,8 +147,10 @@ TEST_F(MeterTerminal, DirectRunShowsTheMeterAndLeavesTheScreenAsWithoutIt) {
         if (way.Signal) t.Signal(way.Signal);
         EXPECT_EQ(t.ExitStatus(10000), way.Status) << way.Name;
         if (way.Signal) {
+            // The first row may hold the shell's report of the signal
+            // ("Terminated", "User defined signal 1"), nothing of the meter.
             std::vector<std::string> rows = ScreenRows(Screen(t));
-            EXPECT_TRUE(std::regex_match(rows[0], std::regex("[A-Za-z ]*"))) << way.Name << ": " << rows[0];
+            EXPECT_TRUE(std::regex_match(rows[0], std::regex("[A-Za-z0-9 ]*"))) << way.Name << ": " << rows[0];
             for (size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r], "") << way.Name << ", row " << r + 1;
         } else {
             EXPECT_EQ(Screen(t), expected) << way.Name;
