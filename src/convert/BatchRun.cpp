@@ -44,8 +44,6 @@ bool Failed[GroupMax];
 HostDirectory Directory{};
 PathString DirectoryText{};
 int DirectoryError = 0;  // why it did not open: each pass then tries its own
-bool ScratchTaken = false;
-PathString PlainScratch{};
 
 char CaseMode = 'U';
 bool Utf8 = false;
@@ -55,7 +53,7 @@ bool AnyNotConverted = false;
 // Each line is said when it happens, once, and stays where it was said.
 void NotConverted(const Pass& pass) {
     AnyNotConverted = true;
-    SayFailure(View(pass.InputPath), PassReason(pass.Outcome));
+    SayFailure(View(pass.InputPath), PassReason(pass));
 }
 
 constexpr std::string_view BinaryReason = "binary, left as it is";
@@ -87,7 +85,7 @@ void CommitGroup() {
     int flushed = named ? SyncDirectory(Directory) : 0;
     for (int i = 0; i < GroupCount; ++i) {
         Pass& member = *Order[i];
-        if (!Failed[i] && flushed != 0) member.Outcome = {PassEnd::WriteFailed, 0, flushed};
+        if (!Failed[i] && flushed != 0) member.Outcome = {PassEnd::WriteFailed, 0, flushed, 0, true};
         if (Failed[i] || flushed != 0) NotConverted(member);
         EndPass(member);
     }
@@ -104,6 +102,15 @@ void Refuse(const Pass& pass) {
     NotConverted(pass);
 }
 
+// A binary file is left as it is, its line said and the batch going on;
+// a new text begun for it that could not be removed is a failure.
+void LeftBinary(Pass& pass, std::string_view name) {
+    FailPass(pass, PassEnd::Done);
+    if (GroupCount > 0) CommitGroup();
+    if (pass.Outcome.LeftError != 0) AnyNotConverted = true;
+    SayFailure(name, PassReason(pass, BinaryReason));
+}
+
 // The group's files share one directory as named, so a file reached twice
 // (named twice, through a hard link or a symbolic link) is one of theirs.
 bool InGroup(const FileIdentity& file) {
@@ -112,20 +119,12 @@ bool InGroup(const FileIdentity& file) {
     return false;
 }
 
-// The directory of name, held open for the files that follow in it; its
-// scratch name taken (another run converting there, or a killed one)
-// refuses its files as it refuses a single run.
+// The directory of name, held open for the files that follow in it.
 void EnterDirectory(std::string_view directory) {
     if ((IsOpen(Directory) || DirectoryError != 0) && directory == View(DirectoryText)) return;
     if (GroupCount > 0) CommitGroup();
     Assign(DirectoryText, directory);
     DirectoryError = OpenDirectory(directory, Directory);
-    ScratchTaken = false;
-    if (DirectoryError != 0 || DirectoryText.Overflow) return;
-    FileIdentity entry;
-    ScratchTaken = LookAt(Directory, ScratchName.data(), entry) != ENOENT;
-    Assign(PlainScratch, directory);
-    Append(PlainScratch, ScratchName);
 }
 
 void ConvertFile(std::string_view name, bool retried = false);
@@ -151,16 +150,11 @@ void ConvertFile(std::string_view name, bool retried) {
     pass.Utf8 = Utf8;
     pass.WordStart = 1;  // each file a run of its own
     pass.NamedDirectory = IsOpen(Directory) ? &Directory : nullptr;
-    pass.OwnScratchNames = true;
     pass.WatchNul = true;
     pass.LeaveUnchanged = true;
     pass.DirectoryLater = true;
     PassBegin(pass);
 
-    if (ScratchTaken && IsOpen(Directory)) {
-        FailScratchTaken(pass, PlainScratch);
-        return Refuse(pass);
-    }
     if (!OpenInput(pass)) {
         if (TriedAgain(pass, name, retried)) return;
         return Refuse(pass);
@@ -177,14 +171,9 @@ void ConvertFile(std::string_view name, bool retried) {
         FailPass(pass, PassEnd::ReadFailed, -sparse, HandleHostError());
         return Refuse(pass);
     }
-    if (sparse > 0) {
-        // A hole reads as NUL bytes: the file is binary, however the disk
-        // holds its zeros.
-        FailPass(pass, PassEnd::Done);
-        if (GroupCount > 0) CommitGroup();
-        SayFailure(name, BinaryReason);
-        return;
-    }
+    // A hole reads as NUL bytes: the file is binary, however the disk
+    // holds its zeros.
+    if (sparse > 0) return LeftBinary(pass, name);
     int64_t size = pass.Replaced.Size;  // as the input's open found it
     // A link that led to another directory: its file is committed alone,
     // with its own directory's flush.
@@ -196,12 +185,7 @@ void ConvertFile(std::string_view name, bool retried) {
         if (TriedAgain(pass, name, retried)) return;
         return Refuse(pass);
     }
-    if (pass.HeldNul) {
-        FailPass(pass, PassEnd::Done);
-        if (GroupCount > 0) CommitGroup();
-        SayFailure(name, BinaryReason);
-        return;
-    }
+    if (pass.HeldNul) return LeftBinary(pass, name);
     if (pass.OutHandle < 1) {
         // Its converted text is its own: left as it is, with its inode,
         // its times and its links.

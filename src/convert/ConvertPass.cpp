@@ -9,17 +9,19 @@
 bool ChunkLoop(Pass& pass) {
     bool metered = StartPassMeter(pass);
     int count;
+    int64_t read = 0;
     do {
         // Read to the end of the file, whatever size was known before.
         count = PassChunk(pass, ChunkSize, ChunkRead::Whole);
         if (count < 0) return false;
+        read += count;
         if (metered) MeterTick(count);
         // A NUL byte where the pass watches for one: no text, the rest is
         // not read.
         if (pass.HeldNul) break;
     } while (count == ChunkSize);
     if (metered) MeterEnd();
-    return true;
+    return pass.HeldNul || PassReadWhole(pass, read);
 }
 
 namespace {

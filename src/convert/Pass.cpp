@@ -23,9 +23,9 @@ ConvBuffer Buffer;
 
 // Bytes written between two starts of the new text's writeback.
 constexpr int64_t WritebackStep = 8 * 1024 * 1024;
-// Names the batch tries for its own scratch file before it gives up.
+// Names a pass tries for its scratch file before it gives up.
 constexpr int OwnNameTries = 100;
-// The batch's own scratch names, one number after another for the run.
+// The run's own scratch names, one number after another.
 int OwnNameCount = 0;
 int OwnProcess = 0;
 
@@ -54,40 +54,22 @@ bool WriteHeld(Pass& pass, const uint8_t* bytes, int count) {
     return FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
 }
 
-// The scratch file that was found taken, for the reason that says how to
-// remove it.
-PathString TakenScratch;
-PathString Here;
-PathString ScratchPath;
-char ScratchReason[QuotedNameMax(PathMax + 1) + 200];
-
-std::string_view TakenScratchReason() {
-    size_t at = 0;
-    auto put = [&](std::string_view text) {
-        size_t room = sizeof ScratchReason - at;
-        size_t n = text.size() < room ? text.size() : room;
-        text.copy(ScratchReason + at, n);
-        at += n;
-    };
-    DirectoryAndName taken = SplitDirectoryName(View(TakenScratch));
-    put("the scratch file ");
-    put(taken.Name);
-    put(" is there, from another run converting here or a killed one; if none is running, remove it: rm ");
-    // In the shell's own words, './' for the current directory, quoted as
-    // a name on the line is (so no byte of the path acts on the terminal).
-    std::string_view directory = taken.Directory;
-    ExpandPath("", Here);
-    if (directory.empty() || directory == View(Here)) directory = "./";
-    Assign(ScratchPath, directory);
-    Append(ScratchPath, taken.Name);
-    if (sizeof ScratchReason - at >= QuotedNameMax(View(ScratchPath).size()))
-        at += QuoteName(View(ScratchPath), ScratchReason + at);
-    return {ScratchReason, at};
-}
-
 // The directory part of the output's place as text.
 std::string_view PlaceDirectory(const OutputPlace& place) {
     return View(place.Path).substr(0, static_cast<size_t>(place.Path.Length - place.Name.Length));
+}
+
+PathString Here;
+PathString LeftPath;
+char ReasonText[QuotedNameMax(PathMax + 1) + 400];
+
+// The reason as the outcome alone gives it.
+std::string_view OutcomeReason(const PassOutcome& outcome) {
+    if (outcome.End == PassEnd::Changed) return "changed by another program meanwhile, left as it is";
+    // The program's own refusals have their words there too.
+    if (outcome.HostError != 0) return HostReason(outcome.HostError);
+    std::string_view message = PassMessage(outcome.End);
+    return message.empty() ? "Runtime error" : message;
 }
 
 }  // namespace
@@ -105,14 +87,37 @@ std::string_view PassMessage(PassEnd end) {
     return {};
 }
 
-std::string_view PassReason(const PassOutcome& outcome) {
-    if (outcome.End == PassEnd::Changed || outcome.HostError == EntryChanged)
-        return "changed by another program meanwhile, left as it is";
-    if (outcome.End == PassEnd::OpenFailed && outcome.DosCode == DosFileExists && outcome.HostError == 0)
-        return TakenScratchReason();
-    if (outcome.HostError != 0) return HostReason(outcome.HostError);
-    std::string_view message = PassMessage(outcome.End);
-    return message.empty() ? "Runtime error" : message;
+std::string_view PassReason(const Pass& pass, std::string_view why) {
+    const PassOutcome& outcome = pass.Outcome;
+    if (why.empty()) why = OutcomeReason(outcome);
+    if (!outcome.Named && outcome.LeftError == 0) return why;
+    size_t at = 0;
+    auto put = [&](std::string_view text) {
+        size_t room = sizeof ReasonText - at;
+        size_t n = text.size() < room ? text.size() : room;
+        text.copy(ReasonText + at, n);
+        at += n;
+    };
+    if (outcome.Named) put("converted, but its directory could not be flushed: ");
+    put(why);
+    if (outcome.LeftError != 0) {
+        // The file left named in the shell's own words, './' for the
+        // current directory, quoted as a name on the line is (so no byte
+        // of the path acts on the terminal).
+        put("; its scratch file ");
+        std::string_view directory = PlaceDirectory(pass.Output);
+        ExpandPath("", Here);
+        if (directory.empty() || directory == View(Here)) directory = "./";
+        Assign(LeftPath, directory);
+        Append(LeftPath, View(pass.Scratch.Name));
+        if (!LeftPath.Overflow && sizeof ReasonText - at >= QuotedNameMax(View(LeftPath).size()))
+            at += QuoteName(View(LeftPath), ReasonText + at);
+        else
+            put(View(pass.Scratch.Name));
+        put(" is left, as it could not be removed: ");
+        put(HostReason(outcome.LeftError));
+    }
+    return {ReasonText, at};
 }
 
 bool ShortOfRoom(const PassOutcome& outcome) {
@@ -123,6 +128,7 @@ bool ShortOfRoom(const PassOutcome& outcome) {
 void PassBegin(Pass& pass) {
     pass.InHandle = pass.OutHandle = 0;
     pass.ReplacedDescriptor = -1;
+    pass.OpenedSize = -1;
     pass.Unstarted = 0;
     pass.UsedScratch = false;
     pass.HeldNul = false;
@@ -141,15 +147,10 @@ void EndPass(Pass& pass) {
 // so every existing file stays exactly as it was.
 bool FailPass(Pass& pass, PassEnd end, int dosCode, int hostError) {
     CloseBoth(pass);
-    RemoveScratch(pass.Scratch);
+    int left = RemoveScratch(pass.Scratch);
     EndPass(pass);
-    pass.Outcome = {end, dosCode, hostError};
+    pass.Outcome = {end, dosCode, hostError, left};
     return false;
-}
-
-bool FailScratchTaken(Pass& pass, const PathString& scratch) {
-    Assign(TakenScratch, scratch);
-    return FailPass(pass, PassEnd::OpenFailed, DosFileExists);
 }
 
 namespace {
@@ -195,6 +196,7 @@ bool OpenInPlace(Pass& pass) {
     if (error == 0) {
         pass.InHandle = HandleOfDescriptor(fd);
         pass.ReplacedDescriptor = fd;
+        pass.OpenedSize = pass.Replaced.Size;
         pass.UsedScratch = true;
         // Named by a path of its own, the file that path leads to must be
         // this one: no link on it that the rule refuses stands for it.
@@ -226,6 +228,7 @@ bool OpenInput(Pass& pass) {
     if (pass.InPlace) return OpenInPlace(pass);
     pass.InHandle = OpenForRead(InputAsNamed(pass));
     if (pass.InHandle < 1) return FailPass(pass, PassEnd::NotFound, DosOf(pass.InHandle), HandleHostError());
+    pass.OpenedSize = HandleSizeNow(pass.InHandle);
     return true;
 }
 
@@ -282,24 +285,17 @@ bool OpenOutput(Pass& pass) {
     // killed half way never leaves half a file under the output's name.
     // The scratch file lies beside the output, so that taking the
     // output's name is one step within one directory.
+    // Its name is the run's own (the process id and a number), so that
+    // runs side by side in one directory never meet; an entry of that name
+    // already there (a killed run's whose process id has come round again,
+    // or one planted) is passed by for the next and left as it is.
+    if (OwnProcess == 0) OwnProcess = OwnProcessId();
     int error = 0;
-    if (!pass.OwnScratchNames) {
-        error = CreateScratch(pass.Scratch, directory, ScratchName, permissions);
-        if (error == EEXIST) {
-            Assign(TakenScratch, PlaceDirectory(pass.Output));
-            Append(TakenScratch, ScratchName);
-            return FailPass(pass, PassEnd::OpenFailed, DosFileExists);
-        }
-    } else {
-        // The batch's own names: a leftover of a killed batch whose process
-        // number has come round again is passed by.
-        if (OwnProcess == 0) OwnProcess = OwnProcessId();
-        for (int tries = 0;; ++tries) {
-            char name[64];
-            int n = std::snprintf(name, sizeof name, "%s.%d.%d", ScratchName.data(), OwnProcess, OwnNameCount++);
-            error = CreateScratch(pass.Scratch, directory, std::string_view(name, static_cast<size_t>(n)), permissions);
-            if (error != EEXIST || tries == OwnNameTries) break;
-        }
+    for (int tries = 0;; ++tries) {
+        char name[64];
+        int n = std::snprintf(name, sizeof name, "%s.%d.%d", ScratchName.data(), OwnProcess, OwnNameCount++);
+        error = CreateScratch(pass.Scratch, directory, std::string_view(name, static_cast<size_t>(n)), permissions);
+        if (error != EEXIST || tries == OwnNameTries) break;
     }
     if (error != 0) return FailPass(pass, PassEnd::OpenFailed, DosOfError(error), error);
     pass.OutHandle = HandleOfDescriptor(pass.Scratch.Descriptor);
@@ -409,6 +405,11 @@ bool PassCarryOut(Pass& pass) {
     return WriteHeld(pass, pass.Carried.Bytes, held);
 }
 
+bool PassReadWhole(Pass& pass, int64_t read) {
+    if (pass.OpenedSize >= 0 && read < pass.OpenedSize) return FailPass(pass, PassEnd::ReadFailed, 0, InputCut);
+    return true;
+}
+
 bool AdoptReplaced(Pass& pass) {
     if (!pass.UsedScratch) {
         // A copy takes its source's mode, group and ACL: no one who may not
@@ -466,7 +467,7 @@ namespace {
 // keeps its name and nothing of it is lost (a power cut between the two
 // swaps leaves it whole under the scratch name). Elsewhere one look before
 // a plain rename: a file put there between the two is still replaced.
-PassEnd Replace(Pass& pass, int& reason) {
+PassEnd Replace(Pass& pass, int& reason, int& left) {
     const HostDirectory& dir = *pass.Output.Directory;
     const char* name = pass.Output.Name.Text;
     const char* scratch = pass.Scratch.Name.Text;
@@ -488,8 +489,9 @@ PassEnd Replace(Pass& pass, int& reason) {
     // The swap itself moves the change time: the text is what is compared.
     reason = LookAt(dir, scratch, found);
     bool expected = reason == 0 && found.Kind == FileKind::Regular && SameText(found, pass.Replaced);
+    int removal = 0;
     if (expected) {
-        reason = RemoveAt(dir, scratch);
+        reason = removal = RemoveAt(dir, scratch);
         if (reason == 0) {
             ForgetScratch(pass.Scratch);
             return PassEnd::Done;
@@ -499,9 +501,11 @@ PassEnd Replace(Pass& pass, int& reason) {
     // name: swapped back, the new text is the scratch file again.
     int back = ExchangeAt(dir, scratch, name);
     if (back != 0) {
-        // Both names hold a whole text: neither is taken away.
+        // Both names hold a whole text: neither is taken away, and the old
+        // one stays under the scratch name, said as left.
         ForgetScratch(pass.Scratch);
         reason = back;
+        left = removal != 0 ? removal : back;
         return PassEnd::RenameFailed;
     }
     if (!expected && reason == 0) return PassEnd::Changed;
@@ -517,9 +521,10 @@ bool NameOutput(Pass& pass) {
     // just taken the name.
     HoldSignals();
     int reason = 0;
+    int left = 0;
     PassEnd end = PassEnd::Done;
     if (pass.UsedScratch) {
-        end = Replace(pass, reason);
+        end = Replace(pass, reason, left);
     } else {
         reason = RenameNoReplaceAt(*pass.Output.Directory, pass.Scratch.Name.Text, pass.Output.Name.Text);
         if (reason == 0) ForgetScratch(pass.Scratch);
@@ -527,9 +532,9 @@ bool NameOutput(Pass& pass) {
     }
     ReleaseSignals();
     if (end == PassEnd::RenameFailed) {
-        RemoveScratch(pass.Scratch);
+        int removal = RemoveScratch(pass.Scratch);
         EndPass(pass);
-        pass.Outcome = {PassEnd::RenameFailed, DosOfError(reason), reason};
+        pass.Outcome = {PassEnd::RenameFailed, DosOfError(reason), reason, left != 0 ? left : removal};
         return false;
     }
     if (end != PassEnd::Done) return FailPass(pass, end, 0, reason);
@@ -541,11 +546,11 @@ namespace {
 bool SyncOutputDirectory(Pass& pass) {
     // The file is whole under its name once the rename is done, but not
     // for good until its directory is on the disk too: a flush that fails
-    // fails the pass.
+    // fails the pass, which says the text is converted all the same.
     int error = SyncDirectory(*pass.Output.Directory);
     EndPass(pass);
     if (error != 0) {
-        pass.Outcome = {PassEnd::WriteFailed, DosOfError(error), error};
+        pass.Outcome = {PassEnd::WriteFailed, DosOfError(error), error, 0, true};
         return false;
     }
     return true;

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
+// The start of every scratch name, so that a person recognises one; the
+// rest is the process id and a number, a name no other run holds.
 constexpr std::string_view ScratchName = "!0!1!2!3";
 
 enum class PassEnd : uint8_t {
@@ -30,15 +32,19 @@ struct PassOutcome {
     PassEnd End = PassEnd::Done;
     int DosCode = 0;    // the host's error as a DOS code, where one came back
     int HostError = 0;  // the host's errno, where a host call failed
+    int LeftError = 0;  // why the scratch file could not be removed: it is left
+    bool Named = false; // the new text took its name; only its directory's flush failed
 };
 
 // The program's own words for a failed pass: NotFound's are followed by
 // the input's path. RenameFailed has none: its report is the runtime
 // error's, with DosCode.
 std::string_view PassMessage(PassEnd end);
+struct Pass;
 // Why the pass failed, for the line that names its file: the host's own
-// words where a host call failed, else the program's message.
-std::string_view PassReason(const PassOutcome& outcome);
+// words where a host call failed, else the program's message, or why when
+// given; then the scratch file left behind, where one could not be removed.
+std::string_view PassReason(const Pass& pass, std::string_view why = {});
 
 struct Pass {
     // Handed in.
@@ -56,9 +62,6 @@ struct Pass {
     // The open directory of OutputName, where the caller holds it (a
     // batch's group): the pass opens none of its own for the name then.
     const HostDirectory* NamedDirectory;
-    // A name for the scratch file other than the fixed one: the batch's own,
-    // which takes the next free name where one is taken.
-    bool OwnScratchNames;
     bool DirectoryLater;    // the directory's flush is the caller's, after a group
     bool WatchNul;          // note a NUL byte read
     // Make the output only once a byte changes: a file whose converted text
@@ -76,6 +79,7 @@ struct Pass {
     ScratchFile Scratch;            // the new text until it takes the output's name
     FileIdentity Replaced;          // the file replaced, as it stood when opened
     int ReplacedDescriptor;         // open until its attributes are copied; in place, the input's
+    int64_t OpenedSize;             // the input's size when it opened; -1 where it has none
     PassOutcome Outcome;
     bool HeldNul;            // with WatchNul: a chunk read held a NUL byte
     int64_t Unstarted;       // bytes written since the writeback last started
@@ -90,9 +94,6 @@ void PassBegin(Pass& pass);
 // own return.
 bool FailPass(Pass& pass, PassEnd end, int dosCode = 0, int hostError = 0);
 
-// Fails the pass because another run's scratch file lies at scratch; the
-// reason says so, and how to remove it.
-bool FailScratchTaken(Pass& pass, const PathString& scratch);
 // Opens the input: standard input, InputPath, or in place the entry the
 // output's name resolves to (links followed once, relative to the
 // directory opened for it).
@@ -121,6 +122,11 @@ int PassChunk(Pass& pass, int want, ChunkRead read);
 // Writes what Utf8 holds back as it is, when a hole follows the bytes read
 // (a hole ends every character). False when the write failed the pass.
 bool PassCarryOut(Pass& pass);
+// The input read to its end at read bytes: fewer than it had when it opened
+// means it was cut meanwhile (or a read lied), and the pass fails
+// (ReadFailed, InputCut) rather than make a shorter file. More were read
+// to its real end.
+bool PassReadWhole(Pass& pass, int64_t read);
 
 // The commit, step by step: the replaced file's owner, mode and attributes
 // given to the new text (to a new copy, its source's mode, group and ACL);

@@ -65,7 +65,6 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
                    (named ? View(Expanded) == View(pass.InputPath) && !Expanded.Overflow
                           : View(inputDir) == View(settings.OutputDir));
     pass.NamedDirectory = nullptr;
-    pass.OwnScratchNames = false;
     pass.LeaveUnchanged = false;
     pass.CaseMode = settings.CaseMode;
     pass.AskMode = settings.ArgTotal == 0 && settings.Program == ProgramKind::Caseconv ? ModePrompt : nullptr;
@@ -77,7 +76,7 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     WordState = pass.WordStart;
     if (outcome.End == PassEnd::Done) return;
     bool inputFailed = outcome.End == PassEnd::NotFound || outcome.End == PassEnd::ReadFailed;
-    std::string_view reason = PassReason(outcome);
+    std::string_view reason = PassReason(pass);
     // A filter's one refusal of its own: standard output opened on the
     // input itself.
     if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0 && pass.TextOut)

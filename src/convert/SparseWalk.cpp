@@ -57,6 +57,7 @@ bool SparseWalk(Pass& pass) {
         if (at < hole) break;
     }
     if (metered) MeterEnd();
+    if (!PassReadWhole(pass, at)) return false;
     if (!HandleSetLength(pass.OutHandle, at)) return FailPass(pass, PassEnd::WriteFailed, 0, HandleHostError());
     return true;
 }

@@ -13,10 +13,14 @@ TextStreams TextStreamsNamed(int targetIndex, int outputIndex) {
 
 bool FilterChunks(Pass& pass) {
     int count;
+    int64_t read = 0;
     do {
         count = PassChunk(pass, ChunkSize, ChunkRead::Once);
+        if (count > 0) read += count;
     } while (count > 0);
-    return count == 0;
+    // A named file is read to the size it had when it opened, as in the
+    // chunk loop; standard input has none to keep to.
+    return count == 0 && PassReadWhole(pass, read);
 }
 
 bool FilterPass(Pass& pass) {

@@ -17,14 +17,16 @@ constexpr int EntryChanged = 0x10002;
 // group the converted file could not be given back.
 constexpr int OwnedByAnotherUser = 0x10003;
 constexpr int InAnotherGroup = 0x10004;
+// The input read to its end had fewer bytes than when it opened.
+constexpr int InputCut = 0x10005;
 
-constexpr bool IsOwnRefusal(int error) { return error >= NotRegularFile && error <= InAnotherGroup; }
+constexpr bool IsOwnRefusal(int error) { return error >= NotRegularFile && error <= InputCut; }
 
 // The program's own words for those; empty for any other error.
 constexpr std::string_view OwnRefusalReason(int error) {
     if (error == NotRegularFile) return "not a regular file, left as it is";
     if (error == ForeignLink) return "a link of another user's, left as it is";
-    if (error == EntryChanged) return "changed by another program meanwhile, left as it is";
+    if (error == EntryChanged || error == InputCut) return "changed by another program meanwhile, left as it is";
     if (error == OwnedByAnotherUser) return "owned by another user; the converted file would be yours, left as it is";
     if (error == InAnotherGroup) return "in a group you are not in; the converted file would be in yours, left as it is";
     return {};

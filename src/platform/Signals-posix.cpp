@@ -19,25 +19,29 @@ void Call(void (*step)()) {
     if (step != nullptr) step();
 }
 
-void Install(int signal, void (*handler)(int), void (*informed)(int, siginfo_t*, void*) = nullptr) {
+// Installs the handler; false, with the old disposition put back, where
+// the signal was ignored from the start and unlessIgnored is set.
+bool Install(int signal, void (*handler)(int), void (*informed)(int, siginfo_t*, void*) = nullptr,
+             bool unlessIgnored = false) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     if (informed != nullptr) action.sa_sigaction = informed;
     else action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
     // While one handler runs, the other ending signals wait.
-    for (int s : EndingSignals) sigaddset(&action.sa_mask, s);
+    action.sa_mask = EndingSignalSet();
     // A call under way is made again after the handler: a resize must not
     // fail a flush, a rename or a change of the terminal's modes. The wait
     // for a key is a poll, which the host never restarts, so it still
     // returns to see the resize.
     action.sa_flags = SA_RESTART | (informed != nullptr ? SA_SIGINFO : 0);
-    sigaction(signal, &action, nullptr);
-}
-
-bool InheritedIgnored(int signal) {
+    // One call sets it and tells what was there, for the start's few
+    // dozen signals; the rare one ignored from the start is put back (the
+    // signals are held meanwhile, so none finds the handler).
     struct sigaction old;
-    return sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+    if (sigaction(signal, &action, &old) != 0) return false;
+    if (!unlessIgnored || old.sa_handler != SIG_IGN) return true;
+    sigaction(signal, &old, nullptr);
+    return false;
 }
 
 // Lets the signal do what it does to a program that does not catch it.
@@ -102,9 +106,16 @@ void OnResize(int) { Call(Terminal.Redraw); }
 
 void SignalsStart(const SignalTerminal& terminal) {
     Terminal = terminal;
-    for (int s : EndingSignals)
-        if (!InheritedIgnored(s)) Install(s, OnEndingSignal, s == SIGXFSZ ? OnFileSizeSignal : nullptr);
-    if (!InheritedIgnored(SIGTSTP)) Install(SIGTSTP, OnSuspend);
+    // A signal started ignored stays ignored (nohup, a shell's background
+    // job): it was asked not to end the program.
+    sigset_t ending = EndingSignalSet();
+    sigset_t held = HeldSignalSet();
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &held, &before);
+    for (int s = 1; s < NSIG; ++s)
+        if (sigismember(&ending, s) == 1) Install(s, OnEndingSignal, s == SIGXFSZ ? OnFileSizeSignal : nullptr, true);
+    Install(SIGTSTP, OnSuspend, nullptr, true);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     Install(SIGCONT, OnContinue);
     Install(SIGWINCH, OnResize);
 }

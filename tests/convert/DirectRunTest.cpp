@@ -118,14 +118,38 @@ TEST_F(DirectRun, OutputThatIsNoRegularFileIsRefused) {
     EXPECT_EQ(ListDirectory(Work.Path()), (std::vector<std::string>{"b.txt", "fifo", "sub"}));
 }
 
+// An entry at a scratch-like name is no one's the run knows of: never
+// reused, never removed, and no reason to refuse the file beside it.
 TEST_F(DirectRun, LeftoverScratchFileIsNeverReused) {
     WriteFileBytes(Work / "a.txt", Sample);
     WriteFileBytes(Work / "!0!1!2!3", "someone else's");
     ProgramResult r = Run({"u", "a.txt"});
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Out, "Output file open error\n");
-    EXPECT_EQ(File("a.txt"), Sample);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(File("a.txt"), SampleUp);
     EXPECT_EQ(File("!0!1!2!3"), "someone else's");
+    EXPECT_EQ(ListDirectory(Work.Path()), (std::vector<std::string>{"!0!1!2!3", "a.txt"}));
+}
+
+// Single runs side by side in one directory each take a scratch name of
+// their own: none refuses another.
+TEST_F(DirectRun, ParallelRunsInOneDirectoryAllConvert) {
+    constexpr int Files = 40;
+    // "fN.txt", appended in place (gcc 12's restrict check misreads a
+    // literal put before a string in the optimised build).
+    auto name = [](int i) {
+        std::string n = "f";
+        n += std::to_string(i);
+        n += ".txt";
+        return n;
+    };
+    for (int i = 0; i < Files; ++i) WriteFileBytes(Work / name(i), Sample);
+    ProgramOptions options;
+    options.Directory = Work.Path();
+    ProgramResult r = RunProgramProcess("/bin/sh", {"-c", "ls f*.txt | xargs -P 8 -n 1 \"$0\" u", CASECONV_PATH}, options);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    for (int i = 0; i < Files; ++i) EXPECT_EQ(File(name(i)), SampleUp) << i;
+    EXPECT_EQ(ListDirectory(Work.Path()).size(), static_cast<size_t>(Files)) << "no scratch file left";
 }
 
 TEST_F(DirectRun, ChunkBoundariesKeepWordsWhole) {
@@ -240,8 +264,8 @@ TEST(DirectRunKilled, NewOutputNeverShowsHalfWritten) {
     WriteFileBytes(work / "sub/b.txt", text);
     ProgramOptions options;
     options.Directory = work.Path();
-    options.Prefix = {"strace", "-f", "-o", "/dev/null", "-e", "trace=write", "-e", "inject=write:signal=SIGKILL:when=2",
-                      "-P", work / "!0!1!2!3", "-P", work / "b.txt"};
+    options.Prefix = StracePrefix("/dev/null", {work / TracedScratch, work / "b.txt"},
+                                  {"trace=write", "inject=write:signal=SIGKILL:when=2"});
     options.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
     ProgramResult r = RunProgramProcess(CASECONV_PATH, {"u", "sub/b.txt"}, options);
     EXPECT_EQ(r.Signal == SIGKILL || r.ExitCode == 128 + SIGKILL, true) << r.ExitCode << " " << r.Signal;

@@ -22,11 +22,10 @@ struct ReportCase {
     int Status;
     bool Unprivileged = false;
     std::vector<std::string> Strace = {};  // -e expressions
+    std::vector<std::string> Traced = {};  // only the calls on these paths
+    bool Left = false;                     // the scratch file stays, named on the line
+    bool Converted = false;                // the file has its new text all the same
 };
-
-const std::string Taken =
-    "caseconv: a.txt: the scratch file !0!1!2!3 is there, from another run converting here or a killed one; "
-    "if none is running, remove it: rm './!0!1!2!3'\n";
 
 struct FailureReports : ::testing::Test {
     SharedTempDir Dir;
@@ -51,7 +50,16 @@ TEST_F(FailureReports, EachNamesItsFileAndTheHostsReason) {
         {"an output where writing is denied", {"u", "a.txt", "shut/a.txt"}, "Output file open error\n",
          "caseconv: shut/a.txt: Permission denied\n", 1, true},
         {"a directory as the output", {"u", "a.txt", "out"}, "Output file open error\n", "caseconv: out: Is a directory\n", 1},
-        {"the scratch name taken", {"u", "a.txt"}, "Output file open error\n", Taken, 1},
+        {"the scratch file not made", {"u", "a.txt"}, "Output file open error\n", "caseconv: a.txt: Input/output error\n",
+         1, false, {"trace=openat", "inject=openat:error=EIO"}, {Work + "/" + TracedScratch, TracedScratch}},
+        {"a failed rename whose scratch file cannot be removed", {"u", "a.txt"}, "",
+         "caseconv: a.txt: Invalid cross-device link; its scratch file './!0!1!2!3.2.0' is left, as it could not be "
+         "removed: Input/output error\n",
+         17, false, {"trace=renameat2,unlinkat", "inject=renameat2:error=EXDEV", "inject=unlinkat:error=EIO"},
+         {Work + "/" + TracedScratch, TracedScratch}, true},
+        {"a directory flush that fails after the rename", {"u", "a.txt"}, "Output file write error\n",
+         "caseconv: a.txt: converted, but its directory could not be flushed: Input/output error\n", 1, false,
+         {"trace=fsync", "inject=fsync:error=EIO"}, {Work}, false, true},
         {"a failed rename", {"u", "a.txt"}, "", "caseconv: a.txt: Invalid cross-device link\n", 17, false,
          {"trace=renameat2", "inject=renameat2:error=EXDEV"}},
         {"a path too long", {"u", "a.txt", std::string(4200, 'x')}, "Output file open error\n", "", 1},
@@ -59,13 +67,11 @@ TEST_F(FailureReports, EachNamesItsFileAndTheHostsReason) {
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(c.What);
         if (!c.Strace.empty()) SKIP_UNLESS_STRACE();
-        bool taken = std::string(c.What) == "the scratch name taken";
-        if (taken) WriteFileBytes(Work + "/" + Scratch, "");
         FaultRun run;
         run.Args = c.Args;
         run.Directory = Work;
         if (c.Unprivileged) run.Prefix = UnprivilegedPrefix();
-        if (!c.Strace.empty()) run.Prefix = StracePrefix(Traces / "trace", {}, c.Strace);
+        if (!c.Strace.empty()) run.Prefix = StracePrefix(Traces / "trace", c.Traced, c.Strace);
         run.UnderStrace = !c.Strace.empty();
         Outcome o = RunFault(run);
         EXPECT_EQ(o.Result.ExitCode, c.Status);
@@ -83,11 +89,12 @@ TEST_F(FailureReports, EachNamesItsFileAndTheHostsReason) {
         } else {
             EXPECT_EQ(o.Result.Err, c.Err);
         }
-        EXPECT_EQ(ReadFileBytes(Work + "/a.txt"), "some text\n");
-        EXPECT_EQ(FileExists(Work + "/" + Scratch), taken);
+        EXPECT_EQ(ReadFileBytes(Work + "/a.txt"), c.Converted ? "SOME TEXT\n" : "some text\n");
+        WriteFileBytes(Work + "/a.txt", "some text\n");
+        EXPECT_EQ(ScratchEntries(Work), c.Left ? std::vector<std::string>{TracedScratch} : std::vector<std::string>{});
         EXPECT_EQ(o.Sanitizer, "");
-        if (taken) {
-            EXPECT_EQ(Dir.Remove(Work + "/" + Scratch), "");
+        if (c.Left) {
+            EXPECT_EQ(Dir.Remove(Work + "/" + TracedScratch), "");
         }
     }
 }

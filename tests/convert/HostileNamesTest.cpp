@@ -125,33 +125,25 @@ TEST_F(HostileNames, TheBatchSaysOneLineForEachFileInTheirOrder) {
     WriteFileBytes(Work + "/" + binary, std::string("a\0b", 3));
     args.push_back(binary);
     expected.push_back({binary, "binary, left as it is"});
-    // The reason names the scratch file in a directory of such a name.
-    const std::string busy = "d\x1b[41m";
-    ASSERT_EQ(mkdir((Work + "/" + busy).c_str(), 0755), 0);
-    WriteFileBytes(Work + "/" + busy + "/b.txt", "text\n");
-    WriteFileBytes(Work + "/" + busy + "/" + Scratch, "another run's");
-    args.push_back(busy + "/b.txt");
-    expected.push_back({busy + "/b.txt", "the scratch file !0!1!2!3 is there, from another run converting here or a "
-                                         "killed one; if none is running, remove it: rm 'd'$'\\033''[41m/!0!1!2!3'"});
     ProgramResult r = Run(args);
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Out, "");
     ExpectLines(r, expected);
 }
 
-// The picker's file whose output cannot be made: the line names the copy
-// in the current directory.
+// The picker's file whose output cannot be made (a directory has its
+// name): the line names the copy in the current directory.
 TEST_F(HostileNames, ThePickersFileIsNamedOnOneLine) {
     ASSERT_EQ(mkdir((Work + "/src").c_str(), 0755), 0);
-    WriteFileBytes(Work + "/" + Scratch, "another run's");
     for (const std::string& name : Names) {
         SCOPED_TRACE(name);
         WriteFileBytes(Work + "/src/" + name, "text\n");
+        ASSERT_EQ(mkdir((Work + "/" + name).c_str(), 0755), 0);
         ProgramResult r = Run({"u", "src"}, "1\r");
         EXPECT_EQ(r.ExitCode, 1);
-        ExpectLines(r, {{name, "the scratch file !0!1!2!3 is there, from another run converting here or a killed "
-                               "one; if none is running, remove it: rm './!0!1!2!3'"}});
+        ExpectLines(r, {{name, "Is a directory"}});
         EXPECT_EQ(Dir.Remove(Work + "/src/" + name), "");
+        EXPECT_EQ(Dir.Remove(Work + "/" + name), "");
     }
 }
 

@@ -155,9 +155,7 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
         {"fifo", Refused, "", "", false, ""},
         {"unreadable.txt", Refused, "", "", false, ""},
         {"ro/inro.txt", Refused, "", "", false, ""},
-        {"busy/b.txt", Refused, "", "", false,
-         "the scratch file !0!1!2!3 is there, from another run converting here or a killed one; "
-         "if none is running, remove it: rm '"},
+        {"busy/b.txt", Converts, "busy/b.txt", SampleText(100), false, ""},  // beside a planted scratch-like name
         {"empty.txt", Converts, "empty.txt", "", false, ""},
         {"sparse.bin", Binary, "", "", true, ""},  // its holes read as NUL bytes
         {"nul-start.txt", Binary, "", "", false, ""},
@@ -176,7 +174,6 @@ TEST_F(InPlaceBatch, EachKindOfFileIsConvertedOrNamedAndLeftAsItWas) {
     ASSERT_EQ(mkfifo(At("fifo").c_str(), 0644), 0);
     WriteFileBytes(At("unreadable.txt"), SampleText(100));
     WriteFileBytes(At("ro/inro.txt"), SampleText(100));
-    WriteFileBytes(At("busy/b.txt"), SampleText(100));
     WriteFileBytes(At(std::string("busy/") + Scratch), "someone else's");
     WriteFileBytes(At("nul-start.txt"), nulStart);
     WriteFileBytes(At("nul-middle.txt"), nulMiddle);
@@ -437,31 +434,34 @@ TEST_F(InPlaceBatch, SignalLeavesTheFileUnderWayAsItWas) {
 // signal comes: every scratch file goes and every file keeps its old text.
 TEST_F(InPlaceBatch, SignalWithSeveralNewTextsInFlightLeavesNoScratchFile) {
     SKIP_UNLESS_STRACE();
-    std::vector<std::string> args = {"-i", "u"};
-    for (int i = 0; i < 5; ++i) {
-        std::string name = "f" + std::to_string(i) + ".txt";
-        WriteFileBytes(At(name), SampleText(2000 + i));
-        args.push_back(name);
+    // One a user sends, and two whose default ends the program though no
+    // one asks it to handle them.
+    for (int signal : {SIGTERM, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(signal);
+        std::vector<std::string> args = {"-i", "u"};
+        for (int i = 0; i < 5; ++i) {
+            std::string name = "f";
+            name += std::to_string(i);
+            name += ".txt";
+            WriteFileBytes(At(name), SampleText(2000 + i));
+            args.push_back(name);
+        }
+        Snapshot before = TakeSnapshot(Work);
+        TempDir traces;
+        LogDirectory logs;
+        pid_t program = -1;
+        // Held at the last file's first read: the four before it are in flight
+        // (its own new text is made once its first chunk is converted).
+        Started started = StartSlowed(args, "f4.txt", "30000000", traces, logs, program);
+        ASSERT_GT(program, 0);
+        auto inFlight = [&] { return ScratchEntries(Work).size(); };
+        ASSERT_TRUE(WaitUntil([&] { return inFlight() == 4; }, 20000)) << "scratch files: " << inFlight();
+        kill(program, signal);
+        ProgramResult r = WaitForEnd(started);
+        EXPECT_EQ(r.Signal, signal) << "status " << r.ExitCode << ", " << r.Err;
+        EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Work)), "");
+        EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
     }
-    Snapshot before = TakeSnapshot(Work);
-    TempDir traces;
-    LogDirectory logs;
-    pid_t program = -1;
-    // Held at the last file's first read: the four before it are in flight
-    // (its own new text is made once its first chunk is converted).
-    Started started = StartSlowed(args, "f4.txt", "30000000", traces, logs, program);
-    ASSERT_GT(program, 0);
-    auto inFlight = [&] {
-        int n = 0;
-        for (const std::string& name : ListDirectory(Work)) n += name.rfind(Scratch, 0) == 0;
-        return n;
-    };
-    ASSERT_TRUE(WaitUntil([&] { return inFlight() == 4; }, 20000)) << "scratch files: " << inFlight();
-    kill(program, SIGTERM);
-    ProgramResult r = WaitForEnd(started);
-    EXPECT_EQ(r.Signal, SIGTERM) << "status " << r.ExitCode << ", " << r.Err;
-    EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Work)), "");
-    EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
 }
 
 // A file reached twice in one batch (a hard link, a symbolic link, another
@@ -482,24 +482,35 @@ TEST_F(InPlaceBatch, AFileReachedTwiceIsConvertedAsTwoSingleRunsWould) {
     EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"a.txt", "h.txt", "s.txt"}));
 }
 
-// The batch's own scratch names are its own: one left by a killed batch
-// whose process number has come round again is passed by, not a reason to
-// refuse a file, and stays as it was.
+// The scratch names are the run's own, in every form: one left by a killed
+// run whose process number has come round again, a planted one, and the
+// old fixed name are passed by, no reason to refuse a file, and stay as
+// they were.
 TEST_F(InPlaceBatch, ALeftoverOfItsOwnProcessNumberIsPassedBy) {
-    WriteFileBytes(At("a.txt"), Sample);
-    WriteFileBytes(At("b.txt"), Sample);
-    FaultRun run;
-    run.Program = "/bin/bash";
-    run.Args = {"-c", "printf 'stale\\n' > \"!0!1!2!3.$$.0\"; exec \"$0\" -i u a.txt b.txt", CASECONV_PATH};
-    run.Directory = Work;
-    Outcome o = RunFault(run);
-    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
-    EXPECT_EQ(o.Result.Err, "");
-    EXPECT_EQ(ReadFileBytes(At("a.txt")), Converted(Sample, 'U'));
-    EXPECT_EQ(ReadFileBytes(At("b.txt")), Converted(Sample, 'U'));
-    std::vector<std::string> left = ListDirectory(Work);
-    ASSERT_EQ(left.size(), 3u);
-    EXPECT_EQ(ReadFileBytes(At(left[0])), "stale\n") << left[0];
+    for (const char* form : {"-i u a.txt b.txt", "u a.txt", "u b.txt a.txt"}) {
+        SCOPED_TRACE(form);
+        WriteFileBytes(At("a.txt"), Sample);
+        WriteFileBytes(At("b.txt"), Sample);
+        FaultRun run;
+        run.Program = "/bin/bash";
+        // The shell's own process id becomes the program's.
+        run.Args = {"-c",
+                    std::string("printf 'stale\\n' > \"!0!1!2!3.$$.0\"; ln -s a.txt \"!0!1!2!3.$$.1\"; "
+                                "printf 'planted\\n' > '!0!1!2!3'; exec \"$0\" ") + form,
+                    CASECONV_PATH};
+        run.Directory = Work;
+        Outcome o = RunFault(run);
+        EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+        EXPECT_EQ(o.Result.Err, "");
+        EXPECT_EQ(ReadFileBytes(At("a.txt")), Converted(Sample, 'U'));
+        std::vector<std::string> left = ScratchEntries(Work);
+        ASSERT_EQ(left.size(), 3u);
+        EXPECT_EQ(ReadFileBytes(At(left[0])), "planted\n") << left[0];
+        EXPECT_EQ(ReadFileBytes(At(left[1])), "stale\n") << left[1];
+        struct stat st;
+        EXPECT_TRUE(lstat(At(left[2]).c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << left[2];
+        for (const std::string& name : left) unlink(At(name).c_str());
+    }
 }
 
 // The directory's flush after the renames fails: the files have their new
@@ -511,7 +522,8 @@ TEST_F(InPlaceBatch, ADirectoryFlushThatFailsFailsTheRun) {
     Outcome o = Batch({"-i", "u", "a.txt", "b.txt"}, CASECONV_PATH,
                       StracePrefix(traces / "trace", {Work}, {"trace=fsync", "inject=fsync:error=EIO"}));
     EXPECT_EQ(o.Result.ExitCode, 1);
-    EXPECT_EQ(o.Result.Err, "caseconv: a.txt: Input/output error\ncaseconv: b.txt: Input/output error\n");
+    EXPECT_EQ(o.Result.Err, "caseconv: a.txt: converted, but its directory could not be flushed: Input/output error\n"
+                            "caseconv: b.txt: converted, but its directory could not be flushed: Input/output error\n");
     EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"a.txt", "b.txt"}));
     EXPECT_EQ(o.Sanitizer, "");
 }

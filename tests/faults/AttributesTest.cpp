@@ -229,7 +229,7 @@ TEST(ReplacedFile, AnAttributeThatCannotBeKeptFailsThePass) {
             run.Args = std::string(form) == "in place" ? std::vector<std::string>{"u", "a.txt"}
                                                        : std::vector<std::string>{"u", "src.txt", "link.txt"};
             run.Directory = work;
-            run.Prefix = StracePrefix(trace, {work + "/a.txt", work + "/" + Scratch}, {fault.Inject});
+            run.Prefix = StracePrefix(trace, {work + "/a.txt", work + "/" + TracedScratch}, {fault.Inject});
             run.UnderStrace = true;
             Outcome o = RunFault(run);
             int injected = InjectedCount(ReadFileBytes(trace));

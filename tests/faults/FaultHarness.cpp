@@ -152,6 +152,9 @@ std::vector<std::string> StracePrefix(const std::string& traceFile, const std::v
         p.push_back("-e");
         p.push_back(e);
     }
+    // The program's scratch names hold its process id: the same one in
+    // every run, so that the paths above can name them.
+    p.push_back(IN_PID_NAMESPACE_PATH);
     return p;
 }
 
@@ -243,15 +246,28 @@ ProgramResult WaitForEnd(const Started& started) {
     return r;
 }
 
+namespace {
+
+// The program among the descendants of parent (strace runs it through
+// the namespace's starter).
+pid_t DescendantRunning(pid_t parent, const std::string& program) {
+    std::istringstream s(ReadFileBytes("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children"));
+    pid_t pid = 0;
+    while (s >> pid) {
+        std::string command = ReadFileBytes("/proc/" + std::to_string(pid) + "/cmdline");
+        if (command.c_str() == program) return pid;
+        pid_t below = DescendantRunning(pid, program);
+        if (below > 0) return below;
+    }
+    return -1;
+}
+
+}  // namespace
+
 pid_t TraceeOf(pid_t tracer, const std::string& program, int timeoutMs) {
-    std::string children = "/proc/" + std::to_string(tracer) + "/task/" + std::to_string(tracer) + "/children";
     for (int waited = 0; waited < timeoutMs; waited += 2) {
-        std::istringstream s(ReadFileBytes(children));
-        pid_t pid = 0;
-        while (s >> pid) {
-            std::string command = ReadFileBytes("/proc/" + std::to_string(pid) + "/cmdline");
-            if (command.c_str() == program) return pid;
-        }
+        pid_t pid = DescendantRunning(tracer, program);
+        if (pid > 0) return pid;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return -1;
@@ -311,9 +327,16 @@ std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string
     return paths;
 }
 
+std::vector<std::string> ScratchEntries(const std::string& directory) {
+    std::vector<std::string> found;
+    for (const std::string& name : ListDirectory(directory))
+        if (name.rfind(Scratch, 0) == 0) found.push_back(name);
+    return found;
+}
+
 std::string NewTextName(const Scenario& scenario) {
     size_t slash = scenario.Output.rfind('/');
-    return (slash == std::string::npos ? "" : scenario.Output.substr(0, slash + 1)) + Scratch;
+    return (slash == std::string::npos ? "" : scenario.Output.substr(0, slash + 1)) + TracedScratch;
 }
 
 std::string NewTextPath(const Scenario& scenario, const std::string& work) { return work + "/" + NewTextName(scenario); }

@@ -34,7 +34,12 @@ std::string Converted(const std::string& text, char mode);
 // Text of the given size, with words over the 32,767-byte chunk edges.
 std::string SampleText(size_t size);
 
+// The start of every scratch name; a run under StracePrefix has process id
+// 2, so its first scratch file is TracedScratch.
 constexpr const char* Scratch = "!0!1!2!3";
+constexpr const char* TracedScratch = "!0!1!2!3.2.0";
+// The entries of a directory whose names start as a scratch file's.
+std::vector<std::string> ScratchEntries(const std::string& directory);
 
 // The program's end, with whatever the sanitizers reported on the side.
 struct Outcome {
@@ -163,8 +168,8 @@ struct PlantedWork {
 std::vector<std::string> TracedPaths(const Scenario& scenario, const std::string& work);
 
 // Where the scenario's new text is written before it has the output's
-// name: the scratch file beside the output, whether the output exists or
-// not; relative to the work directory, and in it.
+// name, under StracePrefix: the scratch file beside the output, whether the
+// output exists or not; relative to the work directory, and in it.
 std::string NewTextName(const Scenario& scenario);
 std::string NewTextPath(const Scenario& scenario, const std::string& work);
 

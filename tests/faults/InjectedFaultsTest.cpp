@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
@@ -349,6 +350,49 @@ TEST(InjectedFault, SaysWhatFailed) {
     }
 }
 
+// A read that ends before the size the input had when it opened (the file
+// cut meanwhile, or a read that lies) is a change, never a shorter file:
+// in place, into a copy, in the batch, in a sparse file's data, and never
+// a silent end of the text on standard output.
+TEST(InjectedFault, AReadEndingEarlyIsAChangeNotAShorterText) {
+    SKIP_UNLESS_STRACE();
+    const std::string text = SampleText(70000);
+    const std::vector<Scenario> forms = {
+        ScenarioNamed("InPlace"),
+        ScenarioNamed("NewCopy"),
+        {"Batch", CASECONV_PATH, {"-i", "u", "a.txt"}, 'U', "a.txt", "a.txt", {}, {{"a.txt", text, 0640}}},
+        {"Sparse", CASECONV_PATH, {"u", "a.txt"}, 'U', "a.txt", "a.txt", {}, {{"a.txt", text, 0640}}},
+        {"ToStandardOutput", CASECONV_PATH, {"u", "a.txt", "-"}, 'U', "a.txt", "-", {}, {{"a.txt", text, 0640}}},
+    };
+    for (const Scenario& s : forms) {
+        PlantedWork work(s);
+        if (s.Name == "Sparse") {
+            // Its data, a hole of 1 MiB, and its data again.
+            ASSERT_EQ(truncate((work.Path + "/a.txt").c_str(), 70000 + (1 << 20)), 0);
+            FILE* f = std::fopen((work.Path + "/a.txt").c_str(), "r+");
+            ASSERT_NE(f, nullptr);
+            std::fseek(f, 0, SEEK_END);
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+        Snapshot before = TakeSnapshot(work.Path);
+        FaultRun run = RunOf(s, work.Path,
+                             StracePrefix(work.Dir / "trace", TracedPaths(s, work.Path), {"inject=read:retval=0:when=2"}));
+        Outcome o = RunFault(run);
+        EXPECT_EQ(o.Result.ExitCode, 1) << s.Name;
+        std::string line = "caseconv: " + s.Source + ": changed by another program meanwhile, left as it is\n";
+        // Standard output has the text read so far; the message goes beside the line.
+        if (s.Name == "ToStandardOutput") {
+            EXPECT_EQ(o.Result.Err, "Input file read error\n" + line);
+        } else {
+            EXPECT_EQ(o.Result.Out, s.Name == "Batch" ? "" : "Input file read error\n") << s.Name;
+            EXPECT_EQ(o.Result.Err, line) << s.Name;
+        }
+        EXPECT_EQ(DescribeChanges(before, TakeSnapshot(work.Path)), "") << s.Name;
+        EXPECT_EQ(o.Sanitizer, "") << s.Name;
+    }
+}
+
 // An interrupted close of the new text comes after its flush: the host has
 // let the descriptor go, and the pass goes on to give the text its name.
 TEST(InjectedFault, InterruptedCloseOfTheNewTextIsNoFailure) {
@@ -462,7 +506,7 @@ TEST(InjectedFault, TheNewTextIsFlushedBeforeItTakesItsNameAndTheDirectoryAfter)
         {ScenarioNamed("NewCopy"), true, false},
         {ScenarioNamed("CopyOverOld"), false, false},
         // Its calls on files begin with the scratch file's.
-        {{"Filter", CASECONV_PATH, {"d", "-", "out.txt"}, 'D', Scratch, "out.txt", {}, {}}, false, true},
+        {{"Filter", CASECONV_PATH, {"d", "-", "out.txt"}, 'D', TracedScratch, "out.txt", {}, {}}, false, true},
     };
     for (auto& f : forms) {
         const Scenario& s = f.Form;

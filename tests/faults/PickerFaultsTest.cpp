@@ -170,7 +170,7 @@ TEST_F(PickerFaults, TerminalClosingEndsTheRunAndTakesTheScratchFile) {
             t.SendBytes("1");
             t.SendKeys({"Enter"});
             ASSERT_TRUE(t.WaitForText(ModeQuestion)) << t.Capture();
-            ASSERT_TRUE(FileExists(Work + "/" + Scratch)) << "the pass has made its scratch file";
+            ASSERT_EQ(ScratchEntries(Work).size(), 1u) << "the pass has made its scratch file";
         }
         pid_t program = t.ProgramPid();
         t.Tmux({"kill-server"});
@@ -261,11 +261,11 @@ TEST_F(PickerFaults, BreakInTheMiddleOfAConversionInATerminal) {
         TmuxOptions options = Options();
         options.Environment = SanitizerSettings(Logs.Path(), true);
         // Slowed down: each write of the scratch file waits 20 ms.
-        std::vector<std::string> argv = StracePrefix("/dev/null", {Work + "/" + Scratch},
+        std::vector<std::string> argv = StracePrefix("/dev/null", {Work + "/" + TracedScratch},
                                                      {"trace=write", "inject=write:delay_exit=20000"});
         argv.insert(argv.end(), {CASECONV_PATH, "u", "big.txt"});
         ASSERT_TRUE(t.Start(argv, options));
-        ASSERT_TRUE(WaitForFile(Work + "/" + Scratch, 2 * 32767, 10000)) << how;
+        ASSERT_TRUE(WaitForFile(Work + "/" + TracedScratch, 2 * 32767, 10000)) << how;
         pid_t program = TraceeOf(t.ProgramPid(), CASECONV_PATH, 2000);
         if (std::string(how) == "Ctrl-C") {
             t.SendKeys({"C-c"});

@@ -1,5 +1,5 @@
-// The replacement of an existing file: what is already at the scratch
-// name is never opened, followed or removed; two runs in one directory
+// The replacement of an existing file: what is already at a scratch-like
+// name is never opened, followed or removed, nor a reason to refuse; two runs in one directory
 // never mix their texts; an output on another file system is replaced
 // there, not across.
 #include "faults/FaultHarness.h"
@@ -70,14 +70,19 @@ TEST_F(StickyDirectory, PlantedEntryAtTheScratchNameIsLeftAlone) {
         unlink(scratch.c_str());
         ASSERT_NO_FATAL_FAILURE(PlantAs(p.Plant)) << p.What;
         Snapshot before = TakeSnapshot(Dir.Path());
+        // The run makes a scratch name of its own beside the planted one and
+        // converts the file; only the file changes.
         for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"u", "a.txt"}, std::vector<std::string>{"m", "a.txt", "a.txt"}}) {
+             {std::vector<std::string>{"u", "a.txt"}, std::vector<std::string>{"m", "a.txt", "a.txt"},
+              std::vector<std::string>{"-i", "d", "a.txt"}}) {
             Outcome o = Convert(args);
-            EXPECT_EQ(o.Result.Out, "Output file open error\n") << p.What;
-            EXPECT_EQ(o.Result.ExitCode, 1) << p.What;
-            EXPECT_EQ(DescribeChanges(before, TakeSnapshot(Dir.Path())), "") << p.What;
+            EXPECT_EQ(o.Result.ExitCode, 0) << p.What << ": " << o.Result.Out << o.Result.Err;
+            Snapshot expected = before;
+            expected["shared/a.txt"].Bytes = Converted(SampleText(5000), args[0] == "-i" ? 'D' : args[0] == "u" ? 'U' : 'M');
+            EXPECT_EQ(DescribeChanges(expected, TakeSnapshot(Dir.Path())), "") << p.What << ", " << args[0];
             EXPECT_EQ(o.Sanitizer, "") << p.What;
         }
+        WriteFileBytes(Shared + "/a.txt", SampleText(5000));
     }
 }
 
@@ -209,8 +214,8 @@ TEST(OtherFileSystem, OutputIsReplacedWhereItLies) {
         if (!c.Link.empty()) {
             EXPECT_EQ(fs::read_symlink(c.Link).string(), c.Output) << c.What;
         }
-        EXPECT_FALSE(FileExists(other + "/" + Scratch)) << c.What;
-        EXPECT_FALSE(FileExists(work / Scratch)) << c.What;
+        EXPECT_EQ(ScratchEntries(other), std::vector<std::string>{}) << c.What;
+        EXPECT_EQ(ScratchEntries(work.Path()), std::vector<std::string>{}) << c.What;
         EXPECT_EQ(o.Sanitizer, "") << c.What;
     }
 }

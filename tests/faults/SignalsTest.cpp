@@ -41,8 +41,14 @@ struct NamedSignal {
     const char* Name;
 };
 
-const NamedSignal Ending[] = {{SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},
-                              {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"}, {SIGXFSZ, "SIGXFSZ"}};
+// Every kind the host ends a program by: terminal and user requests, the
+// ones no one handles but whose default ends (timers, users' own, a
+// real-time one), and those that dump core.
+const NamedSignal Ending[] = {{SIGINT, "SIGINT"},     {SIGTERM, "SIGTERM"},   {SIGHUP, "SIGHUP"},
+                              {SIGQUIT, "SIGQUIT"},   {SIGPIPE, "SIGPIPE"},   {SIGXFSZ, "SIGXFSZ"},
+                              {SIGUSR1, "SIGUSR1"},   {SIGUSR2, "SIGUSR2"},   {SIGALRM, "SIGALRM"},
+                              {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"},
+                              {SIGSYS, "SIGSYS"},     {SIGRTMIN + 2, "SIGRTMIN+2"}};
 
 // The signal arrives, from strace, as the third chunk is being written.
 TEST(Signals, ArrivingAtTheThirdChunkEndTheRunAndLeaveTheOldFiles) {
@@ -52,7 +58,7 @@ TEST(Signals, ArrivingAtTheThirdChunkEndTheRunAndLeaveTheOldFiles) {
             LargeWork work(name);
             Snapshot before = TakeSnapshot(work.Path);
             std::string trace = work.Dir / "trace";
-            std::string inject = std::string("inject=write:signal=") + sig.Name + ":when=3";
+            std::string inject = "inject=write:signal=" + std::to_string(sig.Number) + ":when=3";
             FaultRun run = RunOf(work.S, work.Path, StracePrefix(trace, {work.Written()}, {"trace=write", inject}));
             Outcome o = RunFault(run);
             std::string context = std::string(name) + ", " + sig.Name;
@@ -69,7 +75,7 @@ TEST(Signals, ArrivingAtTheThirdChunkEndTheRunAndLeaveTheOldFiles) {
 TEST(Signals, SentFromOutsideInTheMiddleEndTheRunWithinAChunk) {
     SKIP_UNLESS_STRACE();
     for (const char* name : {"InPlace", "NewCopy"}) {
-        for (const NamedSignal& sig : {Ending[0], Ending[1], Ending[2]}) {
+        for (const NamedSignal& sig : {Ending[0], Ending[1], Ending[2], Ending[6], Ending[8]}) {
             LargeWork work(name);
             Snapshot before = TakeSnapshot(work.Path);
             std::string trace = work.Dir / "trace";

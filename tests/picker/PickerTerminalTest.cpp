@@ -20,6 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether a scratch file (a name that starts as every one does) is left in
+// the directory.
+bool ScratchLeftIn(const fs::path& directory) {
+    for (const auto& entry : fs::directory_iterator(directory))
+        if (entry.path().filename().string().rfind("!0!1!2!3", 0) == 0) return true;
+    return false;
+}
+
 const std::string Prompt = "FILENUMBER (OR NEW DIRECTORY) ?";
 const std::string CursorUpLine = "<CURSOR UP> TO ENTER FILES LIST";
 const std::string MoreLine = std::string(48, ' ') + "{pg down} FOR MORE";
@@ -469,7 +477,7 @@ TEST_F(PickerTerminal, PickByNumberArrowsAndClickThenLeave) {
 
     LeaveThroughBanner();
     EXPECT_EQ(Contents("ALPHA.TXT"), "alpha one\n");
-    EXPECT_FALSE(fs::exists(fs::path(Work) / "!0!1!2!3"));
+    EXPECT_FALSE(ScratchLeftIn(fs::path(Work)));
     EXPECT_EQ(T.SttyBefore(), T.SttyAfter());
 }
 
@@ -503,8 +511,8 @@ TEST_F(PickerTerminal, APickedLinkConvertsTheFileItEndsIn) {
     EXPECT_TRUE(S_ISLNK(after.st_mode));
     EXPECT_EQ(after.st_ino, link.st_ino);
     EXPECT_EQ(fs::read_symlink(fs::path(Work) / "LINK.TXT"), "DATA/REAL.TXT");
-    EXPECT_FALSE(fs::exists(fs::path(Work) / "!0!1!2!3"));
-    EXPECT_FALSE(fs::exists(fs::path(Work) / "DATA/!0!1!2!3"));
+    EXPECT_FALSE(ScratchLeftIn(fs::path(Work)));
+    EXPECT_FALSE(ScratchLeftIn(fs::path(Work) / "DATA"));
 }
 
 TEST_F(PickerTerminal, LongAndUnusualNamesAreShownClippedAndPickedWhole) {
@@ -576,7 +584,7 @@ TEST_F(PickerTerminal, InputEndingAtTheModeQuestionLeavesNoFileBehind) {
         t.CloseInput();
         EXPECT_EQ(t.ExitStatus(), 255);
         EXPECT_NE(t.Capture().find("^C"), std::string::npos);
-        EXPECT_FALSE(fs::exists(fs::path(Work) / "!0!1!2!3"));
+        EXPECT_FALSE(ScratchLeftIn(fs::path(Work)));
         EXPECT_FALSE(fs::exists(fs::path(Work) / "AWAY.TXT"));
         EXPECT_EQ(Contents("HERE.TXT"), "here\n");
     }

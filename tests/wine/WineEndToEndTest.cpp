@@ -33,6 +33,14 @@ using namespace std::string_literals;
 const std::string Sample = "don't STOP x-ray\r\nO'NEIL \xC3\xA9t\xC3\xA9\n\0\xFF" "end"s;
 const std::string SampleUp = "DON'T STOP X-RAY\r\nO'NEIL \xC3\xA9T\xC3\xA9\n\0\xFF" "END"s;
 const std::string SampleDown = "don't stop x-ray\r\no'neil \xC3\xA9t\xC3\xA9\n\0\xFF" "end"s;
+
+// The scratch file in a directory (its name is the run's own: it starts
+// as every scratch name does), or "" where there is none.
+std::string ScratchIn(const std::string& directory) {
+    for (const std::string& name : ListDirectory(directory))
+        if (name.rfind("!0!1!2!3", 0) == 0) return name;
+    return "";
+}
 const std::string SampleMixed = "Don't Stop X-Ray\r\nO'neil \xC3\xA9T\xC3\xA9\n\0\xFF" "End"s;
 
 const std::string Banner = "A vQOZomatic release";
@@ -141,7 +149,7 @@ TEST_F(WineRun, EveryFormConvertsByteForByte) {
         if (!f.FromStandardInput) {
             EXPECT_NE(r.Out.find(Banner), std::string::npos) << f.Name;
         }
-        EXPECT_FALSE(FileExists(dir / "!0!1!2!3")) << f.Name;
+        EXPECT_EQ(ScratchIn(dir.Path()), "") << f.Name;
     }
 }
 
@@ -177,7 +185,7 @@ TEST_F(WineRun, ManyFilesConvertTheTextsAndLeaveABinaryFile) {
     EXPECT_EQ(Read("b.txt"), "SECOND ONE\n");
     EXPECT_EQ(Read("c.dat"), binary);
     EXPECT_EQ(r.Err, "caseconv: c.dat: binary, left as it is\n");
-    EXPECT_FALSE(FileExists(Path("!0!1!2!3")));
+    EXPECT_EQ(ScratchIn(Path("")), "");
 }
 
 // Another program (an editor, say) holds the file open for writing: the run
@@ -208,7 +216,7 @@ TEST_F(WineRun, AFileAnotherProgramHoldsOpenIsRefused) {
     EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
     EXPECT_EQ(r.Err.rfind("caseconv: held.txt: ", 0), 0u) << r.Err;
     EXPECT_EQ(Read("held.txt"), Sample);
-    EXPECT_FALSE(FileExists(Path("!0!1!2!3")));
+    EXPECT_EQ(ScratchIn(Path("")), "");
 }
 
 class WinePicker : public WineRun {
@@ -254,7 +262,7 @@ TEST_F(WinePicker, PicksByArrowsAndByNumberThenLeaves) {
     AnswerMode("u");
     ASSERT_TRUE(WaitContents("ALPHA.TXT", "ALPHA ONE\n"));
     LeaveThroughBanner();
-    EXPECT_FALSE(FileExists(Path("!0!1!2!3")));
+    EXPECT_EQ(ScratchIn(Path("")), "");
 }
 
 // The console takes no mouse from the terminal under wine: the click goes
@@ -283,11 +291,14 @@ TEST_F(WinePicker, CtrlCInTheMiddleLeavesTheFileAndNoScratchFile) {
     ASSERT_EQ(truncate(Path("big.txt").c_str(), 3LL << 30), 0);
     ASSERT_TRUE(StartInTerminal({Caseconv, "u", "big.txt"}));
     struct stat st;
-    ASSERT_TRUE(WaitUntil([&] { return ::stat(Path("!0!1!2!3").c_str(), &st) == 0 && st.st_size > 0; }, 20000))
+    ASSERT_TRUE(WaitUntil([&] {
+        std::string scratch = ScratchIn(Path(""));
+        return !scratch.empty() && ::stat(Path(scratch).c_str(), &st) == 0 && st.st_size > 0;
+    }, 20000))
         << T.Capture();
     T.SendKeys({"C-c"});
     EXPECT_EQ(T.ExitStatus(20000), ControlCStatus) << T.Capture();
-    EXPECT_FALSE(FileExists(Path("!0!1!2!3")));
+    EXPECT_EQ(ScratchIn(Path("")), "");
     ASSERT_EQ(::stat(Path("big.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 3LL << 30);
     char head[8] = {};

@@ -48,15 +48,17 @@ void ForgetScratch(ScratchFile& scratch) {
     ReleaseSignals();
 }
 
-void RemoveScratch(ScratchFile& scratch) {
+int RemoveScratch(ScratchFile& scratch) {
     HoldSignals();
     if (scratch.Writing) CloseScratchDescriptor(scratch.Descriptor);
     scratch.Writing = false;
+    int error = 0;
     if (scratch.Listed) {
-        DeleteScratchName(scratch);
+        error = DeleteScratchName(scratch);
         Unlink(scratch);
     }
     ReleaseSignals();
+    return error;
 }
 
 void RemoveEveryScratch() {

@@ -25,7 +25,9 @@ int CreateScratch(ScratchFile& scratch, const HostDirectory& dir, std::string_vi
 // The scratch file took another name (or holds another program's file after
 // a failed swap): it is no longer removed.
 void ForgetScratch(ScratchFile& scratch);
-// Closes it where still open, removes it and takes it off the list.
-void RemoveScratch(ScratchFile& scratch);
+// Closes it where still open, removes it and takes it off the list; 0, or
+// the host's error when its name could not be removed (the file is then
+// left, and off the list all the same: its directory may close).
+int RemoveScratch(ScratchFile& scratch);
 // Removes every listed scratch file; safe in a signal handler.
 void RemoveEveryScratch();

@@ -1,8 +1,11 @@
 #include "platform/files/ScratchHost.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 void CloseScratchDescriptor(int descriptor) { close(descriptor); }
 
-void DeleteScratchName(const ScratchFile& scratch) { unlinkat(scratch.Directory->Descriptor, scratch.Name.Text, 0); }
+int DeleteScratchName(const ScratchFile& scratch) {
+    return unlinkat(scratch.Directory->Descriptor, scratch.Name.Text, 0) == 0 ? 0 : errno;
+}

@@ -1,6 +1,7 @@
 #include "platform/files/ScratchHost.h"
 
 #include "platform/files/HandleTable-win32.h"
+#include "platform/files/HostErrors-win32.h"
 #include "platform/files/WidePath-win32.h"
 
 #include <cwchar>
@@ -9,11 +10,11 @@ void CloseScratchDescriptor(int descriptor) { CloseDescriptor(descriptor); }
 
 // The scratch file's full path, from its directory's. It was made shared
 // for deletion, so it goes even while still open (then when closed).
-void DeleteScratchName(const ScratchFile& scratch) {
+int DeleteScratchName(const ScratchFile& scratch) {
     static wchar_t Path[WidePathMax + 1];
     static wchar_t Name[WidePathMax + 1];
     const wchar_t* base = scratch.Directory != nullptr ? DirectoryPathOf(scratch.Directory->Descriptor) : nullptr;
-    if (!WidePath(View(scratch.Name), Name)) return;
+    if (!WidePath(View(scratch.Name), Name)) return ENAMETOOLONG;
     size_t used = 0;
     if (base != nullptr) {
         used = std::wcslen(base);
@@ -21,8 +22,8 @@ void DeleteScratchName(const ScratchFile& scratch) {
         if (used > 0 && Path[used - 1] != L'\\' && Path[used - 1] != L'/') Path[used++] = L'\\';
     }
     size_t n = std::wcslen(Name);
-    if (used + n > WidePathMax) return;
+    if (used + n > WidePathMax) return ENAMETOOLONG;
     std::wmemcpy(Path + used, Name, n + 1);
-    DeleteFileW(Path);
+    return DeleteFileW(Path) ? 0 : LastHostError();
 }
 

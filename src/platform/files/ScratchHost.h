@@ -7,4 +7,5 @@
 #include "platform/files/ScratchFiles.h"
 
 void CloseScratchDescriptor(int descriptor);
-void DeleteScratchName(const ScratchFile& scratch);
+// 0, or the host's error of the removal.
+int DeleteScratchName(const ScratchFile& scratch);

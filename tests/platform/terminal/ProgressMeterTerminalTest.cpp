@@ -68,12 +68,14 @@ struct MeterTerminal : ::testing::Test {
         return o;
     }
     // The program under strace, the reads of big.txt slowed, and the
-    // given expressions on the paths given.
+    // given expressions on the paths given (a scratch file among them:
+    // the program then runs with its known process id).
     std::vector<std::string> Traced(std::vector<std::string> program, const std::vector<std::string>& expressions,
                                     const std::vector<std::string>& paths = {}) {
         std::vector<std::string> argv = {"strace", "-DD", "-qq", "-o", "/dev/null", "-P", Work + "/big.txt"};
         for (const std::string& p : paths) argv.insert(argv.end(), {"-P", p});
         for (const std::string& e : expressions) argv.insert(argv.end(), {"-e", e});
+        if (!paths.empty()) argv.insert(argv.end(), {"-f", IN_PID_NAMESPACE_PATH});
         argv.insert(argv.end(), program.begin(), program.end());
         return argv;
     }
@@ -101,12 +103,15 @@ const DirectWay DirectWays[] = {
     {"Ctrl-C", false, "C-c", 0, 128 + SIGINT},
     {"SIGTERM", false, nullptr, SIGTERM, 128 + SIGTERM},
     {"SIGHUP", false, nullptr, SIGHUP, 128 + SIGHUP},
+    // Nothing asks the program to handle these, but their default ends it.
+    {"SIGUSR1", false, nullptr, SIGUSR1, 128 + SIGUSR1},
+    {"SIGALRM", false, nullptr, SIGALRM, 128 + SIGALRM},
 };
 
 // A direct run: the meter stands on the cursor's line, before anything
 // else was drawn, and goes before the banner, the message, "^C" or the end.
 TEST_F(MeterTerminal, DirectRunShowsTheMeterAndLeavesTheScreenAsWithoutIt) {
-    const std::string scratch = Work + "/" + Scratch;
+    const std::string scratch = Work + "/" + TracedScratch;
     const std::string failWrite = "inject=write:error=ENOSPC:when=40";
     for (const DirectWay& way : DirectWays) {
         std::vector<std::string> program = {CASECONV_PATH, "u", "big.txt"};
@@ -133,14 +138,19 @@ TEST_F(MeterTerminal, DirectRunShowsTheMeterAndLeavesTheScreenAsWithoutIt) {
 
         expressions.push_back(SlowRead);
         TmuxTerminal t;
-        ASSERT_TRUE(t.Start(Traced(program, expressions, {scratch}), Options(true))) << way.Name;
+        ASSERT_TRUE(t.Start(Traced(program, expressions, way.FailedWrite ? std::vector<std::string>{scratch}
+                                                                         : std::vector<std::string>{}),
+                            Options(true)))
+            << way.Name;
         ASSERT_TRUE(WaitForGrowingMeter(t, 1)) << way.Name << "\n" << t.Capture();
         if (way.Key) t.SendKeys({way.Key});
         if (way.Signal) t.Signal(way.Signal);
         EXPECT_EQ(t.ExitStatus(10000), way.Status) << way.Name;
         if (way.Signal) {
+            // The first row may hold the shell's report of the signal
+            // ("Terminated", "User defined signal 1"), nothing of the meter.
             std::vector<std::string> rows = ScreenRows(Screen(t));
-            EXPECT_TRUE(std::regex_match(rows[0], std::regex("[A-Za-z ]*"))) << way.Name << ": " << rows[0];
+            EXPECT_TRUE(std::regex_match(rows[0], std::regex("[A-Za-z0-9 ]*"))) << way.Name << ": " << rows[0];
             for (size_t r = 1; r < rows.size(); ++r) EXPECT_EQ(rows[r], "") << way.Name << ", row " << r + 1;
         } else {
             EXPECT_EQ(Screen(t), expected) << way.Name;
