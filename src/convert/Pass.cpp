@@ -165,12 +165,19 @@ int PlaceOutput(Pass& pass) {
 
 // In place the input is the entry the output's name resolves to, opened
 // relative to the directory that will take the new text, so the file
-// replaced at the end can only be the file read. It opens for writing
-// too, as the test that it can be replaced.
+// replaced at the end can only be the file read. It opens for reading
+// only, so a file left as it is was never open for writing (no watcher
+// sees it written, no lease is broken), and the test that it may be
+// replaced is made on the open file, with the reason an open for writing
+// would give.
 bool OpenInPlace(Pass& pass) {
     int error = PlaceOutput(pass);
     int fd = -1;
-    if (error == 0) error = OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, true, false, fd, pass.Replaced);
+    if (error == 0) error = OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, false, false, fd, pass.Replaced);
+    if (error == 0) {
+        error = WritableCheck(fd);
+        if (error != 0) HandleClose(HandleOfDescriptor(fd));
+    }
     if (error == 0) {
         pass.InHandle = HandleOfDescriptor(fd);
         pass.ReplacedDescriptor = fd;
@@ -396,6 +403,11 @@ bool SyncOutput(Pass& pass) {
     // Replacement or new, the text is on the disk before it takes its
     // name: a name never stands for an empty file after a power cut.
     if (!HandleSync(pass.OutHandle)) return FailPass(pass, PassEnd::WriteFailed, 0, HandleHostError());
+    return true;
+}
+
+bool OutputSynced(Pass& pass, int error) {
+    if (error != 0) return FailPass(pass, PassEnd::WriteFailed, 0, error);
     return true;
 }
 

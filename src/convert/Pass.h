@@ -128,6 +128,9 @@ bool PassCarryOut(Pass& pass);
 bool AdoptReplaced(Pass& pass);
 void CloseInput(Pass& pass);
 bool SyncOutput(Pass& pass);
+// SyncOutput's end where the flush was made together with others': error
+// 0, or the host's error, which fails the pass as SyncOutput would.
+bool OutputSynced(Pass& pass, int error);
 bool CloseOutput(Pass& pass);
 bool NameOutput(Pass& pass);
 // All five in order, then the directory's flush unless DirectoryLater.
