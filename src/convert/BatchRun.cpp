@@ -222,10 +222,8 @@ void ConvertFile(std::string_view name, bool retried) {
         return;
     }
     // The input is read to its end: only the output stays open. Its
-    // writeback starts now, so the disk works on it while the rest of the
-    // group is converted; its attributes are set now too, so that the
-    // group's flush at the end finds every change made.
-    HandleStartWriteback(pass.OutHandle);
+    // attributes are set now, so that the group's flush at the end finds
+    // every change at once.
     if (!AdoptReplaced(pass)) return Refuse(pass);
     CloseInput(pass);
     ++GroupCount;
