@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/ioctl.h>
@@ -115,6 +116,15 @@ int WritableCheck(int descriptor) {
     // Checked on the descriptor itself, never the name again: the file
     // open is the one tested, whatever the name holds meanwhile.
     int error = Retried([&] { return faccessat(descriptor, "", W_OK, AT_EACCESS | AT_EMPTY_PATH); });
+    if (error == EINVAL || error == ENOSYS) {
+        // A kernel before 5.8 checks no descriptor itself: the file open is
+        // opened again for writing, as the test, and closed at once.
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
+        int fd = -1;
+        error = Retried([&] { return fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+        if (error == 0) close(fd);
+    }
     if (error != 0) return error;
 #ifdef FS_IOC_GETFLAGS
     // An append-only file passes the access check but refuses an open for
