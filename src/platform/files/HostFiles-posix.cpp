@@ -202,9 +202,9 @@ namespace {
 
 #ifdef __linux__
 // Flushes handed to the kernel together run side by side in its workers:
-// the journal commits once and the device's cache is flushed once for all
-// of them, where flushes one after another each wait for a commit and a
-// device flush of their own. Unlike a flush of the whole file system, each
+// one journal commit serves them all and their device flushes merge, where
+// flushes one after another each wait for a commit and a device flush of
+// their own. Unlike a flush of the whole file system, each
 // waits only for its own file's data, whatever else is being written, and
 // reaches every file system (a FUSE daemon too) as the file's own fsync.
 constexpr int SyncsAtOnce = 256;
@@ -241,10 +241,13 @@ int SyncTogether(const int* handles, int count, int* errors) {
         long got = syscall(SYS_io_getevents, SyncContext, 1L, taken - done, SyncEvents, nullptr);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            // Their outcomes cannot be had: none counts as flushed.
+            // Their outcomes cannot be had: none counts as flushed, and the
+            // context, whose late events would be taken for others', is
+            // used no more.
             int reason = errno;
             for (long i = 0; i < taken; ++i)
                 if (errors[i] < 0) errors[i] = reason;
+            SyncContext = 0;
             break;
         }
         for (long e = 0; e < got; ++e) {
