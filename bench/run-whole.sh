@@ -435,7 +435,12 @@ writer_start() {
   bash -c 'trap "kill \$child 2>/dev/null; exit 0" TERM
     while :; do dd if=/dev/zero of="$0" bs=1M count=1500 status=none & child=$!; wait $child; done' "$writer_file" &
   writer_pid=$!
-  while [ "$(stat -c %s "$writer_file" 2>/dev/null || echo 0)" -lt $((256 << 20)) ]; do sleep 0.05; done
+  local waited=0
+  while [ "$(stat -c %s "$writer_file" 2>/dev/null || echo 0)" -lt $((256 << 20)) ]; do
+    sleep 0.05
+    waited=$((waited + 1))
+    ((waited < 1200)) || { echo "the writer wrote no 256 MiB in a minute (room for 1.5 GB in $data?)" >&2; exit 1; }
+  done
 }
 
 writer_stop() {
