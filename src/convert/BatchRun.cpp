@@ -62,14 +62,19 @@ constexpr std::string_view BinaryReason = "binary, left as it is";
 // attributes as it was written), then each given its name, then the
 // directory flushed once. A member that fails gets its line and the others
 // go on. The record of the file under way becomes the first.
+int GroupHandles[GroupMax];
+int SyncErrors[GroupMax];
+
 void CommitGroup() {
-    // One flush of the file system puts every new text of the group on the
-    // disk in one go. Where it reports a failed write, each is flushed on
-    // its own, which tells whose it was.
-    bool synced = SyncFileSystem(Directory) == 0;
+    // Each new text is flushed on its own, but all at once: the group's
+    // flushes share their journal commit, none waits for another
+    // program's writes to the same file system (as a flush of the whole
+    // file system would), and each failure is its own file's.
+    for (int i = 0; i < GroupCount; ++i) GroupHandles[i] = Order[i]->OutHandle;
+    HandleSyncEach(GroupHandles, GroupCount, SyncErrors);
     for (int i = 0; i < GroupCount; ++i) {
         Pass& member = *Order[i];
-        Failed[i] = !((synced || SyncOutput(member)) && CloseOutput(member));
+        Failed[i] = !(OutputSynced(member, SyncErrors[i]) && CloseOutput(member));
     }
     bool named = false;
     // One hold for all the renames, not one each: the ending signals wait

@@ -37,9 +37,17 @@ bool Convert(Pass& pass) {
     // One look for a hole: a file without one takes the chunk loop.
     int sparse = pass.TextIn ? 0 : HandleHasHole(pass.InHandle);
     if (sparse < 0) return FailPass(pass, PassEnd::ReadFailed, -sparse, HandleHostError());
-    if (!OpenOutput(pass)) return false;
+    // A file with holes is written as it is walked: it is always made.
+    if (sparse) pass.LeaveUnchanged = false;
+    // Else where the pass leaves an unchanged file alone, the output is
+    // made at the first byte that changes.
+    if (!pass.LeaveUnchanged && !OpenOutput(pass)) return false;
     if (pass.AskMode != nullptr) pass.CaseMode = pass.AskMode();
     bool converted = pass.TextIn ? FilterChunks(pass) : sparse ? SparseWalk(pass) : ChunkLoop(pass);
+    if (converted && pass.OutHandle < 1) {
+        CloseInput(pass);
+        return true;
+    }
     return converted && FinishOutput(pass);
 }
 

@@ -172,9 +172,9 @@ int PlaceOutput(Pass& pass) {
 
 // The entry opened at the output's place, for the pass: it must be the one
 // its name was resolved to (and the link rule applied to).
-int OpenPlaced(Pass& pass, int& fd) {
+int OpenPlaced(Pass& pass, bool write, int& fd) {
     pass.Replaced = pass.Output.Found ? pass.Output.Entry : FileIdentity{};
-    int error = OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, true, false, fd, pass.Replaced);
+    int error = OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, write, false, fd, pass.Replaced);
     if (error == 0 && pass.Output.Found && !SameFile(pass.Output.Entry, pass.Replaced)) {
         HandleClose(HandleOfDescriptor(fd));
         error = EntryChanged;
@@ -187,12 +187,19 @@ const PathString& InputAsNamed(const Pass& pass) { return IsEmpty(pass.InputName
 
 // In place the input is the entry the output's name resolves to, opened
 // relative to the directory that will take the new text, so the file
-// replaced at the end can only be the file read. It opens for writing
-// too, as the test that it can be replaced.
+// replaced at the end can only be the file read. It opens for reading
+// only, so a file left as it is was never open for writing (no watcher
+// sees it written, no lease is broken), and the test that it may be
+// replaced is made on the open file, with the reason an open for writing
+// would give.
 bool OpenInPlace(Pass& pass) {
     int error = PlaceOutput(pass);
     int fd = -1;
-    if (error == 0) error = OpenPlaced(pass, fd);
+    if (error == 0) error = OpenPlaced(pass, false, fd);
+    if (error == 0) {
+        error = WritableCheck(fd);
+        if (error != 0) HandleClose(HandleOfDescriptor(fd));
+    }
     if (error == 0) {
         pass.InHandle = HandleOfDescriptor(fd);
         pass.ReplacedDescriptor = fd;
@@ -246,7 +253,7 @@ bool OpenOutput(Pass& pass) {
         // scratch file first, which takes that name at the end. It stays
         // open: its attributes go onto the new text.
         int fd = -1;
-        error = OpenPlaced(pass, fd);
+        error = OpenPlaced(pass, true, fd);
         if (error == 0) {
             pass.ReplacedDescriptor = fd;
             pass.UsedScratch = true;
@@ -446,6 +453,11 @@ bool SyncOutput(Pass& pass) {
     // Replacement or new, the text is on the disk before it takes its
     // name: a name never stands for an empty file after a power cut.
     if (!HandleSync(pass.OutHandle)) return FailPass(pass, PassEnd::WriteFailed, 0, HandleHostError());
+    return true;
+}
+
+bool OutputSynced(Pass& pass, int error) {
+    if (error != 0) return FailPass(pass, PassEnd::WriteFailed, 0, error);
     return true;
 }
 

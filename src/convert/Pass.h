@@ -138,6 +138,9 @@ bool PassReadWhole(Pass& pass, int64_t read);
 bool AdoptReplaced(Pass& pass);
 void CloseInput(Pass& pass);
 bool SyncOutput(Pass& pass);
+// SyncOutput's end where the flush was made together with others': error
+// 0, or the host's error, which fails the pass as SyncOutput would.
+bool OutputSynced(Pass& pass, int error);
 bool CloseOutput(Pass& pass);
 bool NameOutput(Pass& pass);
 // All five in order, then the directory's flush unless DirectoryLater.

@@ -65,9 +65,13 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
                    (named ? View(Expanded) == View(pass.InputPath) && !Expanded.Overflow
                           : View(inputDir) == View(settings.OutputDir));
     pass.NamedDirectory = nullptr;
-    pass.LeaveUnchanged = false;
     pass.CaseMode = settings.CaseMode;
     pass.AskMode = settings.ArgTotal == 0 && settings.Program == ProgramKind::Caseconv ? ModePrompt : nullptr;
+    // In place, a file whose text is already as the mode makes it is left
+    // as it is, as the batch leaves it: its inode, times and links kept,
+    // and no room needed. A mode asked for once the output exists cannot
+    // wait for a changed byte: that run makes its output first.
+    pass.LeaveUnchanged = pass.InPlace && pass.AskMode == nullptr;
     pass.TextIn = settings.TextIn;
     pass.TextOut = settings.TextOut;
     pass.Utf8 = settings.Utf8;

@@ -118,6 +118,8 @@ bool HandleSameFile(int first, int second) { return HostSameFile(first, second);
 
 bool HandleSync(int handle) { return HostSync(handle); }
 
+void HandleSyncEach(const int* handles, int count, int* errors) { HostSyncEach(handles, count, errors); }
+
 void HandleStartWriteback(int handle) { HostStartWriteback(handle); }
 
 bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group) {

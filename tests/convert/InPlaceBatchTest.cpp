@@ -376,9 +376,9 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 // as it was; the members before and after it are converted.
 TEST_F(InPlaceBatch, AGroupMemberThatFailsLeavesTheOthersConverted) {
     SKIP_UNLESS_STRACE();
-    // The group's one flush failing makes each member flush on its own,
-    // which tells whose write failed.
-    const std::vector<std::string> faults[] = {{"inject=syncfs:error=EIO", "inject=fsync:error=EIO:when=2"},
+    // The group's flushes are made together where the kernel takes them so,
+    // else one after another: refused together, the second's fails.
+    const std::vector<std::string> faults[] = {{"inject=io_submit:error=EINVAL", "inject=fsync:error=EIO:when=2"},
                                                {"inject=renameat2:error=EIO:when=2"}};
     for (const std::vector<std::string>& fault : faults) {
         SCOPED_TRACE(fault.back());
@@ -386,7 +386,7 @@ TEST_F(InPlaceBatch, AGroupMemberThatFailsLeavesTheOthersConverted) {
         for (const std::string& n : names) WriteFileBytes(At(n), n + " " + Sample);
         TempDir traces;
         Outcome o = Batch({"-i", "u", "a.txt", "b.txt", "c.txt"}, CASECONV_PATH,
-                          StracePrefix(traces / "trace", {}, Joined({"trace=syncfs,fsync,renameat2"}, fault)));
+                          StracePrefix(traces / "trace", {}, Joined({"trace=io_submit,fsync,renameat2"}, fault)));
         EXPECT_EQ(o.Result.ExitCode, 1);
         EXPECT_EQ(o.Result.Err, "caseconv: b.txt: Input/output error\n");
         EXPECT_EQ(o.Result.Out, "");

@@ -175,8 +175,6 @@ TEST(OtherWriter, ADirectorySwappedForALinkChangesNothingOutsideIt) {
     } steps[] = {{"read", SYS_read, true}, {"fsync", SYS_fsync, false}, {"renameat2", SYS_renameat2, false}};
     for (bool batch : {false, true}) {
         for (Step step : steps) {
-            // A batch's group is flushed by one flush of the file system.
-            if (batch && step.Number == SYS_fsync) step = {"syncfs", SYS_syncfs, false};
             std::string context = std::string(batch ? "a batch" : "a single run") + ", held at its " + step.Call;
             bool tried = false;
             for (int delayMs : {500, 4000}) {
@@ -208,9 +206,10 @@ TEST(OtherWriter, ADirectorySwappedForALinkChangesNothingOutsideIt) {
                 std::string number = std::to_string(step.Number) + " ";
                 std::string syscall = "/proc/" + std::to_string(program) + "/syscall";
                 auto inCall = [&] { return ReadFileBytes(syscall).rfind(number, 0) == 0; };
-                // A batch makes its new text after the first chunk is read:
-                // its first read of the source is the pass's own.
-                bool before = batch && step.OnSource;
+                // The new text is made after the first chunk is read (at its
+                // first changed byte): the first read of the source is the
+                // pass's own.
+                bool before = step.OnSource;
                 auto onHeld = [&] { return !step.OnSource || InCallOn(program, step.Number, work + "/u/d/x.txt"); };
                 auto inPass = [&] { return (before || ScratchIn(work + "/u/d")) && inCall() && onHeld(); };
                 ASSERT_TRUE(WaitUntil(inPass, 20000, 1)) << context << ": the pass never came to it";

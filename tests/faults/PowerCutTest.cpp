@@ -51,9 +51,14 @@ Scenario FormScenario(const std::string& form, size_t size) {
     if (form == "ExistingOutput")
         return {form, CASECONV_PATH, {"u", "a.txt", "out.txt"}, 'U', "a.txt", "out.txt", {},
                 {{"a.txt", text, 0644}, {"out.txt", Converted(text, 'D'), 0644}}};
-    // A batch of one: a small file is committed as a group, by one flush of
-    // the file system; a large one alone.
+    // A batch of one: a small file is committed as a group of one, a large
+    // one alone.
     if (form == "Batch") return {form, CASECONV_PATH, {"-i", "u", "f.txt"}, 'U', "f.txt", "f.txt", {}, {{"f.txt", text, 0644}}};
+    // A batch of two small files, flushed together (a large one is still
+    // alone): e.txt, read first, holds its old text or its new one too.
+    if (form == "BatchGroup")
+        return {form, CASECONV_PATH, {"-i", "u", "e.txt", "f.txt"}, 'U', "e.txt", "f.txt", {},
+                {{"f.txt", text, 0644}, {"e.txt", SampleText(size / 2 + 1), 0644}}};
     if (form == "NewOutput")
         return {form, CASECONV_PATH, {"u", "a.txt", "new.txt"}, 'U', "a.txt", "new.txt", {}, {{"a.txt", text, 0644}}};
     return {form, CASECONV_PATH, {"u", "sub/f.txt"}, 'U', "sub/f.txt", "f.txt", {"sub"}, {{"sub/f.txt", text, 0644}}};
@@ -70,7 +75,7 @@ void PrintTo(const CutCase& c, std::ostream* out) { *out << c.FileSystem << ", "
 std::vector<CutCase> AllCases() {
     std::vector<CutCase> all;
     for (const FileSystem& f : FileSystems)
-        for (const char* form : {"InPlace", "ExistingOutput", "NewOutput", "CopyIntoCwd", "Batch"})
+        for (const char* form : {"InPlace", "ExistingOutput", "NewOutput", "CopyIntoCwd", "Batch", "BatchGroup"})
             for (size_t size : {size_t{4096}, size_t{4} << 20}) all.push_back({f.Name, form, size});
     return all;
 }
@@ -207,7 +212,12 @@ struct PowerCut : ::testing::TestWithParam<CutCase> {
                     old = f.Bytes;
                     continue;
                 }
-                if (!present || bytes != f.Bytes) problems += f.Path + " is not as it was\n";
+                // The other member of a group: its old text, or its new one
+                // (only that once the run has ended).
+                bool member = s.Name == "BatchGroup";
+                bool asWas = present && bytes == f.Bytes && !(member && newTextDue);
+                bool renewed = member && present && bytes == Converted(f.Bytes, s.Mode);
+                if (!asWas && !renewed) problems += f.Path + (member ? " holds neither text\n" : " is not as it was\n");
             }
             std::string bytes;
             bool present = ReadFileInto(there + "/" + s.Output, bytes);

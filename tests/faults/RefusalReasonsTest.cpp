@@ -3,6 +3,7 @@
 // own, and change nothing. Run as the user of no privilege, so that a
 // read-only file and an unwritable directory hold.
 #include "faults/FaultHarness.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,10 @@ TEST(Refusals, SayTheSameInASingleRunAndInTheBatch) {
     std::string work = dir.Path();
     WriteFileBytes(work + "/ro.txt", "read only\n");
     chmod((work + "/ro.txt").c_str(), 0444);
+    // The right to replace is checked whatever the text: a file already as
+    // the mode makes it is refused alike.
+    WriteFileBytes(work + "/ro-upper.txt", "READ ONLY\n");
+    chmod((work + "/ro-upper.txt").c_str(), 0444);
     ASSERT_EQ(mkdir((work + "/shut").c_str(), 0755), 0);
     WriteFileBytes(work + "/shut/f.txt", "in a shut directory\n");
     ASSERT_EQ(mkfifo((work + "/fifo").c_str(), 0644), 0);
@@ -52,6 +57,7 @@ TEST(Refusals, SayTheSameInASingleRunAndInTheBatch) {
     const std::string longName(5000, 'n');
     const Refusal refusals[] = {
         {"a read-only file", "ro.txt", "", "Permission denied"},
+        {"a read-only file already upper case", "ro-upper.txt", "", "Permission denied"},
         {"a missing file", "missing.txt", "", "No such file or directory"},
         {"a name too long", longName, "", "File name too long"},
         {"an unwritable directory", "shut/f.txt", "shut", "Permission denied"},
@@ -79,6 +85,25 @@ TEST(Refusals, SayTheSameInASingleRunAndInTheBatch) {
         EXPECT_EQ(s.Result.ExitCode, 1) << s.Result.Out;
         EXPECT_EQ(ReasonOf(s.Result.Err), r.Reason) << s.Result.Out;
         EXPECT_EQ(b.Sanitizer + s.Sanitizer, "");
+    }
+    // Where the kernel cannot check the open file itself (before 5.8), the
+    // file is opened again for writing as the test: the same reason.
+    if (CanTrace()) {
+        for (const char* name : {"ro.txt", "ro-upper.txt"}) {
+            for (bool inBatch : {true, false}) {
+                SCOPED_TRACE(std::string(name) + (inBatch ? " in a batch" : " in a single run"));
+                FaultRun run;
+                run.Args = inBatch ? std::vector<std::string>{"-i", "u", name} : std::vector<std::string>{"u", name};
+                run.Directory = work;
+                run.Prefix = UnprivilegedPrefix();
+                std::vector<std::string> strace = StracePrefix("/dev/null", {}, {"inject=faccessat2:error=ENOSYS"});
+                run.Prefix.insert(run.Prefix.end(), strace.begin(), strace.end());
+                run.UnderStrace = true;
+                Outcome o = RunFault(run);
+                EXPECT_EQ(o.Result.ExitCode, 1) << o.Result.Out;
+                EXPECT_EQ(ReasonOf(o.Result.Err), "Permission denied");
+            }
+        }
     }
     // A directory named to the batch; a single run lists it in the picker.
     FaultRun batch;

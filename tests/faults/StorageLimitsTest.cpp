@@ -98,6 +98,22 @@ TEST_F(SmallDisk, TextThatFitsIsConverted) {
     EXPECT_TRUE(ReadFileBytes(Result + "/a.txt") == Converted(SampleText(20000), 'M'));
 }
 
+// A file already as the mode makes it needs no room: on a full disk it is
+// left as it is, in a single run as in the batch, with its inode.
+TEST_F(SmallDisk, AnUnchangedFileNeedsNoRoom) {
+    WriteFileBytes(Seed + "/same.txt", "ALREADY UPPER CASE\n");
+    Outcome o = Run("sh", {"-c",
+                           "dd if=/dev/zero of=filler bs=4k 2>/dev/null; before=$(stat -c %i same.txt)\n"
+                           "\"$0\" u same.txt || exit 10\n"
+                           "\"$0\" -i u same.txt || exit 11\n"
+                           "[ \"$(stat -c %i same.txt)\" = \"$before\" ] || exit 12\n"
+                           "rm filler",
+                           CASECONV_PATH});
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Out << o.Result.Err;
+    EXPECT_EQ(o.Result.Err, "");
+    EXPECT_EQ(ListDirectory(Result), std::vector<std::string>{"same.txt"});
+}
+
 // Where each file's new text fits beside the old texts alone, the batch
 // converts every file, as single runs one after another would: the texts it
 // keeps in flight must not fill the disk they need.

@@ -30,6 +30,31 @@ void ExecWords(std::vector<std::string>& words, std::vector<std::string>& enviro
     _exit(127);
 }
 
+int StartBeside(std::vector<std::string> words, const std::string& outFile, const std::string& errFile) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0) _exit(126);
+        dup2(in, STDIN_FILENO);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        std::vector<std::string> environment;
+        ExecWords(words, environment);
+    }
+    return pid > 0 ? pid : -1;
+}
+
+int EndBeside(int pid, int sig) {
+    if (pid <= 0) return -1;
+    if (sig != 0) kill(pid, sig);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return status;
+}
+
 ProgramResult RunProgramProcess(const std::string& program, const std::vector<std::string>& args,
                                 const ProgramOptions& options) {
     int in[2], out[2], err[2];

@@ -28,6 +28,14 @@ struct ProgramOptions {
 ProgramResult RunProgramProcess(const std::string& program, const std::vector<std::string>& args,
                                 const ProgramOptions& options);
 
+// Another program running beside the test (a watcher, a FUSE daemon),
+// its standard output and error into the files named, its input empty.
+// The process id, or -1 when it could not be started.
+int StartBeside(std::vector<std::string> words, const std::string& outFile, const std::string& errFile);
+// Sends sig (none when 0) and waits for the process to end: its status as
+// waitpid gives it, or -1.
+int EndBeside(int pid, int sig);
+
 // A fresh directory under the system's temporary directory ($TMPDIR, else
 // /tmp) or under the one given, removed with all in it by the destructor.
 // One that cannot be made ends the test program at once, with the reason:

@@ -1,10 +1,16 @@
 #include "platform/files/HostDirectory.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#endif
 
 namespace {
 
@@ -91,6 +97,29 @@ int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool foll
     return 0;
 }
 
+int WritableCheck(int descriptor) {
+    // Checked on the descriptor itself, never the name again: the file
+    // open is the one tested, whatever the name holds meanwhile.
+    int error = Retried([&] { return faccessat(descriptor, "", W_OK, AT_EACCESS | AT_EMPTY_PATH); });
+    if (error == EINVAL || error == ENOSYS) {
+        // A kernel before 5.8 checks no descriptor itself: the file open is
+        // opened again for writing, as the test, and closed at once.
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);
+        int fd = -1;
+        error = Retried([&] { return fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+        if (error == 0) close(fd);
+    }
+    if (error != 0) return error;
+#ifdef FS_IOC_GETFLAGS
+    // An append-only file passes the access check but refuses an open for
+    // writing, as it refuses being replaced: the same refusal, here.
+    int flags = 0;
+    if (ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0) return EPERM;
+#endif
+    return 0;
+}
+
 int CreateFileAt(const HostDirectory& dir, const char* name, uint32_t permissions, int& descriptor) {
     int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     int fd = -1;
@@ -145,11 +174,6 @@ int RemoveAt(const HostDirectory& dir, const char* name) {
 int SyncDirectory(const HostDirectory& dir) {
     if (!dir.Open) return EBADF;
     return Retried([&] { return fsync(dir.Descriptor); });
-}
-
-int SyncFileSystem(const HostDirectory& dir) {
-    if (!dir.Open) return EBADF;
-    return Retried([&] { return syncfs(dir.Descriptor); });
 }
 
 int IdentityOf(int descriptor, FileIdentity& identity) {

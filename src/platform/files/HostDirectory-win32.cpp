@@ -204,9 +204,15 @@ int RemoveAt(const HostDirectory& dir, const char* name) {
 // The renames were written through: the directory has nothing left to flush.
 int SyncDirectory(const HostDirectory& dir) { return dir.Open ? 0 : EBADF; }
 
-// A whole volume is flushed only by an administrator on Windows: the
-// caller flushes each of its files on its own instead.
-int SyncFileSystem(const HostDirectory& dir) { return dir.Open ? ENOTSUP : EBADF; }
+// The read-only attribute is what refuses a Windows file's open for
+// writing in place of permission bits.
+int WritableCheck(int descriptor) {
+    HANDLE h = HostHandleAt(descriptor);
+    if (h == INVALID_HANDLE_VALUE) return EBADF;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return LastHostError();
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? EACCES : 0;
+}
 
 int IdentityOf(int descriptor, FileIdentity& identity) {
     HANDLE h = HostHandleAt(descriptor);

@@ -46,6 +46,12 @@ int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity);
 // file opened must be that one.
 int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
                FileIdentity& identity);
+// 0 when the file open on descriptor (for reading) could be opened for
+// writing by this process, else the host's reason (a read-only file, a
+// read-only mount, an immutable or append-only file): the test that it may
+// be replaced, made without opening it for writing, so a file left as it
+// is sees no close after writing and its lease is not broken.
+int WritableCheck(int descriptor);
 // Creates name in dir exclusively, opened for writing: an existing entry,
 // also a link, is never opened or followed.
 int CreateFileAt(const HostDirectory& dir, const char* name, uint32_t permissions, int& descriptor);
@@ -63,9 +69,5 @@ int RenameNoReplaceAt(const HostDirectory& dir, const char* from, const char* to
 int RemoveAt(const HostDirectory& dir, const char* name);
 // Flushes the directory itself, so the renames in it are durable.
 int SyncDirectory(const HostDirectory& dir);
-// Flushes everything written to the file system that holds dir, the data
-// of every file and the host's own records of them, in one go; the error
-// of any write that failed since the last flush.
-int SyncFileSystem(const HostDirectory& dir);
 // What a descriptor is open on.
 int IdentityOf(int descriptor, FileIdentity& identity);

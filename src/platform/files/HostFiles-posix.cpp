@@ -6,10 +6,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/aio_abi.h>
+#include <sys/syscall.h>
+#endif
 
 namespace {
 
@@ -186,6 +191,81 @@ bool HostSync(int handle) {
     } while (r != 0 && errno == EINTR);
     if (r != 0) Failure();
     return r == 0;
+}
+
+namespace {
+
+#ifdef __linux__
+// Flushes handed to the kernel together run side by side in its workers:
+// one journal commit serves them all and their device flushes merge, where
+// flushes one after another each wait for a commit and a device flush of
+// their own. Unlike a flush of the whole file system, each
+// waits only for its own file's data, whatever else is being written, and
+// reaches every file system (a FUSE daemon too) as the file's own fsync.
+constexpr int SyncsAtOnce = 256;
+aio_context_t SyncContext = 0;
+bool SyncContextTried = false;
+struct iocb SyncBlocks[SyncsAtOnce];
+struct iocb* SyncList[SyncsAtOnce];
+struct io_event SyncEvents[SyncsAtOnce];
+
+// Hands up to SyncsAtOnce flushes to the kernel and waits for them all:
+// how many it took, their outcomes in errors; 0 where it takes none (no
+// context to be had, or a file system without them).
+int SyncTogether(const int* handles, int count, int* errors) {
+    if (!SyncContextTried) {
+        SyncContextTried = true;
+        if (syscall(SYS_io_setup, SyncsAtOnce, &SyncContext) != 0) SyncContext = 0;
+    }
+    if (SyncContext == 0) return 0;
+    if (count > SyncsAtOnce) count = SyncsAtOnce;
+    for (int i = 0; i < count; ++i) {
+        std::memset(&SyncBlocks[i], 0, sizeof SyncBlocks[i]);
+        SyncBlocks[i].aio_fildes = static_cast<uint32_t>(Descriptor(handles[i]));
+        SyncBlocks[i].aio_lio_opcode = IOCB_CMD_FSYNC;
+        SyncBlocks[i].aio_data = static_cast<uint64_t>(i);
+        SyncList[i] = &SyncBlocks[i];
+        errors[i] = -1;
+    }
+    long taken;
+    do {
+        taken = syscall(SYS_io_submit, SyncContext, static_cast<long>(count), SyncList);
+    } while (taken < 0 && errno == EINTR);
+    if (taken <= 0) return 0;
+    for (long done = 0; done < taken;) {
+        long got = syscall(SYS_io_getevents, SyncContext, 1L, taken - done, SyncEvents, nullptr);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            // Their outcomes cannot be had: none counts as flushed, and the
+            // context, whose late events would be taken for others', is
+            // used no more.
+            int reason = errno;
+            for (long i = 0; i < taken; ++i)
+                if (errors[i] < 0) errors[i] = reason;
+            SyncContext = 0;
+            break;
+        }
+        for (long e = 0; e < got; ++e) {
+            int64_t result = SyncEvents[e].res;
+            errors[SyncEvents[e].data] = result < 0 ? static_cast<int>(-result) : 0;
+        }
+        done += got;
+    }
+    return static_cast<int>(taken);
+}
+#else
+int SyncTogether(const int*, int, int*) { return 0; }
+#endif
+
+}  // namespace
+
+void HostSyncEach(const int* handles, int count, int* errors) {
+    int at = 0;
+    // One file has nothing to overlap with: its own flush is the cheapest.
+    if (count > 1) {
+        for (int taken = 1; at < count && taken > 0; at += taken) taken = SyncTogether(handles + at, count - at, errors + at);
+    }
+    for (; at < count; ++at) errors[at] = HostSync(handles[at]) ? 0 : LastFailure;
 }
 
 void HostStartWriteback(int handle) {

@@ -217,6 +217,10 @@ bool HostSync(int handle) {
     return false;
 }
 
+void HostSyncEach(const int* handles, int count, int* errors) {
+    for (int i = 0; i < count; ++i) errors[i] = HostSync(handles[i]) ? 0 : HostLastError();
+}
+
 void HostStartWriteback(int) {}
 
 // No owner to give: the replacement's access list comes with its other

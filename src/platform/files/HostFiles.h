@@ -66,6 +66,11 @@ int64_t HostFileSize(int handle);
 int HostPermissions(int handle);
 // Flushes the file's data to the disk; false on failure.
 bool HostSync(int handle);
+// Flushes each of count files to the disk as HostSync does, all under way
+// at once where the host can (so one journal commit and one device flush
+// can serve them all, and none waits for any other file's data); errors[i]
+// is 0 or the host's error of handles[i]'s flush.
+void HostSyncEach(const int* handles, int count, int* errors);
 // Starts writing the file's data to the disk and returns at once, so that
 // a later HostSync of many files waits for them together. A hint: where
 // the host has no such call, nothing happens.
