@@ -99,6 +99,19 @@ TEST(ProgramInfo, InATerminal) {
         EXPECT_EQ(bytes.find('\x1b'), std::string::npos) << "no clear, colour or mode sequence";
         EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
     }
+    // An unknown option is refused the same way: no screen drawn.
+    TmuxTerminal t;
+    TmuxOptions options;
+    options.WorkingDirectory = work.Path();
+    options.Environment = SanitizerSettings(logs.Path(), false);
+    options.Recorded = true;
+    ASSERT_TRUE(t.Start({"sh", "-c", "echo shell-said-this; exec \"$@\"", "sh", CASECONV_PATH, "u", "-z"}, options));
+    EXPECT_EQ(t.ExitStatus(), 1) << t.Capture();
+    EXPECT_EQ(t.SttyAfter(), t.SttyBefore());
+    EXPECT_EQ(t.Row(2), "caseconv: -z: unknown option");
+    EXPECT_EQ(t.Row(3), "Try 'caseconv --help'.");
+    EXPECT_EQ(t.StopRecording().find('\x1b'), std::string::npos) << "no clear, colour or mode sequence";
+    EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
 }
 
 // --help among the options answers wherever it stands; after "--", or
