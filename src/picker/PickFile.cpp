@@ -25,25 +25,25 @@ constexpr std::string_view ClipMark = "\u2026";  // an ellipsis, one cell wide
 constexpr std::string_view DirectoryTitle = "           Directory Of ";
 constexpr std::string_view NoFilesTitle = "No Files Match ";
 
-// A name too wide for its place keeps its beginning, with the mark.
+// A name too wide for its place keeps its beginning, with the mark; a
+// wide character that would be cut is left out whole.
 void WriteClipped(std::string_view text, size_t width) {
-    if (GlyphCount(text) <= width) {
+    if (TextWidth(text) <= width) {
         WriteText(text);
         return;
     }
-    WriteText(text.substr(0, GlyphOffset(text, width - 1)));
+    WriteText(text.substr(0, FittingStart(text, width - 1)));
     WriteText(ClipMark);
 }
 
 // A path too wide keeps its end, where the directory's own name stands.
 void WriteClippedTail(std::string_view text, size_t width) {
-    size_t count = GlyphCount(text);
-    if (count <= width) {
+    if (TextWidth(text) <= width) {
         WriteText(text);
         return;
     }
     WriteText(ClipMark);
-    WriteText(text.substr(GlyphOffset(text, count - (width - 1))));
+    WriteText(text.substr(FittingEnd(text, width - 1)));
 }
 
 size_t DigitCount(int n) {

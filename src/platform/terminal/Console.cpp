@@ -20,16 +20,18 @@ Screen Memory{{}, 1, 1};
 // The cursor is the screen's.
 int& Column = Memory.CursorColumn;
 int& Row = Memory.CursorRow;
-int PlainLineLength = 0;   // characters on the current plain line
+int PlainLineLength = 0;   // cells taken on the current plain line
 bool IoHeld = false;
 bool MeterOnError = false;  // a run that leaves the terminal alone, its standard error a terminal
 
 uint8_t CellFlags() { return ColoursSet ? 0 : CellDefaultColours; }
 
+ScreenCell Blank() { return {U' ', TextAttribute, CellFlags(), {}}; }
+
 void ScrollUp() {
     for (int r = 1; r < ScreenRows; ++r)
         for (int c = 0; c < ScreenColumns; ++c) Memory.Cells[r - 1][c] = Memory.Cells[r][c];
-    for (int c = 0; c < ScreenColumns; ++c) Memory.Cells[ScreenRows - 1][c] = {U' ', TextAttribute, CellFlags()};
+    for (int c = 0; c < ScreenColumns; ++c) Memory.Cells[ScreenRows - 1][c] = Blank();
 }
 
 void NextRow() {
@@ -38,10 +40,53 @@ void NextRow() {
     else ++Row;
 }
 
+// A wide character that loses one half loses the other, as on a terminal.
+void BreakWide(ScreenCell* row, int c) {
+    if ((row[c].Flags & CellWideRight) != 0) {
+        row[c - 1].Char = U' ';
+        row[c - 1].Marks[0] = 0;
+    } else if (c + 1 < ScreenColumns && (row[c + 1].Flags & CellWideRight) != 0) {
+        row[c + 1].Char = U' ';
+        row[c + 1].Flags &= static_cast<uint8_t>(~CellWideRight);
+    }
+}
+
+// A mark joins the character before the cursor; with none before it on
+// its row, it is dropped.
+void JoinMark(char32_t mark) {
+    int c = Column - 2;
+    if (c < 0) return;
+    ScreenCell* cell = &Memory.Cells[Row - 1][c];
+    if ((cell->Flags & CellWideRight) != 0) --cell;
+    for (char32_t& m : cell->Marks) {
+        if (m == 0) {
+            m = mark;
+            return;
+        }
+    }
+}
+
 void PutGlyph(char32_t glyph) {
-    Memory.Cells[Row - 1][Column - 1] = {glyph, TextAttribute, CellFlags()};
-    if (Column == ScreenColumns) NextRow();
-    else ++Column;
+    int width = GlyphWidth(glyph);
+    if (width == 0) {
+        JoinMark(glyph);
+        return;
+    }
+    // A wide character never stands in the last column: it starts the next row.
+    if (width == 2 && Column == ScreenColumns) PutGlyph(U' ');
+    ScreenCell* row = Memory.Cells[Row - 1];
+    int c = Column - 1;
+    BreakWide(row, c);
+    if (width == 2) BreakWide(row, c + 1);
+    row[c] = Blank();
+    row[c].Char = glyph;
+    if (width == 2) {
+        row[c + 1] = Blank();
+        row[c + 1].Char = 0;
+        row[c + 1].Flags |= CellWideRight;
+    }
+    Column += width;
+    if (Column > ScreenColumns) NextRow();
 }
 
 // Text written on a terminal before the screen is taken over goes out as
@@ -69,7 +114,7 @@ void TakeOverScreen() {
 void ConsoleStartInMemory() {
     Setup = MemorySetup;
     for (auto& row : Memory.Cells)
-        for (auto& cell : row) cell = {U' ', 7, CellUntouched};
+        for (auto& cell : row) cell = {U' ', 7, CellUntouched, {}};
     TextAttribute = 7;
     ColoursSet = false;
     FullScreen = false;
@@ -107,7 +152,7 @@ void SetTextBackground(int colour) {
 void ClearScreen() {
     MeterEnd();
     for (auto& row : Memory.Cells)
-        for (auto& cell : row) cell = {U' ', TextAttribute, CellFlags()};
+        for (auto& cell : row) cell = Blank();
     Column = Row = 1;
     if (Setup.Kind == ConsoleKind::Plain && PlainLineLength > 0) {
         TerminalWrite("\n", 1);
@@ -168,7 +213,7 @@ void WriteText(std::string_view text) {
                 outLength = 0;
             }
             outLength += static_cast<size_t>(EncodeUtf8(glyph, out + outLength));
-            ++PlainLineLength;
+            PlainLineLength += GlyphWidth(glyph);
         }
     }
     if (direct && outLength > 0) Setup.Kind == ConsoleKind::Plain ? TerminalWrite(out, outLength) : WriteInline(out, outLength);

@@ -31,7 +31,7 @@ char Erase[4096];
 size_t EraseLength = 0;
 int EraseRow = -1;  // the screen row Erase shows again; 0: the cursor's line
 
-char Out[sizeof Erase + ScreenColumns * 4 + 64];
+char Out[sizeof Erase + MeterLineRoom + 64];
 
 struct Text {
     char* Data;
@@ -46,15 +46,19 @@ struct Text {
     }
 };
 
-// The name's glyphs, each as the safe character it shows as.
-void AddGlyphs(Text& out, std::string_view name) {
+// The name's glyphs, each as the safe character it shows as. Marks take
+// no cell: no more of them than cells are kept, so the line's bytes stay
+// within MeterLineRoom.
+void AddGlyphs(Text& out, std::string_view name, int cells) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(name.data());
     size_t n = name.size();
+    int marks = cells;
     while (n > 0) {
         char32_t glyph;
         int used = DecodeGlyph(p, n, glyph);
         p += used;
         n -= static_cast<size_t>(used);
+        if (GlyphWidth(glyph) == 0 && marks-- <= 0) continue;
         out.Length += EncodeUtf8(glyph, out.Data + out.Length);
     }
 }
@@ -79,7 +83,7 @@ void Draw(int64_t now) {
         width = columns - 1;
     }
     if (width < 1) return;
-    char line[ScreenColumns * 4];
+    char line[MeterLineRoom];
     std::string_view name(Name, NameLength);
     int lineLength = BatchFiles > 0 ? FormatBatchMeterLine(BatchDone, BatchFiles, name, Done, Total, now - StartMs, width, line)
                                     : FormatMeterLine(name, Done, Total, now - StartMs, width, line);
@@ -155,13 +159,17 @@ int FormatMeterLine(std::string_view name, int64_t done, int64_t total, int64_t 
     Text line{out};
     int room = width - t.Length;  // the cells for the name
     if (room >= 1) {
-        int glyphs = static_cast<int>(GlyphCount(name));
-        if (glyphs <= room) {
-            AddGlyphs(line, name);
-            line.Spaces(room - glyphs);
+        int cells = static_cast<int>(TextWidth(name));
+        if (cells <= room) {
+            AddGlyphs(line, name, cells);
+            line.Spaces(room - cells);
         } else {
+            // A wide character cut at the front leaves a cell blank.
+            std::string_view end = name.substr(FittingEnd(name, static_cast<size_t>(room - 1)));
             line.Add("\u2026");
-            AddGlyphs(line, name.substr(GlyphOffset(name, static_cast<size_t>(glyphs - (room - 1)))));
+            int endCells = static_cast<int>(TextWidth(end));
+            AddGlyphs(line, end, endCells);
+            line.Spaces(room - 1 - endCells);
         }
         line.Add(tail, t.Length);
     } else {
