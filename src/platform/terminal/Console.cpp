@@ -6,6 +6,7 @@
 #include "platform/terminal/TextGlyphs.h"
 
 #include <cstdio>
+#include <cstring>
 
 uint8_t TextAttribute = 7;
 
@@ -23,6 +24,23 @@ int& Row = Memory.CursorRow;
 int PlainLineLength = 0;   // cells taken on the current plain line
 bool IoHeld = false;
 bool MeterOnError = false;  // a run that leaves the terminal alone, its standard error a terminal
+
+// The text written as it comes (plain lines, and a terminal's before the
+// screen is taken over) is gathered here and sent in one write a frame:
+// at each refresh, which comes before every wait for a key, when full,
+// before a failure line or a meter, and at the end.
+char Pending[8192];
+size_t PendingLength = 0;
+
+void Send(const char* bytes, size_t n) {
+    if (PendingLength + n > sizeof Pending) ConsoleFlush();
+    if (n > sizeof Pending) {
+        TerminalWrite(bytes, n);
+        return;
+    }
+    std::memcpy(Pending + PendingLength, bytes, n);
+    PendingLength += n;
+}
 
 uint8_t CellFlags() { return ColoursSet ? 0 : CellDefaultColours; }
 
@@ -95,10 +113,10 @@ void WriteInline(const char* bytes, size_t n) {
     bool coloured = ColoursSet && Setup.Colours;
     if (coloured) {
         char seq[24];
-        TerminalWrite(seq, static_cast<size_t>(AttributeSequence(TextAttribute, 0, true, seq)));
+        Send(seq, static_cast<size_t>(AttributeSequence(TextAttribute, 0, true, seq)));
     }
-    TerminalWrite(bytes, n);
-    if (coloured) TerminalWrite("\x1b[0m", 4);
+    Send(bytes, n);
+    if (coloured) Send("\x1b[0m", 4);
 }
 
 void TakeOverScreen() {
@@ -155,7 +173,7 @@ void ClearScreen() {
         for (auto& cell : row) cell = Blank();
     Column = Row = 1;
     if (Setup.Kind == ConsoleKind::Plain && PlainLineLength > 0) {
-        TerminalWrite("\n", 1);
+        Send("\n", 1);
         PlainLineLength = 0;
     }
     TakeOverScreen();
@@ -166,10 +184,10 @@ void GotoCell(int column, int row) {
     if (column < 1 || column > ScreenColumns || row < 1 || row > ScreenRows) return;
     if (Setup.Kind == ConsoleKind::Plain) {
         if (row != Row && PlainLineLength > 0) {
-            TerminalWrite("\n", 1);
+            Send("\n", 1);
             PlainLineLength = 0;
         }
-        for (; PlainLineLength < column - 1; ++PlainLineLength) TerminalWrite(" ", 1);
+        for (; PlainLineLength < column - 1; ++PlainLineLength) Send(" ", 1);
     }
     Column = column;
     Row = row;
@@ -190,6 +208,7 @@ int CursorRow() { return Row; }
 // direct run a line of its own; a run that leaves the terminal alone has
 // it on standard error, between its lines there.
 bool MeterAllowed() {
+    ConsoleFlush();
     return MeterOnError || (Setup.Kind == ConsoleKind::Terminal && (FullScreen || PlainLineLength == 0));
 }
 
@@ -209,14 +228,14 @@ void WriteText(std::string_view text) {
         PutGlyph(glyph);
         if (direct) {
             if (outLength + 4 > sizeof out) {
-                Setup.Kind == ConsoleKind::Plain ? TerminalWrite(out, outLength) : WriteInline(out, outLength);
+                Setup.Kind == ConsoleKind::Plain ? Send(out, outLength) : WriteInline(out, outLength);
                 outLength = 0;
             }
             outLength += static_cast<size_t>(EncodeUtf8(glyph, out + outLength));
             PlainLineLength += GlyphWidth(glyph);
         }
     }
-    if (direct && outLength > 0) Setup.Kind == ConsoleKind::Plain ? TerminalWrite(out, outLength) : WriteInline(out, outLength);
+    if (direct && outLength > 0) Setup.Kind == ConsoleKind::Plain ? Send(out, outLength) : WriteInline(out, outLength);
 }
 
 void WriteNumber(long long value) {
@@ -231,13 +250,20 @@ void EndLine() {
     MeterEnd();
     if (IoHeld) return;
     NextRow();
-    if (Setup.Kind == ConsoleKind::Plain) TerminalWrite("\n", 1);
-    else if (Setup.Kind == ConsoleKind::Terminal && !FullScreen) TerminalWrite("\r\n", 2);
+    if (Setup.Kind == ConsoleKind::Plain) Send("\n", 1);
+    else if (Setup.Kind == ConsoleKind::Terminal && !FullScreen) Send("\r\n", 2);
     PlainLineLength = 0;
+}
+
+void ConsoleFlush() {
+    if (PendingLength == 0) return;
+    TerminalWrite(Pending, PendingLength);
+    PendingLength = 0;
 }
 
 void ConsoleRefresh() {
     MeterEnd();
+    ConsoleFlush();
     if (TakeRedrawRequest()) RendererInvalidate();
     if (Setup.Kind != ConsoleKind::Terminal || !FullScreen) return;
     // The renderer compares every cell, so a change made in the screen
