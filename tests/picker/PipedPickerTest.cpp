@@ -49,6 +49,7 @@ TEST_F(PipedPicker, ConvertsWhatTheKeysPickAndEndsAsTheyEnd) {
         ProgramResult r = RunProgramProcess(c.Program, c.Args, options);
         EXPECT_EQ(r.ExitCode, c.Status) << r.Out;
         if (c.Status == 0) {
+            EXPECT_EQ(r.Err, "") << "a run that ends well says nothing on standard error";
             EXPECT_GE(r.Out.size(), BannerEnd.size());
             EXPECT_EQ(r.Out.substr(r.Out.size() - BannerEnd.size()), BannerEnd) << "the banner ends the run";
         }
