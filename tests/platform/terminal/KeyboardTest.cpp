@@ -42,8 +42,10 @@ void InputThatEnds(const std::string& bytes) {
 std::string RowText(int row) {
     std::string text;
     for (int c = 0; c < ScreenColumns; ++c) {
+        const ScreenCell& cell = ConsoleScreen().Cells[row - 1][c];
+        if ((cell.Flags & CellWideRight) != 0) continue;  // the wide character before it
         char bytes[4];
-        text.append(bytes, static_cast<size_t>(EncodeUtf8(ConsoleScreen().Cells[row - 1][c].Char, bytes)));
+        text.append(bytes, static_cast<size_t>(EncodeUtf8(cell.Char, bytes)));
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
