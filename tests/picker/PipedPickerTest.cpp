@@ -132,7 +132,11 @@ namespace {
 // Esc, the banner.
 TEST_F(PipedPicker, APageIsOneWrite) {
     SKIP_UNLESS_STRACE();
-    for (int i = 1; i <= 50; ++i) WriteFileBytes(Work / ("f" + std::to_string(i) + ".txt"), "x\n");
+    for (int i = 1; i <= 50; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%d.txt", i);
+        WriteFileBytes(Work / name, "x\n");
+    }
     TempDir traces;
     std::string trace = traces / "writes";
     ProgramOptions options;
