@@ -7,10 +7,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "change the letter case of whole files")
 set(CPACK_PACKAGE_DESCRIPTION
   "caseconv converts a file to upper case, to lower case or to Mixedcase (the
 first letter of every word upper case); mixcase is the same program fixed to
-Mixedcase. Only the 52 ASCII letters change, so a converted file is exactly as
-long as its source, and the old file is replaced in one rename. With no file
-named, a full-screen picker lists a directory to pick files from, by number,
-arrow keys or mouse.")
+Mixedcase. Only the 52 ASCII letters change, or with --utf8 every letter of
+UTF-8 text whose other case is as long, so a converted file is exactly as
+long as its source, and the old file is replaced in one rename. Many files
+convert in place in one command (-i). With no file named, a full-screen
+picker lists a directory to pick files from, by number, arrow keys or mouse.")
 # The project, not a person; lintian wants a mail host that could exist.
 set(CC_MAINTAINER "caseconv developers <caseconv@users.noreply.github.com>" CACHE STRING
   "The maintainer named in the Debian package, its changelog and copyright file")

@@ -7,8 +7,8 @@
 #   caseconv [OPTION...] -i MODE FILE...
 #   mixcase  [OPTION...] [TARGET [OUTPUT]]
 #   mixcase  [OPTION...] -i FILE...
-# The options come before the mode (or mixcase's target), -- ends them, and
-# --help, -h and --version stand alone.
+# The options stand anywhere before the -- that ends them, short ones also
+# run together (-i8); after --help, -h or --version nothing goes.
 
 # _caseconv_complete HAS_MODE: fills COMPREPLY for the word under the cursor.
 _caseconv_complete() {
@@ -18,20 +18,25 @@ _caseconv_complete() {
     local ended=no in_place=no utf8=no positional=0 i word
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
-        if [[ $ended == no && $positional -eq 0 ]]; then
+        if [[ $ended == no ]]; then
             case $word in
                 --) ended=yes; continue ;;
-                -i | --in-place) in_place=yes; continue ;;
-                -8 | --utf8) utf8=yes; continue ;;
-                -h | --help | --version)
-                    ((i == 1)) && return  # nothing goes with them
+                --in-place) in_place=yes; continue ;;
+                --utf8) utf8=yes; continue ;;
+                --help | --version) return ;;  # nothing goes with them
+                --*) continue ;;
+                -?*)
+                    [[ $word == *h* ]] && return
+                    [[ $word == *i* ]] && in_place=yes
+                    [[ $word == *8* ]] && utf8=yes
+                    continue
                     ;;
             esac
         fi
         ((positional++))
     done
 
-    if [[ $ended == no && $positional -eq 0 && $cur == -* ]]; then
+    if [[ $ended == no && $cur == -* ]]; then
         local options=(--)
         [[ $in_place == no ]] && options+=(-i --in-place)
         [[ $utf8 == no ]] && options+=(-8 --utf8)

@@ -6,8 +6,8 @@
 #   caseconv [OPTION...] -i MODE FILE...
 #   mixcase  [OPTION...] [TARGET [OUTPUT]]
 #   mixcase  [OPTION...] -i FILE...
-# The options come before the mode (or mixcase's target), -- ends them, and
-# --help, -h and --version stand alone.
+# The options stand anywhere before the -- that ends them, short ones also
+# run together (-i8); after --help, -h or --version nothing goes.
 
 # __caseconv_wants HAS_MODE WHAT: true when the word under the cursor may be
 # a WHAT: first (--help, --version), option, mode, file; or -i, -8 when not
@@ -21,25 +21,33 @@ function __caseconv_wants
     set -l utf8 no
     set -l positional 0
     for token in $tokens
-        if test $ended = no -a $positional -eq 0
-            if test "$token" = --
-                set ended yes
-                continue
-            else if contains -- $token -i --in-place
-                set in_place yes
-                continue
-            else if contains -- $token -8 --utf8
-                set utf8 yes
-                continue
-            else if contains -- $token -h --help --version; and test (count $tokens) -eq 1
-                return 1  # nothing goes with them
+        if test $ended = no
+            switch $token
+                case --
+                    set ended yes
+                    continue
+                case --in-place
+                    set in_place yes
+                    continue
+                case --utf8
+                    set utf8 yes
+                    continue
+                case --help --version
+                    return 1  # nothing goes with them
+                case '--*'
+                    continue
+                case '-?*'
+                    string match -q -- '*h*' $token; and return 1
+                    string match -q -- '*i*' $token; and set in_place yes
+                    string match -q -- '*8*' $token; and set utf8 yes
+                    continue
             end
         end
         set positional (math $positional + 1)
     end
     # Options are offered for a word begun with -, and then no file is.
     set -l options_open no
-    if test $ended = no -a $positional -eq 0; and string match -q -- '-*' (commandline -ct)
+    if test $ended = no; and string match -q -- '-*' (commandline -ct)
         set options_open yes
     end
     switch $argv[2]

@@ -1,11 +1,10 @@
 #include "convert/BatchCommandLine.h"
 
-#include "convert/CommandOptions.h"
 #include "convert/RunSettings.h"
 
-BatchCommandLine ParseBatchCommandLine(ProgramKind program, int argc, const char* const* argv) {
+BatchCommandLine ParseBatchCommandLine(ProgramKind program, const CommandOptions& options, int argc,
+                                       const char* const* argv) {
     BatchCommandLine line;
-    CommandOptions options = ReadCommandOptions(argc, argv);
     if (!options.InPlace) return line;
     line.IsBatch = true;
     line.Utf8 = options.Utf8;
@@ -16,8 +15,6 @@ BatchCommandLine ParseBatchCommandLine(ProgramKind program, int argc, const char
             line.ModeText = argv[line.FirstFile];
         }
         ++line.FirstFile;
-        // As xargs writes it: caseconv -i u -- FILE...
-        if (!options.Ended && argc > line.FirstFile && std::string_view(argv[line.FirstFile]) == "--") ++line.FirstFile;
     }
     line.FileCount = argc > line.FirstFile ? argc - line.FirstFile : 0;
     return line;

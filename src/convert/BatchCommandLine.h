@@ -1,8 +1,10 @@
 // The batch form's command line, `caseconv -i MODE FILE...` and
-// `mixcase -i FILE...`, the options in any order before the mode: which
-// parameters are the mode and the files. Plain logic on argc and argv;
-// what is done with them is the run's.
+// `mixcase -i FILE...`: which parameters are the mode and the files, once
+// the options are read (and moved before them). Plain logic on argc and
+// argv; what is done with them is the run's.
 #pragma once
+
+#include "convert/CommandOptions.h"
 
 #include <string_view>
 
@@ -18,11 +20,11 @@ struct BatchCommandLine {
     int FileCount = 0;           // FILEs named; none is the usage line
 };
 
-// Only the options before the mode make the batch form; after caseconv's
-// MODE a "--" ends the options (unless one ended them already), and every
-// other parameter is a file name as it stands, names starting with "-"
-// too.
-BatchCommandLine ParseBatchCommandLine(ProgramKind program, int argc, const char* const* argv);
+// -i anywhere among the options makes the batch form. Every parameter
+// after caseconv's MODE is a file name as it stands: those that start with
+// "-" came after the "--" that ended the options.
+BatchCommandLine ParseBatchCommandLine(ProgramKind program, const CommandOptions& options, int argc,
+                                       const char* const* argv);
 
 // The line for a batch with no FILE, and the reason given for a FILE that
 // is "-", which names no file here.

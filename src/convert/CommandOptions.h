@@ -1,15 +1,28 @@
-// The options, given first, before caseconv's mode or mixcase's target, in
-// any order: --utf8 (-8), -i (--in-place), and -- to end them. Plain logic
-// on argc and argv; the parameters are counted after them.
+// The options, as GNU's getopt_long takes them: anywhere before "--",
+// before, between or after the parameters, each given long or short, the
+// short ones also run together ("-i8"). They are moved to the front of
+// argv, in their order, with the "--" that ended them, so the parameters
+// follow in theirs and are counted after them. "-" alone is a parameter
+// (standard input or output); a file named "-x" is named after "--" or as
+// "./-x". Plain logic on argc and argv.
 #pragma once
+
+#include <string_view>
 
 struct CommandOptions {
     bool Utf8 = false;     // --utf8 or -8: the text is read as UTF-8
     bool InPlace = false;  // -i or --in-place: the many-files form
     bool Ended = false;    // "--" ended them: nothing after it is an option
-    bool Help = false;     // --help or -h as the one parameter after them (not with -i)
-    bool Version = false;  // --version so
-    int Taken = 0;         // how many argv entries they take, from argv[1] on
+    bool Help = false;     // --help or -h
+    bool Version = false;  // --version
+    int Taken = 0;         // argv entries they take at its front, from argv[1] on, the "--" too
+    // The first word that is no option of ours ("--zz", or "-z" for the
+    // letter z among short ones), or an option that wants a value and has
+    // none: the run refuses it and does nothing else.
+    std::string_view Unknown;
+    char UnknownLetter = '\0';  // the short option's letter, when it was one
+    bool WantsValue = false;    // the option was known, its value missing
 };
 
-CommandOptions ReadCommandOptions(int argc, const char* const* argv);
+// argv's words are reordered in place; nothing else changes in them.
+CommandOptions ReadCommandOptions(int argc, const char** argv);

@@ -5,6 +5,7 @@
 #include "convert/CreditBanner.h"
 #include "convert/InteractiveRun.h"
 #include "convert/ModeRefusal.h"
+#include "convert/OptionRefusal.h"
 #include "convert/ProgramInfo.h"
 #include "convert/RunPass.h"
 #include "convert/StreamFilter.h"
@@ -30,11 +31,15 @@ void ValidateMode(RunSettings& settings) {
 }  // namespace
 
 int RunProgram(ProgramKind program, int argc, char** argv) {
-    FailureLineStart(program == ProgramKind::Caseconv ? "caseconv" : "mixcase");
+    std::string_view name = program == ProgramKind::Caseconv ? "caseconv" : "mixcase";
+    FailureLineStart(name);
     ConsoleEndsStart();
-    CommandOptions options = ReadCommandOptions(argc, argv);
+    CommandLineTakeHostWords(argc, argv);
+    // The options go to argv's front, so the parameters follow them.
+    CommandOptions options = ReadCommandOptions(argc, const_cast<const char**>(argv));
+    if (!options.Unknown.empty()) RefuseOption(name, options);
     AnswerInfoRequest(program, options);
-    BatchCommandLine batch = ParseBatchCommandLine(program, argc, argv);
+    BatchCommandLine batch = ParseBatchCommandLine(program, options, argc, argv);
     if (batch.IsBatch) RunBatch(program, batch, argc, argv);
     RunSettings& run = Settings;
     // Which streams carry the text decides how the terminal is started.

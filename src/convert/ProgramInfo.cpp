@@ -20,7 +20,7 @@ constexpr std::string_view CaseconvHelp =
     "  git log | caseconv u -          standard input to standard output; - as\n"
     "                                  OUTPUT is standard output, ./- a file named -\n"
     "  caseconv -8 u notes.txt         as UTF-8: letters beyond a-z change too\n"
-    "Options, first, in any order: -8 --utf8, -i --in-place; -- ends them; -h --help\n";
+    "Options, anywhere before --: -8 --utf8, -i --in-place, -h --help, --version\n";
 
 constexpr std::string_view MixcaseHelp =
     "Usage: mixcase [-8] [TARGET [OUTPUT]] | mixcase -i [-8] FILE...\n"
@@ -35,16 +35,24 @@ constexpr std::string_view MixcaseHelp =
     "                                  OUTPUT is standard output, ./- a file named -\n"
     "  mixcase ./--help                convert a file named --help\n"
     "  mixcase -8 notes.txt            as UTF-8: letters beyond a-z change too\n"
-    "Options, first, in any order: -8 --utf8, -i --in-place; -- ends them; -h --help\n";
+    "Options, anywhere before --: -8 --utf8, -i --in-place, -h --help, --version\n";
 
-constexpr std::string_view CommonHelp =
+constexpr std::string_view PickerHelp =
     "Picker keys: 12 Enter picks entry 12, docs Enter lists docs; arrow keys move\n"
     "  the highlight, Enter picks, Esc puts it away; a click picks; PgDn, PgUp turn\n"
     "  the page; Esc leaves\n"
     "Exit status:\n"
-    "  0    done: the file converted, or Esc in the picker\n"
-    "  1    refused or failed (a bad mode; a file not opened, read or written;\n"
-    "       output not written): standard error says which file and why\n"
+    "  0    done: the file converted, or Esc in the picker\n";
+
+// mixcase has no mode to get wrong.
+constexpr std::string_view CaseconvRefusals =
+    "  1    refused or failed (an unknown option, a bad mode; a file not opened,\n"
+    "       read or written; output not written): standard error says which, why\n";
+constexpr std::string_view MixcaseRefusals =
+    "  1    refused or failed (an unknown option; a file not opened, read or\n"
+    "       written; output not written): standard error says which file and why\n";
+
+constexpr std::string_view OtherEnds =
     "  130  Ctrl-C, the end by SIGINT, so a calling loop stops; 255: input ended\n"
     "  NNN  \"Runtime error NNN at XXXX:YYYY.\": a host error's code\n";
 
@@ -59,7 +67,9 @@ void AnswerInfoRequest(ProgramKind program, const CommandOptions& options) {
     bool caseconv = program == ProgramKind::Caseconv;
     if (options.Help) {
         Say(caseconv ? CaseconvHelp : MixcaseHelp);
-        Say(CommonHelp);
+        Say(PickerHelp);
+        Say(caseconv ? CaseconvRefusals : MixcaseRefusals);
+        Say(OtherEnds);
     } else if (options.Version) {
         Say(caseconv ? "caseconv " : "mixcase ");
         Say(CC_VERSION "\n");

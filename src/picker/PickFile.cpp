@@ -25,25 +25,25 @@ constexpr std::string_view ClipMark = "\u2026";  // an ellipsis, one cell wide
 constexpr std::string_view DirectoryTitle = "           Directory Of ";
 constexpr std::string_view NoFilesTitle = "No Files Match ";
 
-// A name too wide for its place keeps its beginning, with the mark.
+// A name too wide for its place keeps its beginning, with the mark; a
+// wide character that would be cut is left out whole.
 void WriteClipped(std::string_view text, size_t width) {
-    if (GlyphCount(text) <= width) {
+    if (TextWidth(text) <= width) {
         WriteText(text);
         return;
     }
-    WriteText(text.substr(0, GlyphOffset(text, width - 1)));
+    WriteText(text.substr(0, FittingStart(text, width - 1)));
     WriteText(ClipMark);
 }
 
 // A path too wide keeps its end, where the directory's own name stands.
 void WriteClippedTail(std::string_view text, size_t width) {
-    size_t count = GlyphCount(text);
-    if (count <= width) {
+    if (TextWidth(text) <= width) {
         WriteText(text);
         return;
     }
     WriteText(ClipMark);
-    WriteText(text.substr(GlyphOffset(text, count - (width - 1))));
+    WriteText(text.substr(FittingEnd(text, width - 1)));
 }
 
 size_t DigitCount(int n) {
@@ -125,10 +125,9 @@ PathString PrevSearchPath;
 PathString SavedDir;
 TextString Line;
 
-// The directory as the user gave it: a typed line, or the command line's
-// target, which has had a "/" put after it.
-std::string_view AsTyped(const PathString& directory, const PickerPage& page) {
-    if (page.HavePrevious) return View(Line);
+// The command line's target as the user gave it, before a "/" was put
+// after it.
+std::string_view AsGiven(const PathString& directory) {
     std::string_view typed = View(directory);
     if (typed.size() > 1 && typed.back() == '/') typed.remove_suffix(1);
     return typed;
@@ -146,8 +145,12 @@ bool ListDirectory(PathString& directory, bool& listed, const PickerPage& page) 
             // terminal can read the message meanwhile. The line for stderr
             // waits for the end of the run, past every clear.
             if (ConsoleInUse().Kind == ConsoleKind::Terminal) DelayMs(1500);
-            NoteFailure(AsTyped(directory, page), HostReason(SearchHostError()));
-            if (!page.HavePrevious) return false;
+            // A typed directory brings the listing before it back: the run
+            // goes on and may end well, so only the screen says so.
+            if (!page.HavePrevious) {
+                NoteFailure(AsGiven(directory), HostReason(SearchHostError()));
+                return false;
+            }
             // The entries of the listing before are still there.
             Assign(Catalogue.SearchPath, PrevSearchPath);
             Assign(directory, SavedDir);

@@ -104,10 +104,13 @@ const bool Utf8Words = TakeUtf8Words();
 
 }  // namespace
 
-void CommandLineStart(int argc, char** argv, int skip) {
+void CommandLineTakeHostWords(int argc, char** argv) {
     if (Utf8Words && argc == __argc) {
         for (int i = 0; i < argc; ++i) argv[i] = Words[i];
     }
+}
+
+void CommandLineStart(int argc, char** argv, int skip) {
     if (skip < 0 || argc < 1 + skip) skip = 0;
     Count = argc > 0 ? argc - 1 - skip : 0;
     Words0 = argv + skip;

@@ -9,6 +9,9 @@ char** Words = nullptr;
 
 }  // namespace
 
+// The words are the host's already.
+void CommandLineTakeHostWords(int, char**) {}
+
 void CommandLineStart(int argc, char** argv, int skip) {
     if (skip < 0 || argc < 1 + skip) skip = 0;
     Count = argc > 0 ? argc - 1 - skip : 0;

@@ -53,8 +53,13 @@ void SayNotedFailures() {
 }
 
 // Output that did not reach standard output, said as the host's own tools
-// say it.
-void NoteWriteError(int error) { NoteFailureInWords("write error", HostReason(error)); }
+// say it; once, however many writes failed.
+bool WriteErrorNoted = false;
+void NoteWriteError(int error) {
+    if (WriteErrorNoted) return;
+    WriteErrorNoted = true;
+    NoteFailureInWords("write error", HostReason(error));
+}
 
 void Note(std::string_view name, std::string_view reason, bool inWords) {
     if (NotedCount == NotedCapacity) return;
@@ -137,11 +142,13 @@ void FailRun(std::string_view message, std::string_view detail) {
 void ConsoleExit(int code) {
     Console.Refresh();  // takes a meter away first
     Console.GiveBack();
-    // A normal end whose last output failed is no success.
+    // A normal end whose last output failed is no success. The console
+    // sends its text once a frame, so a failed end's last text may fail
+    // only here: it is said all the same.
     int error = Console.TakeOutputError();
-    if (code == ExitDone && error != 0) {
+    if (error != 0) {
         NoteWriteError(error);
-        code = ExitFailed;
+        if (code == ExitDone) code = ExitFailed;
     }
     SayNotedFailures();
     std::exit(code);

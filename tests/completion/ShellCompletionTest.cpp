@@ -42,7 +42,13 @@ const std::vector<std::vector<Case>>& CaseGroups() {
             {"caseconv u ", EveryEntry},
             {"caseconv u no", {"notes.txt"}},
             {"caseconv u my", {"my notes.txt"}},
-            {"caseconv u -", {"-dash.txt"}},  // after the mode, no option
+            // Options stand anywhere before "--", short ones run together.
+            {"caseconv u -", {"--", "-8", "--utf8", "-i", "--in-place"}},
+            {"caseconv u -- -", {"-dash.txt"}},
+            {"caseconv u -8 ", EveryEntry},
+            {"caseconv -i8 ", {"d", "m", "u"}},
+            {"caseconv u notes.txt out.txt -i ", EveryEntry},
+            {"caseconv u notes.txt --help ", {}},
             {"caseconv d notes.txt ", EveryEntry},
             {"caseconv m notes.txt out.txt ", {}},
             {"caseconv -i u notes.txt ideas.txt ", EveryEntry},
@@ -55,6 +61,8 @@ const std::vector<std::vector<Case>>& CaseGroups() {
             {"mixcase --version ", {}},
             {"mixcase notes.txt ", EveryEntry},
             {"mixcase notes.txt out.txt ", {}},
+            {"mixcase notes.txt -8 ", EveryEntry},
+            {"mixcase notes.txt out.txt -8 ", {}},
             {"mixcase -i notes.txt ideas.txt ", EveryEntry},
         },
     };

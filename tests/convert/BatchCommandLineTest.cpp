@@ -22,24 +22,26 @@ TEST(BatchCommandLine, FindsTheModeAndTheFiles) {
         {ProgramKind::Caseconv, {"--in-place", "d", "a"}, true, 2, "d", 3, 1},
         {ProgramKind::Caseconv, {"-i"}, true, 0, "", 3, 0},
         {ProgramKind::Caseconv, {"-i", "u"}, true, 2, "u", 3, 0},
-        // "--" right after the mode ends the options; any later one is a file.
-        {ProgramKind::Caseconv, {"-i", "u", "--", "-x"}, true, 2, "u", 4, 1},
-        {ProgramKind::Caseconv, {"-i", "u", "--", "--"}, true, 2, "u", 4, 1},
-        {ProgramKind::Caseconv, {"-i", "u", "a", "--"}, true, 2, "u", 3, 2},
+        // The options are read wherever they stand before "--"; after it,
+        // and after the mode, every word is a file.
+        {ProgramKind::Caseconv, {"-i", "u", "--", "-x"}, true, 3, "u", 4, 1},
+        {ProgramKind::Caseconv, {"-i", "u", "--", "--"}, true, 3, "u", 4, 1},
+        {ProgramKind::Caseconv, {"-i", "u", "a", "--"}, true, 3, "u", 4, 1},
         {ProgramKind::Caseconv, {"-i", "--", "u", "--"}, true, 3, "u", 4, 1},
         {ProgramKind::Caseconv, {"-i", "-i", "-i"}, true, 0, "", 5, 0},
         {ProgramKind::Caseconv, {"-8", "-i", "u", "a"}, true, 3, "u", 4, 1, true},
-        {ProgramKind::Caseconv, {"-i", "--utf8", "u", "-8"}, true, 3, "u", 4, 1, true},
-        {ProgramKind::Caseconv, {"-i", "u", "-8", "a"}, true, 2, "u", 3, 2},
-        {ProgramKind::Caseconv, {"u", "-i", "a"}, false, 0, "", 0, 0},
-        {ProgramKind::Caseconv, {"-8", "u", "-i", "a"}, false, 0, "", 0, 0},
-        {ProgramKind::Caseconv, {"--in", "u", "a"}, false, 0, "", 0, 0},
+        {ProgramKind::Caseconv, {"-i", "--utf8", "u", "-8"}, true, 4, "u", 5, 0, true},
+        {ProgramKind::Caseconv, {"-i", "u", "-8", "a"}, true, 3, "u", 4, 1, true},
+        {ProgramKind::Caseconv, {"u", "-i", "a"}, true, 2, "u", 3, 1},
+        {ProgramKind::Caseconv, {"u", "a", "b", "--in-place"}, true, 2, "u", 3, 2},
+        {ProgramKind::Caseconv, {"-8", "u", "-i", "a"}, true, 3, "u", 4, 1, true},
+        {ProgramKind::Caseconv, {"u", "a"}, false, 0, "", 0, 0},
         {ProgramKind::Caseconv, {}, false, 0, "", 0, 0},
         {ProgramKind::Mixcase, {"-i"}, true, 0, "", 2, 0},
         {ProgramKind::Mixcase, {"-i", "./-"}, true, 0, "", 2, 1},
-        {ProgramKind::Mixcase, {"--in-place", "u", "-i"}, true, 0, "", 2, 2},
+        {ProgramKind::Mixcase, {"--in-place", "u", "-i"}, true, 0, "", 3, 1},
         {ProgramKind::Mixcase, {"-i", "-8", "--", "-8"}, true, 0, "", 4, 1, true},
-        {ProgramKind::Mixcase, {"a", "-i"}, false, 0, "", 0, 0},
+        {ProgramKind::Mixcase, {"a", "-i"}, true, 0, "", 2, 1},
     };
     for (auto& c : cases) {
         std::vector<const char*> argv = {"prog"};
@@ -50,7 +52,9 @@ TEST(BatchCommandLine, FindsTheModeAndTheFiles) {
         }
         SCOPED_TRACE((c.Program == ProgramKind::Caseconv ? "caseconv" : "mixcase") + shown);
         argv.push_back(nullptr);
-        BatchCommandLine line = ParseBatchCommandLine(c.Program, static_cast<int>(argv.size()) - 1, argv.data());
+        int argc = static_cast<int>(argv.size()) - 1;
+        CommandOptions options = ReadCommandOptions(argc, argv.data());
+        BatchCommandLine line = ParseBatchCommandLine(c.Program, options, argc, argv.data());
         EXPECT_EQ(line.IsBatch, c.Batch);
         EXPECT_EQ(line.ModeIndex, c.ModeIndex);
         EXPECT_EQ(std::string(line.ModeText), c.Mode);

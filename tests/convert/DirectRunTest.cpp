@@ -47,9 +47,10 @@ TEST_F(DirectRun, ConvertsInPlaceInEachMode) {
 }
 
 TEST_F(DirectRun, RejectsABadModeLetterAndTouchesNothing) {
+    // "-u" is a mode only after "--"; before, an unknown option.
     for (std::string mode : {"x", "/u", "", "7", "-u"}) {
         WriteFileBytes(Work / "a.txt", Sample);
-        ProgramResult r = Run({mode, "a.txt"});
+        ProgramResult r = Run({"--", mode, "a.txt"});
         EXPECT_EQ(r.ExitCode, 1) << mode;
         EXPECT_EQ(r.Out, "INVALID PARAMETER " + mode + "\n");
         EXPECT_EQ(File("a.txt"), Sample);

@@ -61,8 +61,9 @@ const std::vector<StatusCase>& StatusCases() {
          {"inject=openat:error=EIO:when=1"}, "a.txt", "Not a directory"},
         {"a path too long", CASECONV_PATH, {"u", TooLongPath()}, "", NotFound, true, 1, false, {}, TooLongPath(),
          "File name too long"},
-        {"Esc after a typed directory was not found", CASECONV_PATH, {"u"}, "NOSUCH\r\x1b", NotFound, true, 0, false,
-         {}, "NOSUCH", "No such file or directory"},
+        // The listing before comes back and the run ends well: the screen
+        // alone says so, standard error nothing.
+        {"Esc after a typed directory was not found", CASECONV_PATH, {"u"}, "NOSUCH\r\x1b", NotFound, true, 0},
         {"Esc at once", MIXCASE_PATH, {"DOCS"}, "\x1b", "", true, 0},
         {"an empty output parameter", CASECONV_PATH, {"u", "a.txt", ""}, "", OpenError, false, 1, false, {}, "",
          "No such file or directory"},

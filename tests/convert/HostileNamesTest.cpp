@@ -90,7 +90,8 @@ TEST_F(HostileNames, ASingleRunNamesItsTargetOrItsOutputOnOneLine) {
     for (const std::string& name : Names) {
         SCOPED_TRACE(name);
         // A target that is no file is listed as a directory: the picker's line.
-        ProgramResult r = Run({"u", name});
+        // After "--", a name that starts with "-" is no option.
+        ProgramResult r = Run({"u", "--", name});
         EXPECT_EQ(r.ExitCode, 1);
         ExpectLines(r, {{name, Missing}});
         r = Run({"u", "a.txt", "nodir/" + name});
@@ -106,7 +107,7 @@ TEST_F(HostileNames, TheFilterNamesItsTargetOrItsOutputOnOneLine) {
         EXPECT_EQ(r.ExitCode, 1);
         ExpectLines(r, {{"nodir/" + name, Missing}});
         // "file not found- NAME" comes first, its name shown as glyphs.
-        r = Run({"u", name, "-"});
+        r = Run({"u", "--", name, "-"});
         EXPECT_EQ(r.ExitCode, 1);
         EXPECT_EQ(r.Out, "");
         ExpectLines(r, {{name, Missing}}, 1);
@@ -115,7 +116,7 @@ TEST_F(HostileNames, TheFilterNamesItsTargetOrItsOutputOnOneLine) {
 }
 
 TEST_F(HostileNames, TheBatchSaysOneLineForEachFileInTheirOrder) {
-    std::vector<std::string> args = {"-i", "u"};
+    std::vector<std::string> args = {"-i", "u", "--"};
     std::vector<Expected> expected;
     for (const std::string& name : Names) {
         args.push_back(name);

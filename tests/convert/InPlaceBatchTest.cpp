@@ -250,12 +250,12 @@ TEST_F(InPlaceBatch, AFileWithHolesIsBinaryAsItsZerosWrittenOutAre) {
     EXPECT_EQ(ReadFileBytes(At("hole.txt")), Converted(text, 'U') + std::string(1 * MiB, '\0'));
 }
 
-// Every parameter after the mode is a file name as it stands; only "-"
-// alone names none, and the batch goes on after its line.
+// Every parameter after "--" is a file name as it stands, another "--"
+// too; only "-" alone names none, and the batch goes on after its line.
 TEST_F(InPlaceBatch, NamesThatStartWithADashAreFiles) {
     const std::vector<std::string> names = {"-", "-x.txt", "--", "-i", "--in-place", "--help", "a.txt"};
     for (const std::string& n : names) WriteFileBytes(At(n), Sample);
-    Outcome o = Batch({"-i", "d", "-x.txt", "--", "-", "-i", "./-", "--in-place", "--help", "a.txt"});
+    Outcome o = Batch({"-i", "d", "--", "-x.txt", "--", "-", "-i", "./-", "--in-place", "--help", "a.txt"});
     EXPECT_EQ(o.Result.ExitCode, 1);
     EXPECT_EQ(o.Result.Err,
               "caseconv: -: the filter converts nothing in place; name a file, or ./- for a file named -\n");

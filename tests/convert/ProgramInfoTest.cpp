@@ -99,40 +99,54 @@ TEST(ProgramInfo, InATerminal) {
         EXPECT_EQ(bytes.find('\x1b'), std::string::npos) << "no clear, colour or mode sequence";
         EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
     }
+    // An unknown option is refused the same way: no screen drawn.
+    TmuxTerminal t;
+    TmuxOptions options;
+    options.WorkingDirectory = work.Path();
+    options.Environment = SanitizerSettings(logs.Path(), false);
+    options.Recorded = true;
+    ASSERT_TRUE(t.Start({"sh", "-c", "echo shell-said-this; exec \"$@\"", "sh", CASECONV_PATH, "u", "-z"}, options));
+    EXPECT_EQ(t.ExitStatus(), 1) << t.Capture();
+    EXPECT_EQ(t.SttyAfter(), t.SttyBefore());
+    EXPECT_EQ(t.Row(2), "caseconv: -z: unknown option");
+    EXPECT_EQ(t.Row(3), "Try 'caseconv --help'.");
+    EXPECT_EQ(t.StopRecording().find('\x1b'), std::string::npos) << "no clear, colour or mode sequence";
+    EXPECT_EQ(TakeSanitizerLogs(logs.Path()), "");
 }
 
-TEST(ProgramInfo, EveryOtherParameterKeepsItsMeaning) {
+// --help among the options answers wherever it stands; after "--", or
+// written another way, it is a parameter or an unknown option.
+TEST(ProgramInfo, OnlyAsAnOption) {
     TempDir work;
-    WriteFileBytes(work / "--help", "a file named so\n");
+    const std::string help = "Usage: caseconv [-8] MODE";
     struct {
         const char* Program;
         std::vector<std::string> Args;
-        std::string Out;
+        std::string Out;  // its start
         int Status;
         std::string HelpFile;  // the file named --help afterwards
     } cases[] = {
-        {CASECONV_PATH, {"--help", "notes.txt"}, "INVALID PARAMETER --help\n", 1, "a file named so\n"},
-        {CASECONV_PATH, {"--Help"}, "INVALID PARAMETER --Help\n", 1, "a file named so\n"},
-        {CASECONV_PATH, {"-h", "notes.txt"}, "INVALID PARAMETER -h\n", 1, "a file named so\n"},
+        {CASECONV_PATH, {"--help", "notes.txt"}, help, 0, "a file named so\n"},
+        {CASECONV_PATH, {"u", "--help"}, help, 0, "a file named so\n"},
+        {CASECONV_PATH, {"-i", "--help"}, help, 0, "a file named so\n"},
+        {CASECONV_PATH, {"--Help"}, "", 1, "a file named so\n"},
+        {CASECONV_PATH, {"-v", "--help"}, "", 1, "a file named so\n"},
         {CASECONV_PATH, {"--", "--help"}, "INVALID PARAMETER --help\n", 1, "a file named so\n"},
-        {CASECONV_PATH, {"-i", "--help"}, "", 1, "a file named so\n"},  // the usage: --help is the mode
-        {CASECONV_PATH, {"-v", "--help"}, "INVALID PARAMETER -v\n", 1, "a file named so\n"},
-        {MIXCASE_PATH, {"--help"}, "", 0, "a file named so\n"},
+        {CASECONV_PATH, {"u", "--", "--help"}, "", 0, "A FILE NAMED SO\n"},
+        {MIXCASE_PATH, {"--help"}, "Usage: mixcase", 0, "a file named so\n"},
         {MIXCASE_PATH, {"-8", "--", "--help"}, "", 0, "A File Named So\n"},
         {MIXCASE_PATH, {"./--help"}, "", 0, "A File Named So\n"},
-        {CASECONV_PATH, {"u", "--help"}, "", 0, "A FILE NAMED SO\n"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.Args[0] + (c.Args.size() > 1 ? " " + c.Args[1] : ""));
+        WriteFileBytes(work / "--help", "a file named so\n");
         FaultRun run;
         run.Program = c.Program;
         run.Args = c.Args;
         run.Directory = work.Path();
         Outcome o = RunFault(run);
         EXPECT_EQ(o.Result.ExitCode, c.Status);
-        if (!c.Out.empty()) {
-            EXPECT_EQ(o.Result.Out, c.Out);
-        }
+        EXPECT_EQ(o.Result.Out.substr(0, c.Out.size()), c.Out);
         EXPECT_EQ(ReadFileBytes(work / "--help"), c.HelpFile);
         EXPECT_EQ(ListDirectory(work.Path()), std::vector<std::string>{"--help"});
     }

@@ -4,6 +4,7 @@
 // read-only file and an unwritable directory hold.
 #include "faults/FaultHarness.h"
 #include "support/Requirements.h"
+#include "support/SharedTempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,10 @@ std::string ReasonOf(const std::string& err) {
 }
 
 TEST(Refusals, SayTheSameInASingleRunAndInTheBatch) {
-    TempDir dir;
+    SKIP_UNLESS(!IsRoot() || HaveTool("setpriv"), "setpriv is not installed");
+    // Where the user of no privilege can reach it, whatever $TMPDIR is.
+    SharedTempDir dir;
+    SKIP_UNLESS_REACHABLE(dir);
     std::string work = dir.Path();
     WriteFileBytes(work + "/ro.txt", "read only\n");
     chmod((work + "/ro.txt").c_str(), 0444);

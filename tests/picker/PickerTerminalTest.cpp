@@ -544,6 +544,40 @@ TEST_F(PickerTerminal, LongAndUnusualNamesAreShownClippedAndPickedWhole) {
     LeaveThroughBanner();
 }
 
+// Each character takes the cells the terminal gives it: two for a wide
+// one (an emoji too), none for a combining mark; a name cut at its cell's
+// end never splits a wide character. A page turned and turned back is
+// drawn cell for cell as it was, nothing left of the other page.
+TEST_F(PickerTerminal, WideAndCombiningNamesTakeTheirCells) {
+    MakeFiles(".", 64);
+    const std::string wide = "\u65e5\u672c\u8a9e\u306e\u30d5\u30a1\u30a4\u30eb.txt";  // 日本語のファイル.txt
+    for (const std::string& name : {std::string("ab\u65e5\u672c.txt"), std::string("cafe\u0301.txt"),
+                                    std::string("emoji\U0001F600.txt"), wide})
+        MakeFile(name, "wide\n");
+    ASSERT_TRUE(Start({CASECONV_PATH, "u"}));
+    ASSERT_TRUE(WaitPage([](const std::string& s) { return RowOf(s, 2).rfind("1 N001.TXT", 0) == 0; }));
+    std::string firstPage = T.Capture(true);
+
+    T.SendKeys({"PageDown"});
+    ASSERT_TRUE(WaitPage([](const std::string& s) { return RowOf(s, 2).rfind("61 N061.TXT", 0) == 0; })) << T.Capture();
+    std::string page = T.Capture();
+    EXPECT_EQ(RowOf(page, 3),
+              "65 ab\u65e5\u672c.txt       66 cafe\u0301.txt         67 emoji\U0001F600.txt      "
+              "68 \u65e5\u672c\u8a9e\u306e\u30d5\u30a1\u30a4\u2026");
+    EXPECT_EQ(RowOf(page, 4), CursorUpLine) << "nothing wrapped";
+
+    T.SendKeys({"PageUp"});
+    ASSERT_TRUE(WaitPage([](const std::string& s) { return RowOf(s, 2).rfind("1 N001.TXT", 0) == 0; })) << T.Capture();
+    EXPECT_EQ(T.Capture(true), firstPage);
+
+    T.SendKeys({"PageDown"});
+    ASSERT_TRUE(WaitPage([](const std::string& s) { return RowOf(s, 2).rfind("61 N061.TXT", 0) == 0; })) << T.Capture();
+    TypeLine("68");
+    ASSERT_TRUE(WaitPage());
+    EXPECT_EQ(Contents(wide), "WIDE\n") << "the name picked whole";
+    LeaveThroughBanner();
+}
+
 TEST_F(PickerTerminal, TheMixedcaseStateCarriesFromFileToFile) {
     MakeFile("A.TXT", "xyz abc");  // ends inside a word, no line end
     MakeFile("B.TXT", "def ghi\n");

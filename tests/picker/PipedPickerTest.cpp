@@ -49,6 +49,7 @@ TEST_F(PipedPicker, ConvertsWhatTheKeysPickAndEndsAsTheyEnd) {
         ProgramResult r = RunProgramProcess(c.Program, c.Args, options);
         EXPECT_EQ(r.ExitCode, c.Status) << r.Out;
         if (c.Status == 0) {
+            EXPECT_EQ(r.Err, "") << "a run that ends well says nothing on standard error";
             EXPECT_GE(r.Out.size(), BannerEnd.size());
             EXPECT_EQ(r.Out.substr(r.Out.size() - BannerEnd.size()), BannerEnd) << "the banner ends the run";
         }
@@ -120,6 +121,36 @@ TEST_F(PipedPicker, TypeAheadOnATerminalIsDropped) {
     ASSERT_TRUE(t.WaitForText("Anselm Q Dorwick")) << t.Capture();
     EXPECT_EQ(t.ExitStatus(), 0);
     EXPECT_EQ(ReadFileBytes(Work / "N002.TXT"), "n text\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The text a page writes into a pipe goes out in one write a frame, not
+// a write for each entry and blank: the page of 53 entries and then, after
+// Esc, the banner.
+TEST_F(PipedPicker, APageIsOneWrite) {
+    SKIP_UNLESS_STRACE();
+    for (int i = 1; i <= 50; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%d.txt", i);
+        WriteFileBytes(Work / name, "x\n");
+    }
+    TempDir traces;
+    std::string trace = traces / "writes";
+    ProgramOptions options;
+    options.Directory = Work.Path();
+    options.Input = "\x1b";
+    options.Prefix = {"strace", "-qq", "-o", trace, "-e", "trace=write", "-e", "signal=none"};
+    options.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
+    ProgramResult r = RunProgramProcess(CASECONV_PATH, {"u"}, options);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    ASSERT_NE(r.Out.find("53 f9.txt"), std::string::npos) << r.Out;
+    std::string log = ReadFileBytes(trace);
+    int writes = 0;
+    for (size_t at = log.find("write(1,"); at != std::string::npos; at = log.find("write(1,", at + 1)) ++writes;
+    EXPECT_EQ(writes, 2) << log;
 }
 
 }  // namespace

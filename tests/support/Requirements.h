@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 // True when the environment says the suite runs in CI (CI=true).
@@ -16,14 +17,24 @@ bool HaveTool(const char* name);
 // containers).
 bool CanTrace();
 
+// Keeps a skip's reason for the summary at the end of the test run, which
+// names the Debian package that would run the tests skipped for it.
+void NoteSkip(const std::string& reason);
+// That package, read off the reason ("tmux is not installed": tmux); empty
+// when the reason names none.
+std::string PackageForReason(const std::string& reason);
+
 // Skips the test, with the reason, when what it needs is missing; in CI the
 // test fails instead. Use it in a test body or in SetUp.
-#define SKIP_UNLESS(have, reason)                                                   \
-    do {                                                                            \
-        if (!(have)) {                                                              \
-            if (InContinuousIntegration()) GTEST_FAIL() << "needed in CI: " << reason; \
-            GTEST_SKIP() << reason;                                                 \
-        }                                                                           \
+#define SKIP_UNLESS(have, reason)                                                        \
+    do {                                                                                 \
+        if (!(have)) {                                                                   \
+            std::ostringstream skipReason_;                                              \
+            skipReason_ << reason;                                                       \
+            if (InContinuousIntegration()) GTEST_FAIL() << "needed in CI: " << skipReason_.str(); \
+            NoteSkip(skipReason_.str());                                                 \
+            GTEST_SKIP() << skipReason_.str();                                           \
+        }                                                                                \
     } while (0)
 
 // The usual needs, each with its reason.

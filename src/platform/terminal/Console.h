@@ -45,8 +45,11 @@ void ToggleCellHighlight(int column, int row, uint8_t mask);
 void HoldConsoleIo(bool held);
 bool ConsoleIoHeld();
 
-// Sends what changed on the in-memory screen to the terminal.
+// Sends the text gathered and what changed on the in-memory screen to the
+// terminal: once a frame, in as few writes as it takes.
 void ConsoleRefresh();
+// Sends the text gathered, no more.
+void ConsoleFlush();
 
 // A pass may show its progress meter (ProgressMeter.h): standard output is
 // a terminal that draws the screen, and before the screen is taken over

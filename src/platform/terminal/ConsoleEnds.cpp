@@ -20,10 +20,16 @@ constexpr SignalTerminal SignalSteps = {MeterTakeAway,     SayBreakLine,    Term
                                         TerminalStepAside, TerminalReenter, NoteRedrawRequest};
 constexpr RunEndConsole EndSteps = {WriteText, EndLine, HoldConsoleIo, ConsoleRefresh, TerminalRestore, TakeOutputError};
 
+// A failure line follows the text before it, with no meter between.
+void BeforeFailureLine() {
+    ConsoleFlush();
+    MeterTakeAway();
+}
+
 }  // namespace
 
 void ConsoleEndsStart() {
-    FailureLineClearsFirst(MeterTakeAway);
+    FailureLineClearsFirst(BeforeFailureLine);
     RunEndStart(EndSteps);
     KeyboardOnBreak(InterruptExit, BreakExit);
 }

@@ -1,5 +1,7 @@
 #include "platform/terminal/ConsoleSequences-win32.h"
 
+#include "platform/terminal/TextGlyphs.h"
+
 namespace {
 
 WORD DefaultAttributes = 7;
@@ -176,6 +178,14 @@ void Dispatch(Writer& w, char prefix, const int* parameters, int count, char fin
             for (SHORT row = 0; row < w.Height(); ++row) w.Fill(0, row, static_cast<DWORD>(w.Width()));
         }
         return;
+    case 'X': {
+        // Cells erased from the cursor on, which stays.
+        w.TakeCursor();
+        SHORT room = static_cast<SHORT>(w.Width() - w.Column);
+        SHORT n = static_cast<SHORT>(first < 1 ? 1 : first > room ? room : first);
+        if (n > 0 && w.Row < w.Height()) w.Fill(w.Column, w.Row, static_cast<DWORD>(n));
+        return;
+    }
     case 'K': {
         w.TakeCursor();
         SHORT from = first == 2 ? 0 : w.Column;
@@ -252,8 +262,10 @@ DWORD WriteWithSequences(HANDLE console, const char* data, size_t length) {
         if (p + n > end) n = static_cast<int>(end - p);
         wchar_t units[2];
         int count = MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(p), n, units, 2);
-        if (count == 1) w.Put(units[0]);
-        else if (count == 2 && !w.Placed) {
+        // A cell holds no mark: placed, one would take a cell of its own.
+        if (count == 1) {
+            if (!w.Placed || GlyphWidth(units[0]) != 0) w.Put(units[0]);
+        } else if (count == 2 && !w.Placed) {
             w.Put(units[0]);
             w.Put(units[1]);
         } else {

@@ -13,7 +13,8 @@
 void SequencesStart(HANDLE console);
 // Writes text to the console, carrying out the sequences in it: the
 // cursor's placement (CSI row;col H), the colours (CSI ... m), the clears
-// (CSI 2J, CSI K, CSI 2K) and the cursor's showing (CSI ?25 h/l); any other
+// (CSI 2J, CSI K, CSI 2K), the erase of cells from the cursor on (CSI n X)
+// and the cursor's showing (CSI ?25 h/l); any other
 // sequence is dropped. Text after a placement goes into the cells from
 // there on and never scrolls; text before one flows as any console text.
 // 0, or the host's error of the write that failed.

@@ -172,8 +172,11 @@ uint8_t ReadAnswerKey() {
 
 namespace {
 
-// The typed line's characters: their byte counts, one screen cell each.
+// The typed line's characters: their byte counts and the cells each takes
+// on the screen (two for a wide one, none for a mark, which joins the one
+// before it).
 uint8_t LineCharBytes[TextMax];
+uint8_t LineCharCells[TextMax];
 int LineChars = 0;
 
 // The cell before the cursor, over the start of the row.
@@ -183,22 +186,39 @@ void StepBack() {
     else if (row > 1) GotoCell(ScreenColumns, row - 1);
 }
 
-void EraseLast(TextString& line) {
-    if (LineChars == 0) return;
-    line.Length -= LineCharBytes[--LineChars];
-    line.Text[line.Length] = '\0';
-    StepBack();
-    int column = CursorColumn(), row = CursorRow();
-    WriteChar(' ');
-    GotoCell(column, row);
-}
-
-void EraseAll(TextString& line) {
-    int cells = LineChars;
+// Blanks the cells before the cursor and leaves it on the first of them.
+void BlankBack(int cells) {
     for (int i = 0; i < cells; ++i) StepBack();
     int column = CursorColumn(), row = CursorRow();
     for (int i = 0; i < cells; ++i) WriteChar(' ');
     GotoCell(column, row);
+}
+
+void EraseLast(TextString& line) {
+    if (LineChars == 0) return;
+    --LineChars;
+    line.Length -= LineCharBytes[LineChars];
+    line.Text[line.Length] = '\0';
+    if (LineCharCells[LineChars] > 0) {
+        BlankBack(LineCharCells[LineChars]);
+        return;
+    }
+    // A mark: its character is drawn again with the marks left.
+    int base = LineChars;
+    size_t from = line.Length;
+    while (base > 0 && LineCharCells[base] == 0) {
+        --base;
+        from -= LineCharBytes[base];
+    }
+    if (LineCharCells[base] == 0) return;
+    BlankBack(LineCharCells[base]);
+    WriteText(std::string_view(line.Text + from, line.Length - from));
+}
+
+void EraseAll(TextString& line) {
+    int cells = 0;
+    for (int i = 0; i < LineChars; ++i) cells += LineCharCells[i];
+    BlankBack(cells);
     LineChars = 0;
     Clear(line);
 }
@@ -208,7 +228,8 @@ void Take(TextString& line, int max, const uint8_t* bytes, int n) {
     if (line.Length + n > max) return;
     std::string_view text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
     Append(line, text);
-    LineCharBytes[LineChars++] = static_cast<uint8_t>(n);
+    LineCharBytes[LineChars] = static_cast<uint8_t>(n);
+    LineCharCells[LineChars++] = static_cast<uint8_t>(TextWidth(text));
     WriteText(text);
 }
 

@@ -31,7 +31,7 @@ char Erase[4096];
 size_t EraseLength = 0;
 int EraseRow = -1;  // the screen row Erase shows again; 0: the cursor's line
 
-char Out[sizeof Erase + ScreenColumns * 4 + 64];
+char Out[sizeof Erase + MeterLineRoom + 64];
 
 struct Text {
     char* Data;
@@ -46,15 +46,19 @@ struct Text {
     }
 };
 
-// The name's glyphs, each as the safe character it shows as.
-void AddGlyphs(Text& out, std::string_view name) {
+// The name's glyphs, each as the safe character it shows as. Marks take
+// no cell: no more of them than cells are kept, so the line's bytes stay
+// within MeterLineRoom.
+void AddGlyphs(Text& out, std::string_view name, int cells) {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(name.data());
     size_t n = name.size();
+    int marks = cells;
     while (n > 0) {
         char32_t glyph;
         int used = DecodeGlyph(p, n, glyph);
         p += used;
         n -= static_cast<size_t>(used);
+        if (GlyphWidth(glyph) == 0 && marks-- <= 0) continue;
         out.Length += EncodeUtf8(glyph, out.Data + out.Length);
     }
 }
@@ -75,11 +79,14 @@ void Draw(int64_t now) {
     } else {
         int columns = ScreenColumns, rows = ScreenRows;
         if (!AsideSize(columns, rows) || columns > ScreenColumns) columns = ScreenColumns;
-        // Short of the last column: a line that reached it could wrap.
-        width = columns - 1;
+        // Short of the last column: a line that reached it could wrap. And
+        // short of two more, where the terminal echoes Ctrl-C as "^C": a
+        // line that wrapped there would leave the meter above the line
+        // its erase clears.
+        width = columns - 3;
     }
     if (width < 1) return;
-    char line[ScreenColumns * 4];
+    char line[MeterLineRoom];
     std::string_view name(Name, NameLength);
     int lineLength = BatchFiles > 0 ? FormatBatchMeterLine(BatchDone, BatchFiles, name, Done, Total, now - StartMs, width, line)
                                     : FormatMeterLine(name, Done, Total, now - StartMs, width, line);
@@ -125,6 +132,21 @@ int FormatBinarySize(int64_t bytes, char* out) {
                          static_cast<unsigned long long>(tenths), Units[k]);
 }
 
+namespace {
+
+// Each figure in a field of its own width, right-aligned, so the columns
+// stay where they are from update to update and from file to file.
+constexpr int PercentWidth = 3;  // "99%"
+constexpr int SizeWidth = 9;     // "999.9 MiB"
+constexpr int LeftWidth = 10;    // "59:59 left"
+
+void AddField(Text& t, const char* field, int n, int width) {
+    t.Spaces(width - n);
+    t.Add(field, n);
+}
+
+}  // namespace
+
 int FormatMeterLine(std::string_view name, int64_t done, int64_t total, int64_t elapsedMs, int width, char* out) {
     if (done < 0) done = 0;
     // The figures, each after two blanks.
@@ -136,32 +158,39 @@ int FormatMeterLine(std::string_view name, int64_t done, int64_t total, int64_t 
         // A file that grew past its size at open is not done until its end.
         int percent = done >= total ? 99 : static_cast<int>(static_cast<double>(done) * 100.0 / static_cast<double>(total));
         if (percent > 99) percent = 99;
-        t.Add(field, std::snprintf(field, sizeof field, "  %d%%", percent));
+        t.Add("  ");
+        AddField(t, field, std::snprintf(field, sizeof field, "%d%%", percent), PercentWidth);
     }
     t.Add("  ");
-    t.Add(field, FormatBinarySize(done, field));
+    AddField(t, field, FormatBinarySize(done, field), SizeWidth);
     if (total > 0) {
         t.Add(" / ");
-        t.Add(field, FormatBinarySize(total, field));
+        AddField(t, field, FormatBinarySize(total, field), SizeWidth);
     }
     t.Add("  ");
-    t.Add(field, FormatBinarySize(rate, field));
+    AddField(t, field, FormatBinarySize(rate, field), SizeWidth);
     t.Add("/s");
-    if (total > done && rate > 0) {
+    if (total > 0) {
+        // Unknown yet, or none: its place stays.
         t.Add("  ");
-        t.Add(field, FormatTimeLeft((total - done + rate - 1) / rate, field));
+        int n = total > done && rate > 0 ? FormatTimeLeft((total - done + rate - 1) / rate, field) : 0;
+        AddField(t, field, n, LeftWidth);
     }
 
     Text line{out};
     int room = width - t.Length;  // the cells for the name
     if (room >= 1) {
-        int glyphs = static_cast<int>(GlyphCount(name));
-        if (glyphs <= room) {
-            AddGlyphs(line, name);
-            line.Spaces(room - glyphs);
+        int cells = static_cast<int>(TextWidth(name));
+        if (cells <= room) {
+            AddGlyphs(line, name, cells);
+            line.Spaces(room - cells);
         } else {
+            // A wide character cut at the front leaves a cell blank.
+            std::string_view end = name.substr(FittingEnd(name, static_cast<size_t>(room - 1)));
             line.Add("\u2026");
-            AddGlyphs(line, name.substr(GlyphOffset(name, static_cast<size_t>(glyphs - (room - 1)))));
+            int endCells = static_cast<int>(TextWidth(end));
+            AddGlyphs(line, end, endCells);
+            line.Spaces(room - 1 - endCells);
         }
         line.Add(tail, t.Length);
     } else {
@@ -176,7 +205,9 @@ int FormatMeterLine(std::string_view name, int64_t done, int64_t total, int64_t 
 int FormatBatchMeterLine(int doneFiles, int files, std::string_view name, int64_t done, int64_t total,
                          int64_t elapsedMs, int width, char* out) {
     char head[32];
-    int n = std::snprintf(head, sizeof head, "%d/%d ", doneFiles, files);
+    // The count as wide as the batch's: "  3/120 ".
+    int digits = std::snprintf(head, sizeof head, "%d", files);
+    int n = std::snprintf(head, sizeof head, "%*d/%d ", digits, doneFiles, files);
     // Too narrow for more than the count: as much of it as fits.
     if (n >= width) {
         std::memcpy(out, head, static_cast<size_t>(width));

@@ -39,8 +39,12 @@ void MeterBatchEnd();
 // UTF-8 as glyphs, clipped from the front with "…"), the percentage of
 // total (at most 99%: the meter is gone at the end), done and total in
 // binary units, the rate and the time left; the figures right-aligned.
-// Writes UTF-8 into out (room for width * 4 bytes) and returns its length.
+// The name's cells are its characters' widths (TextGlyphs.h). Writes
+// UTF-8 into out (room for width * 8 bytes: a mark may join each cell's
+// character) and returns its length.
 int FormatMeterLine(std::string_view name, int64_t done, int64_t total, int64_t elapsedMs, int width, char* out);
+// Room for any meter line on the screen.
+constexpr int MeterLineRoom = 80 * 8;
 // A batch's line: "done/files " and then FormatMeterLine's for the rest.
 int FormatBatchMeterLine(int doneFiles, int files, std::string_view name, int64_t done, int64_t total,
                          int64_t elapsedMs, int width, char* out);

@@ -38,8 +38,19 @@ void MoveTo(int column, int row) {
 }
 
 bool SameCell(const ScreenCell& a, const ScreenCell& b) {
-    return a.Char == b.Char && a.Attribute == b.Attribute && a.Flags == b.Flags;
+    if (a.Char != b.Char || a.Attribute != b.Attribute || a.Flags != b.Flags) return false;
+    for (int i = 0; i < CellMarksMax; ++i)
+        if (a.Marks[i] != b.Marks[i]) return false;
+    return true;
 }
+
+bool WideLeft(const ScreenCell* row, int c, int columns) {
+    return c + 1 < columns && (row[c + 1].Flags & CellWideRight) != 0;
+}
+
+// Where the terminal's cursor stands after the cell is known only for a
+// plain ASCII character: any other may be drawn at another width there.
+bool Predictable(const ScreenCell& cell) { return cell.Char < 0x80 && cell.Marks[0] == 0; }
 
 bool Unchanged(const Screen& screen, int columns, int rows) {
     if (!ShownValid || columns != ShownColumns || rows != ShownRows) return false;
@@ -62,8 +73,11 @@ struct SentColours {
 SentColours Sent;  // what the terminal was left in
 
 // One cell's bytes: its colours when they differ from last, then its
-// character (room for 28 bytes).
-size_t CellBytes(const ScreenCell& cell, bool colours, SentColours& last, char* out) {
+// character and marks (room for CellBytesMax). A wide character erases
+// both its cells first, so a terminal that draws it narrow leaves no
+// stale half; where only one cell is shown (the last column), a blank.
+constexpr size_t CellBytesMax = 24 + 4 + 4 + 4 * CellMarksMax;
+size_t CellBytes(const ScreenCell& cell, bool wide, bool colours, SentColours& last, char* out) {
     size_t n = 0;
     // A run of cells of one attribute, the most of a page, makes the
     // sequence once.
@@ -79,7 +93,20 @@ size_t CellBytes(const ScreenCell& cell, bool colours, SentColours& last, char* 
         }
         last.Cell = key;
     }
-    return n + static_cast<size_t>(EncodeUtf8(cell.Char ? cell.Char : U' ', out + n));
+    if (cell.Char == 0 || (GlyphWidth(cell.Char) == 2 && !wide)) {
+        out[n] = ' ';
+        return n + 1;
+    }
+    if (wide) {
+        std::memcpy(out + n, "\x1b[2X", 4);
+        n += 4;
+    }
+    n += static_cast<size_t>(EncodeUtf8(cell.Char, out + n));
+    for (char32_t mark : cell.Marks) {
+        if (mark == 0) break;
+        n += static_cast<size_t>(EncodeUtf8(mark, out + n));
+    }
+    return n;
 }
 
 // Appends to a caller's buffer, as far as it has room.
@@ -139,18 +166,25 @@ void RenderScreen(const Screen& screen, bool colours) {
     int atColumn = -1, atRow = -1;  // where the terminal's cursor stands, when known
     SentColours last;
     for (int r = 0; r < rows; ++r) {
+        const ScreenCell* row = screen.Cells[r];
         for (int c = 0; c < columns; ++c) {
-            const ScreenCell& cell = screen.Cells[r][c];
+            const ScreenCell& cell = row[c];
             ScreenCell& shown = Shown[r][c];
-            if (ShownValid && SameCell(shown, cell)) continue;
+            bool wide = WideLeft(row, c, columns);
+            // A wide character is drawn again when either half changed;
+            // its right half is drawn with it.
+            bool changed = !ShownValid || !SameCell(shown, cell) || (wide && !SameCell(Shown[r][c + 1], row[c + 1]));
+            if ((cell.Flags & CellWideRight) != 0 && c > 0) {
+                shown = cell;
+                continue;
+            }
+            if (!changed) continue;
             if (atRow != r || atColumn != c) MoveTo(c + 1, r + 1);
-            char bytes[32];
-            Put(bytes, CellBytes(cell, colours, last, bytes));
+            char bytes[CellBytesMax];
+            Put(bytes, CellBytes(cell, wide, colours, last, bytes));
             shown = cell;
-            char32_t ch = cell.Char ? cell.Char : U' ';
-            // A wide or unusual character may take another width: place the next one anew.
             atRow = r;
-            atColumn = (ch < 0x80 && c + 1 < columns) ? c + 1 : -1;
+            atColumn = Predictable(cell) && c + 1 < columns ? c + 1 : -1;
         }
     }
     if (last.Length >= 0) Sent = last;
@@ -186,12 +220,17 @@ size_t RendererRowBytes(int row, char* out, size_t room) {
     if (ShownValid && row >= 1 && row <= ShownRows) {
         SentColours last;
         bool placed = true;
+        const ScreenCell* cells = Shown[row - 1];
         for (int c = 0; c < ShownColumns; ++c) {
-            const ScreenCell& cell = Shown[row - 1][c];
+            const ScreenCell& cell = cells[c];
+            if ((cell.Flags & CellWideRight) != 0 && c > 0) {
+                placed = false;
+                continue;
+            }
             if (!placed) b.MoveTo(c + 1, row);
-            char bytes[32];
-            b.Add(bytes, CellBytes(cell, ShownColours, last, bytes));
-            placed = cell.Char < 0x80;
+            char bytes[CellBytesMax];
+            b.Add(bytes, CellBytes(cell, WideLeft(cells, c, ShownColumns), ShownColours, last, bytes));
+            placed = Predictable(cell);
         }
     } else {
         b.Add("\x1b[0m\x1b[2K");

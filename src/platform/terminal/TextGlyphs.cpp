@@ -1,6 +1,7 @@
 #include "platform/terminal/TextGlyphs.h"
 
 #include "platform/Utf8Decode.h"
+#include "platform/terminal/CharacterWidths.h"
 
 namespace {
 
@@ -48,22 +49,56 @@ int EncodeUtf8(char32_t c, char* out) {
     return 4;
 }
 
-size_t GlyphCount(std::string_view text) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
-    size_t count = 0;
-    for (size_t at = 0; at < text.size(); ++count) {
-        char32_t glyph;
-        at += static_cast<size_t>(DecodeGlyph(p + at, text.size() - at, glyph));
+int GlyphWidth(char32_t glyph) {
+    if (glyph < 0x300) return 1;
+    // The ranges are sorted and apart: the last that starts at or before glyph.
+    size_t low = 0, high = sizeof CharacterWidthRanges / sizeof CharacterWidthRanges[0];
+    while (low < high) {
+        size_t middle = (low + high) / 2;
+        if (CharacterWidthRanges[middle].First <= glyph) low = middle + 1;
+        else high = middle;
     }
-    return count;
+    if (low == 0) return 1;
+    const CharacterWidthRange& range = CharacterWidthRanges[low - 1];
+    return glyph <= range.Last ? range.Width : 1;
 }
 
-size_t GlyphOffset(std::string_view text, size_t n) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());
+namespace {
+
+// The glyph at offset at of text: its width, and its length in bytes.
+int NextGlyph(std::string_view text, size_t at, size_t& length) {
+    char32_t glyph;
+    length = static_cast<size_t>(
+        DecodeGlyph(reinterpret_cast<const uint8_t*>(text.data()) + at, text.size() - at, glyph));
+    return GlyphWidth(glyph);
+}
+
+}  // namespace
+
+size_t TextWidth(std::string_view text) {
+    size_t width = 0;
+    for (size_t at = 0, length = 0; at < text.size(); at += length) width += static_cast<size_t>(NextGlyph(text, at, length));
+    return width;
+}
+
+size_t FittingStart(std::string_view text, size_t width) {
+    size_t used = 0;
     size_t at = 0;
-    for (size_t i = 0; i < n && at < text.size(); ++i) {
-        char32_t glyph;
-        at += static_cast<size_t>(DecodeGlyph(p + at, text.size() - at, glyph));
+    for (size_t length = 0; at < text.size(); at += length) {
+        size_t w = static_cast<size_t>(NextGlyph(text, at, length));
+        if (used + w > width) break;
+        used += w;
     }
     return at;
+}
+
+size_t FittingEnd(std::string_view text, size_t width) {
+    size_t total = TextWidth(text);
+    size_t used = 0;  // the cells before at
+    for (size_t at = 0, length = 0; at < text.size(); at += length) {
+        size_t w = static_cast<size_t>(NextGlyph(text, at, length));
+        if (w > 0 && total - used <= width) return at;
+        used += w;
+    }
+    return text.size();
 }

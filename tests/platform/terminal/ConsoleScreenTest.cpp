@@ -1,6 +1,7 @@
 #include "platform/terminal/Console.h"
 #include "platform/terminal/ScreenRenderer.h"
 #include "platform/terminal/TerminalSession.h"
+#include "platform/terminal/TextGlyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,73 @@ TEST(ConsoleScreen, WritesWrapPastColumnEightyAndScrollPastRowTwentyFive) {
     GotoCell(5, 26);
     EXPECT_EQ(CursorColumn(), 1) << "off-screen cells are ignored";
     EXPECT_EQ(CursorRow(), 25);
+}
+
+// The cells of a character as the terminal gives them, and the cuts of a
+// text to a width that never split one.
+TEST(ConsoleScreen, CharactersTakeTheirWidths) {
+    struct {
+        char32_t Char;
+        int Width;
+    } widths[] = {
+        {U'a', 1},     {0x00E9, 1},  {0x00AD, 1},  // a soft hyphen shows
+        {0x0301, 0},   {0x20DD, 0},  {0x200B, 0},  {0xFEFF, 0},
+        {0x65E5, 2},   {0x3042, 2},  {0xFF21, 2},  {0xAC00, 2},  {0x1F600, 2}, {0x2FFFD, 2},
+        {0x2400, 1},   {0xFFFD, 1},  {0x1F1E6, 1},
+    };
+    for (auto& w : widths) EXPECT_EQ(GlyphWidth(w.Char), w.Width) << std::hex << static_cast<uint32_t>(w.Char);
+
+    struct {
+        std::string Text;
+        size_t Width;
+        size_t Cells, Start, End;  // TextWidth; FittingStart's and FittingEnd's offsets
+    } cuts[] = {
+        {"abc", 2, 3, 2, 1},
+        {"\u65e5\u672c", 3, 4, 3, 3},            // the second wide one does not fit, either way
+        {"\u65e5\u672c", 1, 4, 0, 6},
+        {"cafe\u0301x", 4, 5, 6, 1},            // the mark stays with its e
+        {"e\u0301\u0301", 1, 1, 5, 0},
+        {"a\U0001F600b", 3, 4, 5, 1},
+        {"", 3, 0, 0, 0},
+    };
+    for (auto& c : cuts) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(TextWidth(c.Text), c.Cells);
+        EXPECT_EQ(FittingStart(c.Text, c.Width), c.Start);
+        EXPECT_EQ(FittingEnd(c.Text, c.Width), c.End);
+    }
+}
+
+// A wide character fills its cell and the next; a mark joins the cell
+// before; writing over either half of a wide character blanks the other,
+// as a terminal does.
+TEST(ConsoleScreen, WideCharactersAndMarksInTheCells) {
+    ConsoleStartInMemory();
+    ClearScreen();
+    WriteText("a\u65e5b\u0301");
+    const ScreenCell* row = ConsoleScreen().Cells[0];
+    EXPECT_EQ(row[1].Char, 0x65E5u);
+    EXPECT_NE(row[2].Flags & CellWideRight, 0);
+    EXPECT_EQ(row[3].Char, U'b');
+    EXPECT_EQ(row[3].Marks[0], 0x0301u);
+    EXPECT_EQ(CursorColumn(), 5);
+    GotoCell(3, 1);
+    WriteText("x");
+    EXPECT_EQ(Row(1), U"a xb") << "the right half written over";
+    EXPECT_EQ(row[2].Flags & CellWideRight, 0);
+    GotoCell(1, 2);
+    WriteText("\u65e5");
+    GotoCell(1, 2);
+    WriteText("y");
+    EXPECT_EQ(ConsoleScreen().Cells[1][1].Flags & CellWideRight, 0) << "the left half written over";
+    EXPECT_EQ(Row(2), U"y");
+    GotoCell(80, 3);
+    WriteText("\u65e5");
+    EXPECT_EQ(Row(3), U"") << "a wide character never stands in the last column";
+    EXPECT_EQ(ConsoleScreen().Cells[3][0].Char, 0x65E5u);
+    GotoCell(1, 5);
+    WriteText("\u0301z");
+    EXPECT_EQ(Row(5), U"z") << "a mark with nothing before it";
 }
 
 TEST(ConsoleScreen, ColoursFollowThePcRules) {

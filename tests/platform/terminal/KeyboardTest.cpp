@@ -42,8 +42,12 @@ void InputThatEnds(const std::string& bytes) {
 std::string RowText(int row) {
     std::string text;
     for (int c = 0; c < ScreenColumns; ++c) {
+        const ScreenCell& cell = ConsoleScreen().Cells[row - 1][c];
+        if ((cell.Flags & CellWideRight) != 0) continue;  // the wide character before it
         char bytes[4];
-        text.append(bytes, static_cast<size_t>(EncodeUtf8(ConsoleScreen().Cells[row - 1][c].Char, bytes)));
+        text.append(bytes, static_cast<size_t>(EncodeUtf8(cell.Char, bytes)));
+        for (char32_t mark : cell.Marks)
+            if (mark != 0) text.append(bytes, static_cast<size_t>(EncodeUtf8(mark, bytes)));
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -162,6 +166,9 @@ const LineCase LineCases[] = {
     {"UTF-8 character", "Donn\xc3\xa9" "es\r", 255, "Donn\xc3\xa9" "es", "Donn\xc3\xa9" "es"},
     {"backspace erases a whole character", "Donn\xc3\xa9\x7f" "e\r", 255, "Donne", "Donne"},
     {"four-byte character", "\xf0\x9f\x98\x80!\r", 255, "\xf0\x9f\x98\x80!", "\xf0\x9f\x98\x80!"},
+    {"backspace erases both cells of a wide character", "\xe6\x97\xa5\xe6\x9c\xac\x7f" "x\r", 255, "\xe6\x97\xa5" "x",
+     "\xe6\x97\xa5" "x"},
+    {"backspace erases a mark and keeps its letter", "ae\xcc\x81\x7f" "x\r", 255, "aex", "aex"},
     {"character that does not fit", "abcd\xc3\xa9" "e\r", 5, "abcde", "abcde"},
     {"stray byte stands alone", "a\xff" "b\x7f\x7f" "c\r", 255, "ac", "ac"},
     {"unfinished character stands alone", "a\xc3" "b\r", 255, "a\xc3" "b", "a\xef\xbf\xbd" "b"},

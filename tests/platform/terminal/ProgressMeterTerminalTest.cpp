@@ -24,10 +24,12 @@ constexpr const char* SlowRead = "inject=read:delay_enter=25000";  // 25 ms a ch
 const std::string Prompt = "FILENUMBER (OR NEW DIRECTORY) ?";
 
 // The meter's percentage on a row of the plain screen (from 1; 0: any
-// row), or -1 when no meter for big.txt stands there.
+// row), or -1 when no meter for big.txt stands there (a batch's begins
+// with its count of files).
 int MeterPercent(const std::string& screen, int row) {
     static const std::regex Meter(
-        "big\\.txt +([0-9]+)%  [0-9.]+ (B|KiB|MiB) / 1\\.9 MiB  [0-9.]+ (B|KiB|MiB)/s  [0-9]+:[0-9]{2} left *");
+        "(?:[0-9]+/[0-9]+ )?big\\.txt +([0-9]+)% +[0-9.]+ (B|KiB|MiB) / +1\\.9 MiB +[0-9.]+ (B|KiB|MiB)/s +"
+        "[0-9]+:[0-9]{2} left *");
     std::vector<std::string> rows = ScreenRows(screen);
     for (int r = 1; r <= 25; ++r) {
         if (row != 0 && r != row) continue;
@@ -190,6 +192,42 @@ TEST_F(MeterTerminal, SuspendTakesTheMeterAwayAndResumeBringsItBack) {
     ASSERT_TRUE(WaitForGrowingMeter(t, 0)) << t.Capture();
     ASSERT_TRUE(t.WaitForText("Anselm Q Dorwick", 10000)) << t.Capture();
     EXPECT_TRUE(t.WaitFor([&](const std::string&) { return ReadFileBytes(Work + "/big.txt") == Converted(Text, 'U'); }));
+}
+
+// A batch typed at a shell, which leaves the terminal's modes alone, so
+// the terminal echoes Ctrl-C after the meter: the meter goes all the
+// same, and its columns stay where they were from update to update.
+TEST_F(MeterTerminal, CtrlCInABatchTakesTheMeterAway) {
+    TmuxTerminal t;
+    ASSERT_TRUE(t.Start({"true"}, Options(true, true)));
+    ASSERT_EQ(t.ExitStatus(), 0);
+    t.SendKeys({"C-c"});
+    ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("\n$\n") != std::string::npos; })) << t.Capture();
+    std::string command = "cd " + ShellQuote(Work) + " && env";
+    for (const std::string& e : Options(true).Environment) command += " " + ShellQuote(e);
+    for (const std::string& word : Traced({CASECONV_PATH, "-i", "u", "big.txt"}, {"trace=read", SlowRead}))
+        command += " " + ShellQuote(word);
+    t.SendLiteral(command);
+    t.SendKeys({"Enter"});
+    ASSERT_TRUE(WaitForGrowingMeter(t, 0)) << t.Capture();
+    std::string meter;
+    for (const std::string& row : ScreenRows(t.Capture()))
+        if (row.find("B/s") != std::string::npos) meter = row;
+    ASSERT_TRUE(t.WaitFor([&](const std::string& s) {
+        for (const std::string& row : ScreenRows(s))
+            if (row.find("B/s") != std::string::npos && row != meter) return row.size() == meter.size() && row.find("B/s") == meter.find("B/s");
+        return false;
+    })) << "the next update, as wide\n" << meter << "\n" << t.Capture();
+    t.SendKeys({"C-c"});
+    // The shell's prompt again, alone on its row: the first such.
+    ASSERT_TRUE(t.WaitFor([](const std::string& s) {
+        for (const std::string& row : ScreenRows(s))
+            if (row == "$") return true;
+        return false;
+    }, 10000)) << t.Capture();
+    std::string after = t.Capture();
+    EXPECT_EQ(after.find("B/s"), std::string::npos) << after;
+    ExpectUnchanged("Ctrl-C");
 }
 
 struct PickedWay {

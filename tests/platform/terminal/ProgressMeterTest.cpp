@@ -1,6 +1,7 @@
 // The progress meter's line: what it says for a pass's figures and how it
 // fits its width.
 #include "platform/terminal/ProgressMeter.h"
+#include "platform/terminal/TextGlyphs.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,8 @@ std::string Line(std::string_view name, int64_t done, int64_t total, int64_t ela
     return std::string(out, static_cast<size_t>(FormatMeterLine(name, done, total, elapsedMs, width, out)));
 }
 
-// Cells, counted as UTF-8 lead bytes: each glyph is one cell.
-int Cells(const std::string& text) {
-    int n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
+// Cells, as the terminal gives them to the characters.
+int Cells(const std::string& text) { return static_cast<int>(TextWidth(text)); }
 
 struct LineCase {
     const char* What;
@@ -33,29 +30,33 @@ struct LineCase {
     std::string Expected;
 };
 
-// 1.5 MiB of 4 MiB in a second: the figures take 46 cells.
-const std::string Figures = "  37%  1.5 MiB / 4.0 MiB  1.5 MiB/s  0:02 left";
+// 1.5 MiB of 4 MiB in a second: the figures take 53 cells, each in a
+// field of its own width.
+const std::string Figures = "  37%    1.5 MiB /   4.0 MiB    1.5 MiB/s   0:02 left";
 
 const LineCase LineCases[] = {
-    {"a name that fits, the figures at the right", "big.txt", 3 * MiB / 2, 4 * MiB, 1000, 60,
+    {"a name that fits, the figures at the right", "big.txt", 3 * MiB / 2, 4 * MiB, 1000, 67,
      "big.txt       " + Figures},
-    {"a long name clipped from the front", "a-very-long-file-name-for-the-meter.txt", 3 * MiB / 2, 4 * MiB, 1000, 60,
+    {"a long name clipped from the front", "a-very-long-file-name-for-the-meter.txt", 3 * MiB / 2, 4 * MiB, 1000, 67,
      "\u2026the-meter.txt" + Figures},
-    {"control bytes and invalid UTF-8 as glyphs", "a\x1b[2Jb\xff.txt", 3 * MiB / 2, 4 * MiB, 1000, 60,
+    {"control bytes and invalid UTF-8 as glyphs", "a\x1b[2Jb\xff.txt", 3 * MiB / 2, 4 * MiB, 1000, 67,
      "a\u241b[2Jb\ufffd.txt   " + Figures},
-    {"a multi-byte name clipped by characters", "\u00e9\u00e9\u00e9\u00e9\u00e9.txt", 3 * MiB / 2, 4 * MiB, 1000, 52,
+    {"a multi-byte name clipped by characters", "\u00e9\u00e9\u00e9\u00e9\u00e9.txt", 3 * MiB / 2, 4 * MiB, 1000, 59,
      "\u2026\u00e9.txt" + Figures},
-    {"a file grown past its size at open", "g", 5 * MiB, 4 * MiB, 1000, 40,
-     "g" + std::string(4, ' ') + "  99%  5.0 MiB / 4.0 MiB  5.0 MiB/s"},
-    {"all of the size at open read, the end not yet seen", "g", 4 * MiB, 4 * MiB, 2000, 40,
-     "g" + std::string(4, ' ') + "  99%  4.0 MiB / 4.0 MiB  2.0 MiB/s"},
-    {"a size not known at open", "pipe", 2 * MiB, 0, 1000, 30, "pipe" + std::string(6, ' ') + "  2.0 MiB  2.0 MiB/s"},
-    {"hours left", "h", MiB, 10 * GiB, 1000, 60,
-     "h" + std::string(10, ' ') + "  0%  1.0 MiB / 10.0 GiB  1.0 MiB/s  2:50:39 left"},
-    {"no time passed: no rate, no time left", "z", 100, 1000, 0, 30,
-     "z" + std::string(1, ' ') + "  10%  100 B / 1000 B  0 B/s"},
-    {"too narrow for the name: the figures cut", "big.txt", 3 * MiB / 2, 4 * MiB, 1000, 10, "37%  1.5 M"},
-    {"the name's one cell: the clip mark", "big.txt", 3 * MiB / 2, 4 * MiB, 1000, 47, "\u2026" + Figures},
+    {"a wide name clipped whole: a cell left blank", "\u65e5\u672c\u8a9e.txt", 3 * MiB / 2, 4 * MiB, 1000, 61,
+     "\u2026\u8a9e.txt " + Figures},
+    {"a mark takes no cell", "cafe\u0301", 3 * MiB / 2, 4 * MiB, 1000, 59, "cafe\u0301  " + Figures},
+    {"a file grown past its size at open", "g", 5 * MiB, 4 * MiB, 1000, 58,
+     "g" + std::string(4, ' ') + "  99%    5.0 MiB /   4.0 MiB    5.0 MiB/s" + std::string(12, ' ')},
+    {"all of the size at open read, the end not yet seen", "g", 4 * MiB, 4 * MiB, 2000, 58,
+     "g" + std::string(4, ' ') + "  99%    4.0 MiB /   4.0 MiB    2.0 MiB/s" + std::string(12, ' ')},
+    {"a size not known at open", "pipe", 2 * MiB, 0, 1000, 34, "pipe" + std::string(6, ' ') + "    2.0 MiB    2.0 MiB/s"},
+    {"hours left", "h", MiB, 10 * GiB, 1000, 66,
+     "h" + std::string(10, ' ') + "   0%    1.0 MiB /  10.0 GiB    1.0 MiB/s  2:50:39 left"},
+    {"no time passed: no rate, no time left", "z", 100, 1000, 0, 55,
+     "z" + std::string(1, ' ') + "  10%      100 B /    1000 B        0 B/s" + std::string(12, ' ')},
+    {"too narrow for the name: the figures cut", "big.txt", 3 * MiB / 2, 4 * MiB, 1000, 10, "37%    1.5"},
+    {"the name's one cell: the clip mark", "big.txt", 3 * MiB / 2, 4 * MiB, 1000, 54, "\u2026" + Figures},
 };
 
 TEST(ProgressMeterLine, SaysHowFarAndFitsItsWidth) {
