@@ -4,13 +4,16 @@
     tools/MakeUtf8CaseTables.py [UnicodeData.txt [OUT]]
 
 UnicodeData.txt defaults to /usr/share/unicode/UnicodeData.txt (Debian's
-unicode-data package); the database's version is read from ReadMe.txt beside
-it. OUT defaults to the checked-in header; "-" writes to standard output.
+unicode-data package); DerivedCoreProperties.txt is read from beside it, and
+the database's version from ReadMe.txt there, which both files must name.
+OUT defaults to the checked-in header; "-" writes to standard output.
 
 Every code point gets one entry: its kind (a letter, a combining mark, an
-apostrophe, anything else) and the distances to its simple upper, lower and
-title case, each 0 where the mapped character's UTF-8 form is not exactly as
-long as its own, so that a conversion never changes the text's length. The
+apostrophe, anything else), whether it is Cased and Case_Ignorable (which
+decide where a capital sigma takes its final form), and the distances to its
+simple upper, lower and title case, each 0 where the mapped character's UTF-8
+form is not exactly as long as its own, so that a conversion never changes
+the text's length. The
 entries are shared through a two-stage lookup: the high bits of the code
 point choose a block, the low bits the entry within it.
 """
@@ -41,6 +44,22 @@ def read_version(data_path):
     if not found:
         sys.exit(f"{readme}: no 'for Version X.Y.Z' line")
     return found.group(1)
+
+
+def read_properties(path, version, names):
+    """The code points of each named property of DerivedCoreProperties.txt."""
+    found = {name: set() for name in names}
+    with open(path, encoding="utf-8") as f:
+        head = f.readline()
+        if version not in head:
+            sys.exit(f"{path}: not of version {version} ({head.strip()})")
+        for line in f:
+            fields = line.split("#")[0].split(";")
+            if len(fields) != 2 or fields[1].strip() not in found:
+                continue
+            first, _, last = fields[0].strip().partition("..")
+            found[fields[1].strip()].update(range(int(first, 16), int(last or first, 16) + 1))
+    return [found[name] for name in names]
 
 
 def read_data(path):
@@ -82,11 +101,15 @@ def distance(cp, mapping):
     return to - cp if utf8_length(to) == utf8_length(cp) else 0
 
 
-def build(kind, upper, lower, title):
+CASED, CASE_IGNORABLE = 1, 2
+
+
+def build(kind, upper, lower, title, cased, ignorable):
     entries = {}
     entry_of = []
     for cp in range(CODE_POINTS):
-        e = (kind[cp], distance(cp, upper), distance(cp, lower), distance(cp, title))
+        traits = (CASED if cp in cased else 0) | (CASE_IGNORABLE if cp in ignorable else 0)
+        e = (kind[cp], traits, distance(cp, upper), distance(cp, lower), distance(cp, title))
         entry_of.append(entries.setdefault(e, len(entries)))
     ordered = sorted(entries, key=entries.get)
     best = None
@@ -114,9 +137,9 @@ def rows(values, per_line=24):
 def render(version, ordered, shift, blocks, block_of):
     block_type = "uint8_t" if len(blocks) <= 256 else "uint16_t"
     flat = [e for block in blocks for e in block]
-    entries = "\n".join(f"    {{{KIND_NAMES[k]}, {u}, {l}, {t}}}," for k, u, l, t in ordered)
+    entries = "\n".join(f"    {{{KIND_NAMES[k]}, {c}, {u}, {l}, {t}}}," for k, c, u, l, t in ordered)
     return f"""// The case tables for UTF-8 text, from the Unicode Character Database
-// {version} (UnicodeData.txt). Made by tools/MakeUtf8CaseTables.py; not to
+// {version} (UnicodeData.txt, DerivedCoreProperties.txt). Made by tools/MakeUtf8CaseTables.py; not to
 // be edited by hand: run that program again, and CI checks that the two agree.
 #pragma once
 
@@ -126,10 +149,15 @@ constexpr const char Utf8CaseUnicodeVersion[] = "{version}";
 
 enum Utf8Kind : uint8_t {{ Utf8Other, Utf8Letter, Utf8Mark, Utf8Apostrophe }};
 
+// Its traits, for the final form of a capital sigma.
+constexpr uint8_t Utf8Cased = 1;
+constexpr uint8_t Utf8CaseIgnorable = 2;
+
 // What a character is, and how far its simple upper, lower and title case
 // lie from it; 0 where that case has a UTF-8 form of another length.
 struct Utf8CaseEntry {{
     Utf8Kind Kind;
+    uint8_t Traits;
     int32_t Upper;
     int32_t Lower;
     int32_t Title;
@@ -162,7 +190,9 @@ def main(argv):
     data = argv[1] if len(argv) > 1 else DEFAULT_DATA
     out = argv[2] if len(argv) > 2 else DEFAULT_OUT
     version = read_version(data)
-    text = render(version, *build(*read_data(data)))
+    properties = os.path.join(os.path.dirname(data), "DerivedCoreProperties.txt")
+    cased, ignorable = read_properties(properties, version, ["Cased", "Case_Ignorable"])
+    text = render(version, *build(*read_data(data), cased, ignorable))
     if out == "-":
         sys.stdout.write(text)
     else:

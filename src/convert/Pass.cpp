@@ -356,15 +356,25 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
 }
 
 bool PassCarryOut(Pass& pass) {
-    int held = pass.Carried.Count;
-    pass.Carried.Count = 0;
-    if (held > 0) pass.WordStart = 1;  // no character, so no letter
-    // Bytes passed as they were read change nothing.
-    if (pass.LeaveUnchanged && pass.OutHandle < 1) {
-        pass.Unwritten += held;
-        return true;
+    if (pass.Carried.Count > 0) {
+        // Converted as at the input's end: a cut character passes as it
+        // is, a sigma held takes the final form.
+        uint8_t carried[sizeof pass.Carried.Bytes];
+        std::memcpy(carried, pass.Carried.Bytes, sizeof carried);
+        Buffer.Length = 0;
+        Utf8Ready ready = Utf8CaseChunk(Buffer, pass.CaseMode, pass.WordStart, pass.Carried, true);
+        if (pass.LeaveUnchanged && pass.OutHandle < 1) {
+            if (std::memcmp(ready.Head, carried, static_cast<size_t>(ready.HeadCount)) == 0) {
+                pass.Unwritten += ready.HeadCount;
+                ready.HeadCount = 0;
+            } else if (!OpenOutput(pass) || !CopyUnwritten(pass)) {
+                return false;
+            }
+        }
+        if (!WriteHeld(pass, ready.Head, ready.HeadCount)) return false;
     }
-    return WriteHeld(pass, pass.Carried.Bytes, held);
+    pass.Carried.CasedBefore = false;  // a hole's zero bytes are no letters
+    return true;
 }
 
 bool AdoptReplaced(Pass& pass) {

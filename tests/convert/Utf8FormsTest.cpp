@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -127,6 +130,71 @@ TEST_F(Utf8Forms, ACharacterAcrossAChunkOrBesideAHole) {
     EXPECT_EQ(up.Result.Out.substr(ChunkSize), "ÉÉ\xe2\x82");
     Outcome mixed = RunOn(sparse, {"-8", "m", "-"});
     EXPECT_EQ(mixed.Result.Out.substr(4095), "\xc3" + std::string((1 << 20) - 4096, '\0') + "\xa9 É");
+}
+
+// A capital sigma at the end of a chunk, of a read from a pipe and before
+// a hole takes its form from what follows it there.
+TEST_F(Utf8Forms, ASigmaAtAChunksEndWaitsForWhatFollows) {
+    // The first chunk ends with a sigma before a letter, the text with one.
+    std::string text = std::string(ChunkSize - 4, 'X') + "ΑΣ" + "Α ΑΣ";
+    WriteFileBytes(Work / "a.txt", text);
+    Outcome down = Run(CASECONV_PATH, {"-8", "d", "a.txt"});
+    ASSERT_EQ(down.Result.ExitCode, 0) << down.Result.Err;
+    EXPECT_EQ(File("a.txt"), std::string(ChunkSize - 4, 'x') + "ασα ας");
+    std::string got;
+
+    // A hole after a sigma ends its word.
+    int fd = open((Work / "sparse.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    std::string block(4094, 'x');
+    block += "Σ";
+    ASSERT_EQ(pwrite(fd, block.data(), block.size(), 0), static_cast<ssize_t>(block.size()));
+    ASSERT_EQ(pwrite(fd, "A", 1, 1 << 20), 1);
+    close(fd);
+    Outcome sparse = Run(CASECONV_PATH, {"-8", "d", "sparse.txt"});
+    ASSERT_EQ(sparse.Result.ExitCode, 0) << sparse.Result.Err;
+    got = File("sparse.txt");
+    EXPECT_EQ(got.substr(4094, 2), "ς");
+    EXPECT_EQ(got.size(), (1u << 20) + 1);
+
+    // Through a pipe: the sigma waits for the second write, the letters
+    // before it do not.
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    for (int end : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, end);
+    const char* argv[] = {CASECONV_PATH, "-8", "m", "-", nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, CASECONV_PATH, &actions, nullptr, const_cast<char* const*>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    std::string first = "ΟΔΟΣ";
+    ASSERT_EQ(write(in[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    std::string shown;
+    while (shown.size() < 6) {
+        pollfd ready{out[0], POLLIN, 0};
+        if (poll(&ready, 1, 20000) != 1) break;
+        char bytes[64];
+        ssize_t n = read(out[0], bytes, sizeof bytes);
+        if (n <= 0) break;
+        shown.append(bytes, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(shown, "Οδο");
+    std::string second = "’. ΑΣ\n";
+    ASSERT_EQ(write(in[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    close(in[1]);
+    char bytes[64];
+    for (ssize_t n; (n = read(out[0], bytes, sizeof bytes)) > 0;) shown.append(bytes, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(shown, "Οδος’. Ας\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

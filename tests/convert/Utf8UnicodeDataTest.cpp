@@ -107,6 +107,37 @@ struct Utf8UnicodeData : ::testing::Test {
     }
 };
 
+// The code points of one property of DerivedCoreProperties.txt.
+std::vector<bool> ReadProperty(const std::string& name) {
+    std::vector<bool> has(0x110000);
+    std::ifstream in(DataDirectory + "/DerivedCoreProperties.txt");
+    std::string line;
+    std::regex entry("^([0-9A-F]+)(?:\\.\\.([0-9A-F]+))? *; ([A-Za-z_]+) *#.*");
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (!std::regex_match(line, m, entry) || m[3] != name) continue;
+        unsigned long first = std::stoul(m[1], nullptr, 16);
+        unsigned long last = m[2].matched ? std::stoul(m[2], nullptr, 16) : first;
+        for (unsigned long c = first; c <= last; ++c) has[c] = true;
+    }
+    return has;
+}
+
+// The traits that place a final sigma, for every code point.
+TEST_F(Utf8UnicodeData, CasedAndCaseIgnorableAsDerived) {
+    SKIP_UNLESS(FileExists(DataDirectory + "/DerivedCoreProperties.txt"), "no DerivedCoreProperties.txt beside it");
+    std::vector<bool> cased = ReadProperty("Cased"), ignorable = ReadProperty("Case_Ignorable");
+    ASSERT_TRUE(cased['A'] && ignorable['\'']) << "the file reads";
+    int differ = 0;
+    for (char32_t c = 0; c < 0x110000 && differ < 10; ++c) {
+        uint8_t traits = Utf8CaseOf(c).Traits;
+        if (((traits & Utf8Cased) != 0) != cased[c] || ((traits & Utf8CaseIgnorable) != 0) != ignorable[c]) {
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
+            ++differ;
+        }
+    }
+}
+
 TEST_F(Utf8UnicodeData, TheTablesAreOfTheDatabaseOnTheMachine) {
     EXPECT_EQ(UnicodeVersion(), Utf8CaseUnicodeVersion)
         << "tools/MakeUtf8CaseTables.py makes the tables again from this machine's database";
