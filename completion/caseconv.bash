@@ -15,7 +15,7 @@ _caseconv_complete() {
     local has_mode=$1 cur prev words cword
     _init_completion || return
 
-    local ended=no in_place=no utf8=no positional=0 i word
+    local ended=no in_place=no utf8=no full=no positional=0 i word
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
         if [[ $ended == no && $positional -eq 0 ]]; then
@@ -23,6 +23,7 @@ _caseconv_complete() {
                 --) ended=yes; continue ;;
                 -i | --in-place) in_place=yes; continue ;;
                 -8 | --utf8) utf8=yes; continue ;;
+                --full | --lang=*) full=yes; continue ;;
                 -h | --help | --version)
                     ((i == 1)) && return  # nothing goes with them
                     ;;
@@ -35,6 +36,7 @@ _caseconv_complete() {
         local options=(--)
         [[ $in_place == no ]] && options+=(-i --in-place)
         [[ $utf8 == no ]] && options+=(-8 --utf8)
+        [[ $full == no ]] && options+=(--full --lang=tr --lang=az)
         ((cword == 1)) && options+=(-h --help --version)
         COMPREPLY=($(compgen -W "${options[*]}" -- "$cur"))
         return

@@ -9,6 +9,8 @@ BatchCommandLine ParseBatchCommandLine(ProgramKind program, int argc, const char
     if (!options.InPlace) return line;
     line.IsBatch = true;
     line.Utf8 = options.Utf8;
+    line.Full = options.Full;
+    line.Turkic = options.Language == 'T';
     line.FirstFile = 1 + options.Taken;
     if (program == ProgramKind::Caseconv) {
         if (argc > line.FirstFile) {

@@ -49,6 +49,8 @@ PathString PlainScratch{};
 
 char CaseMode = 'U';
 bool Utf8 = false;
+bool Full = false;
+bool Turkic = false;
 
 bool AnyNotConverted = false;
 
@@ -149,6 +151,8 @@ void ConvertFile(std::string_view name, bool retried) {
     pass.TextIn = pass.TextOut = false;
     pass.InPlace = true;
     pass.Utf8 = Utf8;
+    pass.Full = Full;
+    pass.Turkic = Turkic;
     pass.WordStart = 1;  // each file a run of its own
     pass.NamedDirectory = IsOpen(Directory) ? &Directory : nullptr;
     pass.OwnScratchNames = true;
@@ -250,6 +254,8 @@ void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char*
     if (program == ProgramKind::Mixcase) CaseMode = 'M';
     else CheckMode(line.ModeText);
     Utf8 = line.Utf8;
+    Full = line.Full;
+    Turkic = line.Turkic;
     for (int i = 0; i <= GroupMax; ++i) Order[i] = &Records[i];
     // Each new text in flight holds a descriptor: the group stays within
     // the process's limit.

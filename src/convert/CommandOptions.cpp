@@ -9,6 +9,12 @@ CommandOptions ReadCommandOptions(int argc, const char* const* argv) {
         std::string_view word = argv[at];
         if (word == "--utf8" || word == "-8") {
             options.Utf8 = true;
+        } else if (word == "--full") {
+            options.Full = options.Utf8 = true;
+        } else if (word.substr(0, 7) == "--lang=") {
+            options.Language = word == "--lang=tr" || word == "--lang=az" ? 'T' : '?';
+            options.LanguageWord = argv[at];
+            options.Full = options.Utf8 = true;
         } else if (word == "-i" || word == "--in-place") {
             options.InPlace = true;
         } else if (word == "--") {

@@ -32,8 +32,10 @@ bool Convert(Pass& pass) {
         if (closed != 0) return FailPass(pass, PassEnd::WriteFailed, 0, closed);
         return FilterPass(pass);
     }
-    // One look for a hole: a file without one takes the chunk loop.
-    int sparse = pass.TextIn ? 0 : HandleHasHole(pass.InHandle);
+    // One look for a hole: a file without one takes the chunk loop, and so
+    // does every file whose text may change its length (its holes written
+    // out as the zero bytes they read as).
+    int sparse = pass.TextIn || pass.Full ? 0 : HandleHasHole(pass.InHandle);
     if (sparse < 0) return FailPass(pass, PassEnd::ReadFailed, -sparse, HandleHostError());
     if (!OpenOutput(pass)) return false;
     if (pass.AskMode != nullptr) pass.CaseMode = pass.AskMode();

@@ -1,5 +1,6 @@
 #include "convert/Pass.h"
 
+#include "convert/Utf8FullCase.h"
 #include "fileio/HandleFiles.h"
 #include "platform/FailureLine.h"
 #include "platform/QuotedName.h"
@@ -293,9 +294,67 @@ bool CopyUnwritten(Pass& pass) {
     return true;
 }
 
+// With Full: the bytes held back go in front of the chunk read, and the
+// text grows into an output of its own.
+uint8_t FullIn[Utf8HeldMax + ChunkSize];
+uint8_t FullOut[Utf8FullRoom(ChunkSize)];
+
+// Starts the new text's writeback every WritebackStep bytes.
+void NoteWritten(Pass& pass, int out) {
+    pass.Unstarted += out;
+    if (pass.Unstarted >= WritebackStep && !pass.TextOut) {
+        HandleStartWriteback(pass.OutHandle);
+        pass.Unstarted = 0;
+    }
+}
+
+// PassChunk by the full case mappings. A file is left unchanged only when
+// each chunk's text comes out as the very bytes it was read as, so the
+// text up to there is the input's own, to copy as it stands.
+int PassFullChunk(Pass& pass, int want, ChunkRead read) {
+    uint8_t* place = FullIn + Utf8HeldMax;
+    int count = read == ChunkRead::Whole ? HandleReadFull(pass.InHandle, want, place)
+                                         : HandleRead(pass.InHandle, want, place);
+    if (count < 0) {
+        FailPass(pass, PassEnd::ReadFailed, -count, HandleHostError());
+        return -1;
+    }
+    if (pass.WatchNul && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
+    int before = pass.Carried.Count;
+    uint8_t* from = place - before;
+    std::memcpy(from, pass.Carried.Bytes, static_cast<size_t>(before));
+    bool ends = read == ChunkRead::Whole ? count < want : count == 0;
+    int held = 0;
+    int out = Utf8FullCaseChunk(from, before + count, FullOut, pass.CaseMode, pass.Turkic, pass.WordStart,
+                                pass.Carried.CasedBefore, ends, held);
+    int taken = before + count - held;
+    std::memcpy(pass.Carried.Bytes, from + taken, static_cast<size_t>(held));
+    pass.Carried.Count = static_cast<uint8_t>(held);
+    if (pass.LeaveUnchanged && pass.OutHandle < 1) {
+        if (out == taken && std::memcmp(FullOut, from, static_cast<size_t>(out)) == 0) {
+            pass.Unwritten += taken;
+            return count;
+        }
+        if (!OpenOutput(pass) || !CopyUnwritten(pass)) return -1;
+    }
+    // A chunk's text may grow past what one write takes.
+    for (int at = 0; at < out;) {
+        int piece = out - at < ChunkSize ? out - at : ChunkSize;
+        int written = HandleWriteFull(pass.OutHandle, piece, FullOut + at);
+        if (written != piece) {
+            FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
+            return -1;
+        }
+        NoteWritten(pass, piece);
+        at += piece;
+    }
+    return count;
+}
+
 }  // namespace
 
 int PassChunk(Pass& pass, int want, ChunkRead read) {
+    if (pass.Full) return PassFullChunk(pass, want, read);
     uint8_t* place = pass.CaseMode == 'M' ? MixedView(Buffer) : UpDownView(Buffer);
     int count = read == ChunkRead::Whole ? HandleReadFull(pass.InHandle, want, place)
                                          : HandleRead(pass.InHandle, want, place);
@@ -346,11 +405,7 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
         // The new text is flushed before it takes its name: its writeback
         // starts as it is written, so the disk works while the rest is
         // converted and the flush at the end finds most of it done.
-        pass.Unstarted += out;
-        if (pass.Unstarted >= WritebackStep && !pass.TextOut) {
-            HandleStartWriteback(pass.OutHandle);
-            pass.Unstarted = 0;
-        }
+        NoteWritten(pass, out);
     }
     return count;
 }

@@ -62,6 +62,8 @@ struct Pass {
     // is its own is left as it is, with no new file and no flush.
     bool LeaveUnchanged;
     bool Utf8;              // the text is UTF-8: every letter whose case keeps its length changes
+    bool Full;              // with Utf8: every letter changes by its full case mappings, lengths too
+    bool Turkic;            // with Full: by the Turkish and Azeri rules
 
     // The pass's own.
     int InHandle;

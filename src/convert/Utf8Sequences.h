@@ -76,3 +76,14 @@ inline void EncodeAt(uint8_t* p, int length, char32_t c) {
     }
     p[length - 1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
 }
+
+// Any code point at p, in as many bytes as it takes: their count.
+inline int EncodeInto(uint8_t* p, char32_t c) {
+    if (c < 0x80) {
+        p[0] = static_cast<uint8_t>(c);
+        return 1;
+    }
+    int length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    EncodeAt(p, length, c);
+    return length;
+}

@@ -49,4 +49,33 @@ TEST(CommandOptions, TakeWhatComesBeforeTheModeOnly) {
     }
 }
 
+// --full and --lang=LANG read the text as UTF-8 too; a language without
+// rules of its own is kept as given, for the run to refuse.
+TEST(CommandOptions, FullMappingsAndTheirLanguages) {
+    struct {
+        std::vector<const char*> Args;
+        int Taken;
+        bool Utf8, Full;
+        char Language;
+    } cases[] = {
+        {{"--full", "u"}, 1, true, true, 0},
+        {{"--lang=tr", "u"}, 1, true, true, 'T'},
+        {{"-8", "--lang=az", "-i", "u"}, 3, true, true, 'T'},
+        {{"--lang=de", "u"}, 1, true, true, '?'},
+        {{"--lang=", "u"}, 1, true, true, '?'},
+        {{"--lang", "tr", "u"}, 0, false, false, 0},  // one word, as --lang=tr
+        {{"u", "--full"}, 0, false, false, 0},
+    };
+    for (auto& c : cases) {
+        std::vector<const char*> argv = {"prog"};
+        for (const char* a : c.Args) argv.push_back(a);
+        argv.push_back(nullptr);
+        CommandOptions o = ReadCommandOptions(static_cast<int>(argv.size()) - 1, argv.data());
+        EXPECT_EQ(o.Taken, c.Taken) << c.Args[0];
+        EXPECT_EQ(o.Utf8, c.Utf8) << c.Args[0];
+        EXPECT_EQ(o.Full, c.Full) << c.Args[0];
+        EXPECT_EQ(o.Language, c.Language) << c.Args[0];
+    }
+}
+
 }  // namespace

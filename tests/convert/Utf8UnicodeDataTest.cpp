@@ -94,14 +94,15 @@ struct Utf8UnicodeData : ::testing::Test {
         words.insert(words.end(), args.begin(), args.end());
         ProgramResult r = RunProgramProcess("/bin/sh", words, options);
         if (r.ExitCode != 0) return "status " + std::to_string(r.ExitCode) + ": " + r.Err;
-        if (r.Out.size() != in.size()) return "the output is " + std::to_string(r.Out.size()) + " bytes, not " + std::to_string(in.size());
+        if (r.Out.size() != expected.size())
+            return "the output is " + std::to_string(r.Out.size()) + " bytes, not " + std::to_string(expected.size());
         std::string said;
         int count = 0;
         size_t at = 0;
         for (auto& [from, to] : pieces) {
             if (r.Out.compare(at, to.size(), to) != 0 && ++count <= 10)
                 said += "\n  '" + from + "' gave '" + r.Out.substr(at, to.size()) + "', not '" + to + "'";
-            at += from.size();
+            at += to.size();
         }
         return count == 0 ? "" : std::to_string(count) + " differ:" + said;
     }
@@ -177,6 +178,68 @@ TEST_F(Utf8UnicodeData, MixedcaseOfEveryCharacter) {
         pieces.emplace_back(" " + text + text + "a", " " + expected + (letter || apostrophe ? "a" : "A"));
     }
     EXPECT_EQ(Differences({"--utf8", "m", "-"}, pieces), "");
+}
+
+// SpecialCasing.txt's mappings without a condition, as UTF-8: upper,
+// lower and title case.
+struct FullCase {
+    std::string Upper, Lower, Title;
+};
+
+std::map<char32_t, FullCase> ReadSpecialCasing() {
+    std::map<char32_t, FullCase> cases;
+    std::ifstream in(DataDirectory + "/SpecialCasing.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ';')) f.push_back(field);
+        if (f.size() != 5 || f[4].find_first_not_of(' ') != std::string::npos) continue;  // a condition
+        auto text = [](const std::string& codes) {
+            std::stringstream each(codes);
+            std::string out, code;
+            while (each >> code) out += Utf8(static_cast<char32_t>(std::stoul(code, nullptr, 16)));
+            return out;
+        };
+        cases[static_cast<char32_t>(std::stoul(f[0], nullptr, 16))] = {text(f[3]), text(f[1]), text(f[2])};
+    }
+    return cases;
+}
+
+// With --full every code point takes its full case: SpecialCasing.txt's
+// where it has one, else the simple one, whatever its length.
+TEST_F(Utf8UnicodeData, FullCaseOfEveryCharacter) {
+    SKIP_UNLESS(FileExists(DataDirectory + "/SpecialCasing.txt"), "no SpecialCasing.txt beside it");
+    std::map<char32_t, FullCase> special = ReadSpecialCasing();
+    ASSERT_EQ(special[0xDF].Upper, "SS") << "the file reads";
+    auto full = [&](char32_t c, char which) {
+        auto found = special.find(c);
+        const CodePoint& p = At(c);
+        char32_t title = p.Title != 0 ? p.Title : p.Upper;
+        if (found != special.end()) return which == 'U' ? found->second.Upper : which == 'D' ? found->second.Lower : found->second.Title;
+        char32_t to = which == 'U' ? p.Upper : which == 'D' ? p.Lower : title;
+        return Utf8(to != 0 ? to : c);
+    };
+    for (char mode : {'U', 'D'}) {
+        std::vector<std::pair<std::string, std::string>> pieces;
+        for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF) continue;
+            pieces.emplace_back(Utf8(c), full(c, mode));
+        }
+        EXPECT_EQ(Differences({"--full", std::string(1, mode), "-"}, pieces), "") << mode;
+    }
+    std::vector<std::pair<std::string, std::string>> pieces;
+    for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        bool letter = At(c).Category == 'L';
+        bool apostrophe = c == '\'' || c == 0x2019 || c == 0x02BC;
+        std::string text = Utf8(c);
+        std::string expected = letter ? full(c, 'T') + full(c, 'D') : text + text;
+        pieces.emplace_back(" " + text + text + "a", " " + expected + (letter || apostrophe ? "a" : "A"));
+    }
+    EXPECT_EQ(Differences({"--full", "m", "-"}, pieces), "");
 }
 
 }  // namespace
