@@ -294,8 +294,9 @@ bool CopyUnwritten(Pass& pass) {
     return true;
 }
 
-// With Full: the bytes held back go in front of the chunk read, and the
-// text grows into an output of its own.
+// With Full, for a chunk with a character whose full case is its own: the
+// bytes held back go in front of the chunk read, and the text grows into
+// an output of its own.
 uint8_t FullIn[Utf8HeldMax + ChunkSize];
 uint8_t FullOut[Utf8FullRoom(ChunkSize)];
 
@@ -308,28 +309,20 @@ void NoteWritten(Pass& pass, int out) {
     }
 }
 
-// PassChunk by the full case mappings. A file is left unchanged only when
-// each chunk's text comes out as the very bytes it was read as, so the
-// text up to there is the input's own, to copy as it stands.
-int PassFullChunk(Pass& pass, int want, ChunkRead read) {
-    uint8_t* place = FullIn + Utf8HeldMax;
-    int count = read == ChunkRead::Whole ? HandleReadFull(pass.InHandle, want, place)
-                                         : HandleRead(pass.InHandle, want, place);
-    if (count < 0) {
-        FailPass(pass, PassEnd::ReadFailed, -count, HandleHostError());
-        return -1;
-    }
-    if (pass.WatchNul && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
+// PassChunk by the full case mappings, for the count bytes read at place.
+// A file is left unchanged only when each chunk's text comes out as the
+// very bytes it was read as, so the text up to there is the input's own,
+// to copy as it stands.
+int PassFullChunk(Pass& pass, const uint8_t* place, int count, bool ends) {
     int before = pass.Carried.Count;
-    uint8_t* from = place - before;
+    uint8_t* from = FullIn;
     std::memcpy(from, pass.Carried.Bytes, static_cast<size_t>(before));
-    bool ends = read == ChunkRead::Whole ? count < want : count == 0;
+    std::memcpy(from + before, place, static_cast<size_t>(count));
     int held = 0;
     int out = Utf8FullCaseChunk(from, before + count, FullOut, pass.CaseMode, pass.Turkic, pass.WordStart,
                                 pass.Carried.CasedBefore, ends, held);
     int taken = before + count - held;
-    std::memcpy(pass.Carried.Bytes, from + taken, static_cast<size_t>(held));
-    pass.Carried.Count = static_cast<uint8_t>(held);
+    Utf8HoldFull(pass.Carried, from + taken, held);
     if (pass.LeaveUnchanged && pass.OutHandle < 1) {
         if (out == taken && std::memcmp(FullOut, from, static_cast<size_t>(out)) == 0) {
             pass.Unwritten += taken;
@@ -354,7 +347,6 @@ int PassFullChunk(Pass& pass, int want, ChunkRead read) {
 }  // namespace
 
 int PassChunk(Pass& pass, int want, ChunkRead read) {
-    if (pass.Full) return PassFullChunk(pass, want, read);
     uint8_t* place = pass.CaseMode == 'M' ? MixedView(Buffer) : UpDownView(Buffer);
     int count = read == ChunkRead::Whole ? HandleReadFull(pass.InHandle, want, place)
                                          : HandleRead(pass.InHandle, want, place);
@@ -363,6 +355,8 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
         return -1;
     }
     if (pass.WatchNul && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
+    if (pass.Full && (pass.Turkic || Utf8NeedsFull(pass.Carried, place, count)))
+        return PassFullChunk(pass, place, count, read == ChunkRead::Whole ? count < want : count == 0);
     if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     Buffer.Length = static_cast<uint16_t>(count);
     int out = count;

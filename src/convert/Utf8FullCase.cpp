@@ -10,6 +10,8 @@
 #include "convert/Utf8Casing.h"
 #include "convert/Utf8Sequences.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char32_t CapitalSigma = 0x03A3, FinalSigma = 0x03C2;
@@ -33,6 +35,23 @@ int Mapped(char32_t c, Which which, char32_t* to) {
     int32_t d = which == Which::Upper ? e.Upper : which == Which::Lower ? e.Lower : e.Title;
     to[0] = static_cast<char32_t>(static_cast<int32_t>(c) + d);
     return 1;
+}
+
+bool HasFullCase(char32_t c) { return (Utf8CaseOf(c).Traits & Utf8Full) != 0; }
+
+// The first character from i on whose full case is its own, or n.
+int NextFullCase(const uint8_t* p, int i, int n) {
+    while (i < n) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t c = 0;
+        int length = CharacterAt(p, i, n, c);
+        if (length > 0 && HasFullCase(c)) return i;
+        i += length > 0 ? length : 1;
+    }
+    return n;
 }
 
 const Utf8TurkicCase* TurkicCaseOf(char32_t c) {
@@ -129,4 +148,36 @@ int Utf8FullCaseChunk(const uint8_t* in, int n, uint8_t* out, char mode, bool tu
     }
     if (mixed) wordStart = inWord ? 0 : 1;
     return o;
+}
+
+bool Utf8NeedsFull(const Utf8Carry& carry, const uint8_t* p, int n) {
+    // The bytes held and the first few of the chunk, which end a cut
+    // character; the rest of the chunk on its own.
+    uint8_t joined[Utf8HeldMax + 3];
+    int held = carry.Count;
+    int take = n < 3 ? n : 3;
+    std::memcpy(joined, carry.Bytes, static_cast<size_t>(held));
+    std::memcpy(joined + held, p, static_cast<size_t>(take));
+    int k = 0;
+    while (k < held) {
+        char32_t c = 0;
+        int length = CharacterAt(joined, k, held + take, c);
+        if (length > 0 && HasFullCase(c)) return true;
+        k += length > 0 ? length : 1;
+    }
+    return NextFullCase(p, k - held, n) < n;
+}
+
+void Utf8HoldFull(Utf8Carry& carry, const uint8_t* bytes, int count) {
+    std::memcpy(carry.Bytes, bytes, static_cast<size_t>(count));
+    carry.Count = static_cast<uint8_t>(count);
+    // Only a sigma waiting for what follows starts so: a cut one is one byte.
+    carry.Sigma = count >= 2 && bytes[0] == 0xCE && bytes[1] == 0xA3;
+    int whole = count;
+    for (int s = count - 1; s >= 0 && s >= count - 3; --s) {
+        if (IsContinuation(bytes[s])) continue;
+        if (SequenceLength(bytes[s]) > count - s && ValidPrefix(bytes + s, count - s) == count - s) whole = s;
+        break;
+    }
+    carry.Whole = static_cast<uint8_t>(carry.Sigma ? whole : 0);
 }

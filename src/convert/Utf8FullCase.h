@@ -21,3 +21,12 @@ constexpr int Utf8FullRoom(int n) { return 3 * (n + Utf8HeldMax); }
 // casedBefore are carried on as with Utf8CaseChunk.
 int Utf8FullCaseChunk(const uint8_t* in, int n, uint8_t* out, char mode, bool turkic, uint8_t& wordStart,
                       bool& casedBefore, bool ends, int& held);
+
+// Whether the n bytes at p, after what carry holds, have a character whose
+// full mapping is not the one Utf8CaseChunk gives: a chunk without one
+// takes that faster way, in place, and the two hand on to each other
+// through the carry.
+bool Utf8NeedsFull(const Utf8Carry& carry, const uint8_t* p, int n);
+// The count bytes that Utf8FullCaseChunk held back, into carry as
+// Utf8CaseChunk holds them (its CasedBefore is the walk's already).
+void Utf8HoldFull(Utf8Carry& carry, const uint8_t* bytes, int count);
