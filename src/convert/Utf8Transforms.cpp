@@ -84,7 +84,7 @@ int MarkFinalSigmas(uint8_t* p, int from, int end, int n, bool ends, bool casedB
         if (p[j] != SigmaLead) continue;
         Casing before = CasingBefore(p, from, j);
         if (before == Casing::Open ? !casedBefore : before != Casing::Cased) continue;
-        Casing after = CasingAfter(p, j + 2, end);
+        Casing after = CasingAfter(p, j + 2, n);  // n: a byte cut at end may be none
         if (after == Casing::Cased) continue;
         if (after == Casing::Open && !ends && n - j + 3 <= Utf8HeldMax) return j;
         MakeFinal(p + j);

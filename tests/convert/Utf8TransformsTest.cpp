@@ -116,6 +116,7 @@ TEST(Utf8Transforms, ACapitalSigmaTakesItsFinalFormAtAWordsEnd) {
         {'D', {"ΟΔΟΣ\xcc", "\x81 "}, "οδος\xcc\x81 "},
         {'M', {"ΟΔΟΣ", "ΟΔΟΣ"}, "Οδοσοδος"},
         {'D', {"ΟΔ", "ΟΣ"}, "οδος"},
+        {'D', {"ΑΣ\xc3\xc3", "\xa9"}, "ας\xc3é"},  // a byte that starts none, then a cut character
     };
     for (auto& c : cases) EXPECT_EQ(Convert(c.Chunks, c.Mode).Text, c.Out) << c.Mode << " " << c.Chunks[0];
     // What waits for the next chunk has a limit: with more marks after the
