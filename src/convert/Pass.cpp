@@ -294,9 +294,8 @@ bool CopyUnwritten(Pass& pass) {
     return true;
 }
 
-// With Full, for a chunk with a character whose full case is its own: the
-// bytes held back go in front of the chunk read, and the text grows into
-// an output of its own.
+// With Full: the text as read (the bytes held back in front of the chunk),
+// and the text it becomes, which may be longer.
 uint8_t FullIn[Utf8HeldMax + ChunkSize];
 uint8_t FullOut[Utf8FullRoom(ChunkSize)];
 
@@ -309,22 +308,16 @@ void NoteWritten(Pass& pass, int out) {
     }
 }
 
-// PassChunk by the full case mappings, for the count bytes read at place.
-// A file is left unchanged only when each chunk's text comes out as the
-// very bytes it was read as, so the text up to there is the input's own,
-// to copy as it stands.
-int PassFullChunk(Pass& pass, const uint8_t* place, int count, bool ends) {
-    int before = pass.Carried.Count;
-    uint8_t* from = FullIn;
-    std::memcpy(from, pass.Carried.Bytes, static_cast<size_t>(before));
-    std::memcpy(from + before, place, static_cast<size_t>(count));
-    int held = 0;
-    int out = Utf8FullCaseChunk(from, before + count, FullOut, pass.CaseMode, pass.Turkic, pass.WordStart,
-                                pass.Carried.CasedBefore, ends, held);
-    int taken = before + count - held;
-    Utf8HoldFull(pass.Carried, from + taken, held);
+// PassChunk by the full case mappings, for the chunk read into Buffer. A
+// file is left unchanged only when each chunk's text comes out as the very
+// bytes it was read as, so the text up to there is the input's own, to
+// copy as it stands.
+int PassFullChunk(Pass& pass, int count, bool ends) {
+    Utf8FullReady ready = Utf8FullCaseOver(Buffer, pass.CaseMode, pass.Turkic, pass.WordStart, pass.Carried, ends,
+                                           FullIn, FullOut);
+    int out = ready.Count, taken = ready.Taken;
     if (pass.LeaveUnchanged && pass.OutHandle < 1) {
-        if (out == taken && std::memcmp(FullOut, from, static_cast<size_t>(out)) == 0) {
+        if (out == taken && std::memcmp(FullOut, FullIn, static_cast<size_t>(out)) == 0) {
             pass.Unwritten += taken;
             return count;
         }
@@ -355,10 +348,9 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
         return -1;
     }
     if (pass.WatchNul && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
-    if (pass.Full && (pass.Turkic || Utf8NeedsFull(pass.Carried, place, count)))
-        return PassFullChunk(pass, place, count, read == ChunkRead::Whole ? count < want : count == 0);
-    if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     Buffer.Length = static_cast<uint16_t>(count);
+    if (pass.Full) return PassFullChunk(pass, count, read == ChunkRead::Whole ? count < want : count == 0);
+    if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     int out = count;
     Utf8Ready ready{};
     uint8_t carried[sizeof pass.Carried.Bytes];

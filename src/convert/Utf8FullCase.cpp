@@ -10,6 +10,7 @@
 #include "convert/Utf8Casing.h"
 #include "convert/Utf8Sequences.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -18,13 +19,13 @@ constexpr char32_t CapitalSigma = 0x03A3, FinalSigma = 0x03C2;
 
 enum class Which : uint8_t { Upper, Lower, Title, Keep };
 
-// The mapping chosen for c, up to three characters into to: their count.
-int Mapped(char32_t c, Which which, char32_t* to) {
+// The mapping chosen for c (whose entry is e), up to three characters
+// into to: their count.
+int Mapped(char32_t c, const Utf8CaseEntry& e, Which which, char32_t* to) {
     if (which == Which::Keep) {
         to[0] = c;
         return 1;
     }
-    const Utf8CaseEntry& e = Utf8CaseOf(c);
     if ((e.Traits & Utf8Full) != 0) {
         const Utf8FullCase& f = Utf8FullCaseOf(c);
         const char32_t* m = which == Which::Upper ? f.Upper : which == Which::Lower ? f.Lower : f.Title;
@@ -37,19 +38,44 @@ int Mapped(char32_t c, Which which, char32_t* to) {
     return 1;
 }
 
-bool HasFullCase(char32_t c) { return (Utf8CaseOf(c).Traits & Utf8Full) != 0; }
+// The first two bytes of each character whose full case is its own: for
+// each first byte, one bit for each second byte's low six bits. No
+// continuation byte and no ASCII has any, so a byte's bit can be looked at
+// wherever it stands, without knowing where characters start: a byte from
+// C2 up always starts one, or stands alone.
+struct FullPairs {
+    uint64_t Second[256];
+};
 
-// The first character from i on whose full case is its own, or n.
+constexpr FullPairs MakeFullPairs() {
+    FullPairs pairs{};
+    for (const Utf8FullCase& f : Utf8FullCases) {
+        uint8_t bytes[4] = {};
+        EncodeInto(bytes, f.Code);
+        pairs.Second[bytes[0]] |= uint64_t{1} << (bytes[1] & 0x3F);
+    }
+    return pairs;
+}
+
+constexpr FullPairs Pairs = MakeFullPairs();
+
+bool MayBeFull(const uint8_t* p, int i) { return (Pairs.Second[p[i]] >> (p[i + 1] & 0x3F) & 1) != 0; }
+
+// The first character from i on whose full case is its own, or n: sixteen
+// bytes at a time without a branch, then the few that may be one looked at.
 int NextFullCase(const uint8_t* p, int i, int n) {
-    while (i < n) {
-        if (p[i] < 0x80) {
-            ++i;
-            continue;
+    for (; i + 16 < n; i += 16) {
+        uint32_t hits = 0;
+        for (int k = 0; k < 16; ++k) hits |= static_cast<uint32_t>(MayBeFull(p, i + k)) << k;
+        for (; hits != 0; hits &= hits - 1) {
+            int at = i + std::countr_zero(hits);
+            char32_t c = 0;
+            if (CharacterAt(p, at, n, c) > 0 && (Utf8CaseOf(c).Traits & Utf8Full) != 0) return at;
         }
+    }
+    for (; i + 1 < n; ++i) {
         char32_t c = 0;
-        int length = CharacterAt(p, i, n, c);
-        if (length > 0 && HasFullCase(c)) return i;
-        i += length > 0 ? length : 1;
+        if (MayBeFull(p, i) && CharacterAt(p, i, n, c) > 0 && (Utf8CaseOf(c).Traits & Utf8Full) != 0) return i;
     }
     return n;
 }
@@ -67,6 +93,29 @@ int DotFollows(const uint8_t* in, int i, int n) {
     return -1;
 }
 
+constexpr uint64_t Ones = 0x0101010101010101ull;
+
+// Eight bytes of ASCII at once in Upcase or Downcase: the letters' case bit
+// set or cleared where a byte lies in the letters' range.
+uint64_t AsciiCase8(uint64_t w, bool up) {
+    uint64_t from = up ? 'a' : 'A';
+    uint64_t above = (w + (0x80 - from) * Ones) & ~(w + (0x80 - from - 26) * Ones) & 0x80 * Ones;
+    uint64_t bit = above >> 2;
+    return up ? w & ~bit : w | bit;
+}
+
+// Whether the text so far ends in a cased character, after eight ASCII
+// bytes: the last of them that is not case-ignorable tells.
+void NoteAsciiCasing(bool& casedBefore, const uint8_t* p) {
+    for (int k = 7; k >= 0; --k) {
+        Casing casing = CasingOf(p[k]);
+        if (casing != Casing::Open) {
+            casedBefore = casing == Casing::Cased;
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 int Utf8FullCaseChunk(const uint8_t* in, int n, uint8_t* out, char mode, bool turkic, uint8_t& wordStart,
@@ -75,8 +124,21 @@ int Utf8FullCaseChunk(const uint8_t* in, int n, uint8_t* out, char mode, bool tu
     bool mixed = mode == 'M';
     int i = 0, o = 0;
     held = 0;
+    bool blocks = !mixed && !turkic;
     while (i < n) {
         uint8_t b = in[i];
+        if (blocks && b < 0x80 && i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, in + i, 8);
+            if ((w & 0x80 * Ones) == 0) {
+                w = AsciiCase8(w, mode == 'U');
+                std::memcpy(out + o, &w, 8);
+                NoteAsciiCasing(casedBefore, in + i);
+                i += 8;
+                o += 8;
+                continue;
+            }
+        }
         bool asciiLetter = static_cast<uint8_t>((b | 0x20) - 'a') < 26;
         if (b < 0x80 && !(turkic && (b | 0x20) == 'i')) {
             if (asciiLetter) {
@@ -106,7 +168,8 @@ int Utf8FullCaseChunk(const uint8_t* in, int n, uint8_t* out, char mode, bool tu
             casedBefore = false;
             continue;
         }
-        Utf8Kind kind = Utf8CaseOf(c).Kind;
+        const Utf8CaseEntry& e = Utf8CaseOf(c);
+        Utf8Kind kind = e.Kind;
         Which which = mode == 'U' ? Which::Upper : mode == 'D' ? Which::Lower : Which::Keep;
         if (mixed && kind == Utf8Letter) which = inWord ? Which::Lower : Which::Title;
         char32_t to[3];
@@ -128,7 +191,7 @@ int Utf8FullCaseChunk(const uint8_t* in, int n, uint8_t* out, char mode, bool tu
                 for (; count < 3 && m[count] != 0; ++count) to[count] = m[count];
             }
         } else {
-            count = Mapped(c, which, to);
+            count = Mapped(c, e, which, to);
         }
         if (c == CapitalSigma && which == Which::Lower && casedBefore) {
             Casing after = CasingAfter(in, i + length, n);
@@ -138,7 +201,7 @@ int Utf8FullCaseChunk(const uint8_t* in, int n, uint8_t* out, char mode, bool tu
             }
             if (after != Casing::Cased) to[0] = FinalSigma;
         }
-        NoteCasing(casedBefore, CasingOf(c));
+        if ((e.Traits & Utf8CaseIgnorable) == 0) casedBefore = (e.Traits & Utf8Cased) != 0;
         if (mixed) {
             if (kind == Utf8Letter || kind == Utf8Apostrophe) inWord = true;
             else if (kind != Utf8Mark) inWord = false;
@@ -150,25 +213,11 @@ int Utf8FullCaseChunk(const uint8_t* in, int n, uint8_t* out, char mode, bool tu
     return o;
 }
 
-bool Utf8NeedsFull(const Utf8Carry& carry, const uint8_t* p, int n) {
-    // The bytes held and the first few of the chunk, which end a cut
-    // character; the rest of the chunk on its own.
-    uint8_t joined[Utf8HeldMax + 3];
-    int held = carry.Count;
-    int take = n < 3 ? n : 3;
-    std::memcpy(joined, carry.Bytes, static_cast<size_t>(held));
-    std::memcpy(joined + held, p, static_cast<size_t>(take));
-    int k = 0;
-    while (k < held) {
-        char32_t c = 0;
-        int length = CharacterAt(joined, k, held + take, c);
-        if (length > 0 && HasFullCase(c)) return true;
-        k += length > 0 ? length : 1;
-    }
-    return NextFullCase(p, k - held, n) < n;
-}
+namespace {
 
-void Utf8HoldFull(Utf8Carry& carry, const uint8_t* bytes, int count) {
+// The count bytes that the walk held back, into carry as Utf8CaseChunk
+// holds them (its CasedBefore is the walk's already).
+void HoldFull(Utf8Carry& carry, const uint8_t* bytes, int count) {
     std::memcpy(carry.Bytes, bytes, static_cast<size_t>(count));
     carry.Count = static_cast<uint8_t>(count);
     // Only a sigma waiting for what follows starts so: a cut one is one byte.
@@ -180,4 +229,72 @@ void Utf8HoldFull(Utf8Carry& carry, const uint8_t* bytes, int count) {
         break;
     }
     carry.Whole = static_cast<uint8_t>(carry.Sigma ? whole : 0);
+}
+
+// Whether the character before k belongs to a word, marks passed over as
+// they go with the letter before them; inWord tells of the text before p.
+bool WordBefore(const uint8_t* p, int k, bool inWord) {
+    while (k > 0) {
+        int s = k - 1;
+        while (s > 0 && s > k - 4 && IsContinuation(p[s])) --s;
+        char32_t c = 0;
+        if (CharacterAt(p, s, k, c) != k - s) return false;
+        Utf8Kind kind = Utf8CaseOf(c).Kind;
+        if (kind != Utf8Mark) return kind == Utf8Letter || kind == Utf8Apostrophe;
+        k = s;
+    }
+    return inWord;
+}
+
+// Copies the bytes [from, to) of the text that Head and then Body make.
+int CopyReady(const Utf8Ready& ready, const uint8_t* body, int from, int to, uint8_t* out) {
+    int o = 0;
+    if (from < ready.HeadCount) {
+        int n = (to < ready.HeadCount ? to : ready.HeadCount) - from;
+        std::memcpy(out, ready.Head + from, static_cast<size_t>(n));
+        o = n;
+        from += n;
+    }
+    if (to > from) {
+        std::memcpy(out + o, body + (from - ready.HeadCount), static_cast<size_t>(to - from));
+        o += to - from;
+    }
+    return o;
+}
+
+}  // namespace
+
+Utf8FullReady Utf8FullCaseOver(ConvBuffer& b, char mode, bool turkic, uint8_t& wordStart, Utf8Carry& carry, bool ends,
+                               uint8_t* read, uint8_t* out) {
+    uint8_t* p = mode == 'M' ? MixedView(b) : UpDownView(b);
+    int n = b.Length;
+    int before = carry.Count;
+    std::memcpy(read, carry.Bytes, static_cast<size_t>(before));
+    std::memcpy(read + before, p, static_cast<size_t>(n));
+    if (turkic) {
+        int held = 0;
+        int count = Utf8FullCaseChunk(read, before + n, out, mode, true, wordStart, carry.CasedBefore, ends, held);
+        HoldFull(carry, read + before + n - held, held);
+        return {count, before + n - held};
+    }
+    bool inWord = wordStart == 0;
+    Utf8Ready ready = Utf8CaseChunk(b, mode, wordStart, carry, ends);
+    // The text converted stands for the same bytes as read, one for one:
+    // each letter whose full case is its own takes it in their place.
+    int taken = ready.HeadCount + ready.Body;
+    int o = 0, last = 0;
+    for (int k = NextFullCase(read, 0, taken); k < taken; k = NextFullCase(read, last, taken)) {
+        o += CopyReady(ready, p, last, k, out + o);
+        char32_t c = 0;
+        int length = CharacterAt(read, k, taken, c);
+        const Utf8CaseEntry& e = Utf8CaseOf(c);
+        Which which = mode == 'U' ? Which::Upper : mode == 'D' ? Which::Lower : Which::Keep;
+        if (mode == 'M' && e.Kind == Utf8Letter) which = WordBefore(read, k, inWord) ? Which::Lower : Which::Title;
+        char32_t to[3];
+        int count = Mapped(c, e, which, to);
+        for (int m = 0; m < count; ++m) o += EncodeInto(out + o, to[m]);
+        last = k + length;
+    }
+    o += CopyReady(ready, p, last, taken, out + o);
+    return {o, taken};
 }

@@ -22,11 +22,15 @@ constexpr int Utf8FullRoom(int n) { return 3 * (n + Utf8HeldMax); }
 int Utf8FullCaseChunk(const uint8_t* in, int n, uint8_t* out, char mode, bool turkic, uint8_t& wordStart,
                       bool& casedBefore, bool ends, int& held);
 
-// Whether the n bytes at p, after what carry holds, have a character whose
-// full mapping is not the one Utf8CaseChunk gives: a chunk without one
-// takes that faster way, in place, and the two hand on to each other
-// through the carry.
-bool Utf8NeedsFull(const Utf8Carry& carry, const uint8_t* p, int n);
-// The count bytes that Utf8FullCaseChunk held back, into carry as
-// Utf8CaseChunk holds them (its CasedBefore is the walk's already).
-void Utf8HoldFull(Utf8Carry& carry, const uint8_t* bytes, int count);
+// A chunk of a pass by the full mappings: the chunk in b, as Utf8CaseChunk
+// takes it (carry, wordStart and ends as there), converted into out, which
+// has Utf8FullRoom(ChunkSize) bytes. read, of Utf8HeldMax + ChunkSize
+// bytes, takes the text as read: the bytes held before the chunk, then its
+// own. Without the Turkic rules the chunk goes the length-keeping way, and
+// only the letters whose full case is their own are put in by hand.
+struct Utf8FullReady {
+    int Count;  // the bytes of out to write
+    int Taken;  // the first bytes of read that they stand for
+};
+Utf8FullReady Utf8FullCaseOver(ConvBuffer& b, char mode, bool turkic, uint8_t& wordStart, Utf8Carry& carry, bool ends,
+                               uint8_t* read, uint8_t* out);

@@ -63,7 +63,7 @@ inline int DecodeAt(const uint8_t* p, int left, char32_t& c) {
 }
 
 // The tables map a character only to one of the same length.
-inline void EncodeAt(uint8_t* p, int length, char32_t c) {
+constexpr void EncodeAt(uint8_t* p, int length, char32_t c) {
     if (length == 2) {
         p[0] = static_cast<uint8_t>(0xC0 | c >> 6);
     } else if (length == 3) {
@@ -78,7 +78,7 @@ inline void EncodeAt(uint8_t* p, int length, char32_t c) {
 }
 
 // Any code point at p, in as many bytes as it takes: their count.
-inline int EncodeInto(uint8_t* p, char32_t c) {
+constexpr int EncodeInto(uint8_t* p, char32_t c) {
     if (c < 0x80) {
         p[0] = static_cast<uint8_t>(c);
         return 1;

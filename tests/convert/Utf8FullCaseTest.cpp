@@ -97,50 +97,36 @@ TEST(Utf8FullCase, ChunkEndsChangeNothing) {
     }
 }
 
-// The pieces as the pass takes them: each by the length-keeping way where
-// nothing in it (or held before it) has a full case of its own, else by
-// the full walk, the two handing on through one carry.
-std::string ConvertEitherWay(const std::vector<std::string>& pieces, char mode, int& fullChunks) {
+// The pieces as the pass takes them, through the chunk buffer: the
+// length-keeping way with the full cases put in.
+std::string ConvertOver(const std::vector<std::string>& pieces, char mode, bool turkic = false) {
     static ConvBuffer b;
-    static uint8_t in[Utf8HeldMax + ChunkSize];
+    static uint8_t read[Utf8HeldMax + ChunkSize];
     static uint8_t out[Utf8FullRoom(ChunkSize)];
     Utf8Carry carry{};
     uint8_t wordStart = 1;
     std::string text;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        bool ends = i + 1 == pieces.size();
         uint8_t* place = mode == 'M' ? MixedView(b) : UpDownView(b);
         std::memcpy(place, pieces[i].data(), pieces[i].size());
-        int n = static_cast<int>(pieces[i].size());
-        if (Utf8NeedsFull(carry, place, n)) {
-            ++fullChunks;
-            int before = carry.Count;
-            std::memcpy(in, carry.Bytes, static_cast<size_t>(before));
-            std::memcpy(in + before, place, static_cast<size_t>(n));
-            int held = 0;
-            int written = Utf8FullCaseChunk(in, before + n, out, mode, false, wordStart, carry.CasedBefore, ends, held);
-            text.append(reinterpret_cast<char*>(out), static_cast<size_t>(written));
-            Utf8HoldFull(carry, in + before + n - held, held);
-        } else {
-            b.Length = static_cast<uint16_t>(n);
-            Utf8Ready ready = Utf8CaseChunk(b, mode, wordStart, carry, ends);
-            text.append(reinterpret_cast<char*>(ready.Head), static_cast<size_t>(ready.HeadCount));
-            text.append(reinterpret_cast<char*>(place), static_cast<size_t>(ready.Body));
-        }
+        b.Length = static_cast<uint16_t>(pieces[i].size());
+        int before = carry.Count;
+        Utf8FullReady ready = Utf8FullCaseOver(b, mode, turkic, wordStart, carry, i + 1 == pieces.size(), read, out);
+        EXPECT_LE(ready.Taken, before + static_cast<int>(pieces[i].size()));
+        text.append(reinterpret_cast<char*>(out), static_cast<size_t>(ready.Count));
     }
     EXPECT_EQ(carry.Count, 0) << "nothing held back at the end";
     return text;
 }
 
-// Where no letter has a full case of its own the two ways agree, and a
-// text of chunks of both kinds, cut anywhere (a sigma waiting, a cut
-// character), comes out as the full walk gives it whole.
-TEST(Utf8FullCase, TheLengthKeepingWayTakesOverWhereItAgrees) {
+// The length-keeping way with the full cases put in gives what the full
+// walk gives, over chunks cut anywhere (a sigma waiting, a cut character,
+// a letter with a full case of its own cut in two).
+TEST(Utf8FullCase, TheLengthKeepingWayWithTheFullCasesPutIn) {
     const std::vector<std::string> plain = {"a", "Z", " ", "'", ".", "é", "É", "σ", "Σ", "Σ", "ж", "ǅ", "\xcc\x81",
                                             "’", "ᾀ", "𐐨", "\x80", "\xc3", "\xe2\x82", "\n"};
-    const std::vector<std::string> full = {"ß", "ﬁ", "ΐ", "İ", "ŉ"};
+    const std::vector<std::string> full = {"ß", "ﬁ", "ΐ", "İ", "ŉ", "ı", "K", "ᾳ", "I", "i"};
     std::mt19937 random(34);
-    int fullChunks = 0, chunks = 0;
     for (int round = 0; round < 400; ++round) {
         std::string text;
         for (size_t k = random() % 80; k > 0; --k)
@@ -152,18 +138,13 @@ TEST(Utf8FullCase, TheLengthKeepingWayTakesOverWhereItAgrees) {
             at += n;
         }
         if (pieces.empty()) pieces.emplace_back();
-        chunks += static_cast<int>(pieces.size());
         for (char mode : {'U', 'D', 'M'}) {
             std::string whole = Convert({text}, mode);
-            EXPECT_EQ(ConvertEitherWay(pieces, mode, fullChunks), whole) << mode << " " << text;
-            if (round % 2 == 0) {
-                int none = 0;
-                EXPECT_EQ(ConvertEitherWay({text}, mode, none), whole) << mode << " " << text;
-            }
+            EXPECT_EQ(ConvertOver(pieces, mode), whole) << mode << " " << text;
+            EXPECT_EQ(ConvertOver({text}, mode), whole) << mode << " " << text;
+            EXPECT_EQ(ConvertOver(pieces, mode, true), Convert({text}, mode, true)) << mode << " " << text;
         }
     }
-    EXPECT_GT(fullChunks, 0);
-    EXPECT_LT(fullChunks, 3 * chunks) << "both ways were taken";
 }
 
 }  // namespace
