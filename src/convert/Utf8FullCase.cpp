@@ -13,6 +13,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>  // SSE2, which every x86-64 processor has
+#endif
+
 namespace {
 
 constexpr char32_t CapitalSigma = 0x03A3, FinalSigma = 0x03C2;
@@ -61,16 +65,61 @@ constexpr FullPairs Pairs = MakeFullPairs();
 
 bool MayBeFull(const uint8_t* p, int i) { return (Pairs.Second[p[i]] >> (p[i + 1] & 0x3F) & 1) != 0; }
 
+#if defined(__x86_64__)
+// The first bytes that SSE2 looks for: a few pairs of two bytes, where the
+// first byte is common in European text (Latin-1 letters, Greek, the
+// typographic quotes), and else the first byte alone.
+struct BytePair {
+    uint8_t First, Second;
+};
+constexpr BytePair CommonPairs[] = {{0xC3, 0x9F}, {0xC5, 0x89}, {0xC5, 0xBF}, {0xCE, 0x90},
+                                    {0xCE, 0xB0}, {0xE2, 0x84}, {0xE2, 0xB1}};
+constexpr uint8_t RareFirsts[] = {0xC4, 0xC7, 0xC8, 0xC9, 0xCA, 0xD6, 0xE1, 0xEA, 0xEF};
+
+constexpr bool SseFinds(uint8_t first, uint8_t second) {
+    for (uint8_t rare : RareFirsts)
+        if (first == rare) return true;
+    for (BytePair pair : CommonPairs)
+        if (pair.First == first && pair.Second == second) return true;
+    return false;
+}
+
+constexpr bool SseFindsEvery() {
+    for (const Utf8FullCase& f : Utf8FullCases) {
+        uint8_t bytes[4] = {};
+        EncodeInto(bytes, f.Code);
+        if (!SseFinds(bytes[0], bytes[1])) return false;
+    }
+    return true;
+}
+static_assert(SseFindsEvery(), "a character of the tables with a full case of its own that NextFullCase passes by");
+
+// Bit k set where byte k of the 16 at p may start such a character.
+uint32_t Candidates16(const uint8_t* p) {
+    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+    auto is = [](__m128i v, uint8_t b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b))); };
+    __m128i found = _mm_setzero_si128();
+    for (BytePair pair : CommonPairs) found = _mm_or_si128(found, _mm_and_si128(is(w, pair.First), is(next, pair.Second)));
+    for (uint8_t rare : RareFirsts) found = _mm_or_si128(found, is(w, rare));
+    return static_cast<uint32_t>(_mm_movemask_epi8(found));
+}
+#endif
+
 // The first character from i on whose full case is its own, or n: sixteen
 // bytes at a time without a branch, then the few that may be one looked at.
 int NextFullCase(const uint8_t* p, int i, int n) {
     for (; i + 16 < n; i += 16) {
+#if defined(__x86_64__)
+        uint32_t hits = Candidates16(p + i);
+#else
         uint32_t hits = 0;
         for (int k = 0; k < 16; ++k) hits |= static_cast<uint32_t>(MayBeFull(p, i + k)) << k;
+#endif
         for (; hits != 0; hits &= hits - 1) {
             int at = i + std::countr_zero(hits);
             char32_t c = 0;
-            if (CharacterAt(p, at, n, c) > 0 && (Utf8CaseOf(c).Traits & Utf8Full) != 0) return at;
+            if (MayBeFull(p, at) && CharacterAt(p, at, n, c) > 0 && (Utf8CaseOf(c).Traits & Utf8Full) != 0) return at;
         }
     }
     for (; i + 1 < n; ++i) {
