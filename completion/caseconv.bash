@@ -15,7 +15,7 @@ _caseconv_complete() {
     local has_mode=$1 cur prev words cword
     _init_completion || return
 
-    local ended=no in_place=no utf8=no positional=0 i word
+    local ended=no in_place=no utf8=no full=no positional=0 i word
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
         if [[ $ended == no ]]; then
@@ -23,6 +23,7 @@ _caseconv_complete() {
                 --) ended=yes; continue ;;
                 --in-place) in_place=yes; continue ;;
                 --utf8) utf8=yes; continue ;;
+                --full | --lang=*) full=yes; continue ;;
                 --help | --version) return ;;  # nothing goes with them
                 --*) continue ;;
                 -?*)
@@ -40,6 +41,7 @@ _caseconv_complete() {
         local options=(--)
         [[ $in_place == no ]] && options+=(-i --in-place)
         [[ $utf8 == no ]] && options+=(-8 --utf8)
+        [[ $full == no ]] && options+=(--full --lang=tr --lang=az)
         ((cword == 1)) && options+=(-h --help --version)
         COMPREPLY=($(compgen -W "${options[*]}" -- "$cur"))
         return

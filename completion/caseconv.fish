@@ -10,8 +10,8 @@
 # run together (-i8); after --help, -h or --version nothing goes.
 
 # __caseconv_wants HAS_MODE WHAT: true when the word under the cursor may be
-# a WHAT: first (--help, --version), option, mode, file; or -i, -8 when not
-# given yet.
+# a WHAT: first (--help, --version), option, mode, file; or -i, -8, full
+# (--full, --lang) when not given yet.
 function __caseconv_wants
     set -l has_mode $argv[1]
     set -l tokens (commandline -opc)
@@ -19,6 +19,7 @@ function __caseconv_wants
     set -l ended no
     set -l in_place no
     set -l utf8 no
+    set -l full no
     set -l positional 0
     for token in $tokens
         if test $ended = no
@@ -31,6 +32,9 @@ function __caseconv_wants
                     continue
                 case --utf8
                     set utf8 yes
+                    continue
+                case --full '--lang=*'
+                    set full yes
                     continue
                 case --help --version
                     return 1  # nothing goes with them
@@ -59,6 +63,8 @@ function __caseconv_wants
             test $options_open = yes -a $in_place = no
         case -8
             test $options_open = yes -a $utf8 = no
+        case full
+            test $options_open = yes -a $full = no
         case mode
             test $has_mode = yes -a $positional -eq 0
         case file
@@ -82,6 +88,8 @@ complete -c caseconv -n '__caseconv_wants yes first' -s h -l help -d 'Show the u
 complete -c caseconv -n '__caseconv_wants yes first' -l version -d 'Show the version and licence'
 complete -c caseconv -n '__caseconv_wants yes -i' -s i -l in-place -d 'Convert each file in place'
 complete -c caseconv -n '__caseconv_wants yes -8' -s 8 -l utf8 -d 'Read the text as UTF-8'
+complete -c caseconv -n '__caseconv_wants yes full' -l full -d 'UTF-8 by the full case mappings'
+complete -c caseconv -n '__caseconv_wants yes full' -a '--lang=tr --lang=az' -d 'Full mappings, Turkish and Azeri rules'
 complete -c caseconv -n '__caseconv_wants yes option' -a -- -d 'End of the options'
 complete -c caseconv -n '__caseconv_wants yes mode' -a '(__caseconv_modes)'
 complete -c caseconv -n '__caseconv_wants yes file' -F

@@ -8,6 +8,8 @@ BatchCommandLine ParseBatchCommandLine(ProgramKind program, const CommandOptions
     if (!options.InPlace) return line;
     line.IsBatch = true;
     line.Utf8 = options.Utf8;
+    line.Full = options.Full;
+    line.Turkic = options.Language == 'T';
     line.FirstFile = 1 + options.Taken;
     if (program == ProgramKind::Caseconv) {
         if (argc > line.FirstFile) {

@@ -14,6 +14,8 @@ enum class ProgramKind;
 struct BatchCommandLine {
     bool IsBatch = false;        // -i or --in-place among the options
     bool Utf8 = false;           // --utf8 or -8 among them
+    bool Full = false;           // --full or --lang among them
+    bool Turkic = false;         // --lang=tr or az among them
     int ModeIndex = 0;           // caseconv: argv's index of MODE; 0 when there is none
     std::string_view ModeText;   // that parameter, unchecked
     int FirstFile = 0;           // argv's index of the first FILE

@@ -47,6 +47,8 @@ int DirectoryError = 0;  // why it did not open: each pass then tries its own
 
 char CaseMode = 'U';
 bool Utf8 = false;
+bool Full = false;
+bool Turkic = false;
 
 bool AnyNotConverted = false;
 
@@ -153,6 +155,8 @@ void ConvertFile(std::string_view name, bool retried) {
     pass.TextIn = pass.TextOut = false;
     pass.InPlace = true;
     pass.Utf8 = Utf8;
+    pass.Full = Full;
+    pass.Turkic = Turkic;
     pass.WordStart = 1;  // each file a run of its own
     pass.NamedDirectory = IsOpen(Directory) ? &Directory : nullptr;
     pass.WatchNul = true;
@@ -239,6 +243,8 @@ void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char*
     if (program == ProgramKind::Mixcase) CaseMode = 'M';
     else CheckMode(line.ModeText);
     Utf8 = line.Utf8;
+    Full = line.Full;
+    Turkic = line.Turkic;
     for (int i = 0; i <= GroupMax; ++i) Order[i] = &Records[i];
     // Each new text in flight holds a descriptor: the group stays within
     // the process's limit.

@@ -13,6 +13,8 @@ struct OptionRow {
 
 constexpr OptionRow Options[] = {
     {'8', "utf8", &CommandOptions::Utf8, nullptr},
+    {'\0', "full", &CommandOptions::Full, nullptr},
+    {'\0', "lang", &CommandOptions::LanguageGiven, &CommandOptions::LanguageName},
     {'i', "in-place", &CommandOptions::InPlace, nullptr},
     {'h', "help", &CommandOptions::Help, nullptr},
     {'\0', "version", &CommandOptions::Version, nullptr},
@@ -125,5 +127,12 @@ CommandOptions ReadCommandOptions(int argc, const char** argv) {
         at += taken;
     }
     options.Taken = front - 1;
+    // Each language's rules change letters' lengths: full mappings, and so
+    // UTF-8, whatever else was asked.
+    if (options.LanguageGiven) {
+        options.Language = options.LanguageName == "tr" || options.LanguageName == "az" ? 'T' : '?';
+        options.Full = true;
+    }
+    if (options.Full) options.Utf8 = true;
     return options;
 }

@@ -4,13 +4,20 @@
 // argv, in their order, with the "--" that ended them, so the parameters
 // follow in theirs and are counted after them. "-" alone is a parameter
 // (standard input or output); a file named "-x" is named after "--" or as
-// "./-x". Plain logic on argc and argv.
+// "./-x". --utf8 (-8), --full, --lang=LANG, -i (--in-place), -h (--help),
+// --version. Plain logic on argc and argv.
 #pragma once
 
 #include <string_view>
 
 struct CommandOptions {
     bool Utf8 = false;     // --utf8 or -8: the text is read as UTF-8
+    bool Full = false;     // --full: Unicode's full case mappings, lengths changing (and Utf8)
+    // --lang=tr or --lang=az: 'T', the Turkic rules (and Full, as each of
+    // them changes a letter's length); '?' for another language, refused.
+    char Language = 0;
+    bool LanguageGiven = false;
+    std::string_view LanguageName;  // --lang's value as given
     bool InPlace = false;  // -i or --in-place: the many-files form
     bool Ended = false;    // "--" ended them: nothing after it is an option
     bool Help = false;     // --help or -h

@@ -39,12 +39,15 @@ int RunProgram(ProgramKind program, int argc, char** argv) {
     CommandOptions options = ReadCommandOptions(argc, const_cast<const char**>(argv));
     if (!options.Unknown.empty()) RefuseOption(name, options);
     AnswerInfoRequest(program, options);
+    RefuseLanguage(options);
     BatchCommandLine batch = ParseBatchCommandLine(program, options, argc, argv);
     if (batch.IsBatch) RunBatch(program, batch, argc, argv);
     RunSettings& run = Settings;
     // Which streams carry the text decides how the terminal is started.
     run.Program = program;
     run.Utf8 = options.Utf8;
+    run.Full = options.Full;
+    run.Turkic = options.Language == 'T';
     // The parameters are counted after the options.
     CommandLineStart(argc, argv, options.Taken);
     TextStreams streams = TextStreamsNamed(TargetParameter(program), OutputParameter(program));

@@ -34,8 +34,10 @@ bool Convert(Pass& pass) {
         if (closed != 0) return FailPass(pass, PassEnd::WriteFailed, 0, closed);
         return FilterPass(pass);
     }
-    // One look for a hole: a file without one takes the chunk loop.
-    int sparse = pass.TextIn ? 0 : HandleHasHole(pass.InHandle);
+    // One look for a hole: a file without one takes the chunk loop, and so
+    // does every file whose text may change its length (its holes written
+    // out as the zero bytes they read as).
+    int sparse = pass.TextIn || pass.Full ? 0 : HandleHasHole(pass.InHandle);
     if (sparse < 0) return FailPass(pass, PassEnd::ReadFailed, -sparse, HandleHostError());
     // A file with holes is written as it is walked: it is always made.
     if (sparse) pass.LeaveUnchanged = false;

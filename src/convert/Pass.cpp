@@ -1,5 +1,6 @@
 #include "convert/Pass.h"
 
+#include "convert/Utf8FullCase.h"
 #include "fileio/HandleFiles.h"
 #include "platform/FailureLine.h"
 #include "platform/HostReason.h"
@@ -338,6 +339,49 @@ bool CopyUnwritten(Pass& pass) {
     return true;
 }
 
+// With Full: the text as read (the bytes held back in front of the chunk),
+// and the text it becomes, which may be longer.
+uint8_t FullIn[Utf8HeldMax + ChunkSize];
+uint8_t FullOut[Utf8FullRoom(ChunkSize)];
+
+// Starts the new text's writeback every WritebackStep bytes.
+void NoteWritten(Pass& pass, int out) {
+    pass.Unstarted += out;
+    if (pass.Unstarted >= WritebackStep && !pass.TextOut) {
+        HandleStartWriteback(pass.OutHandle);
+        pass.Unstarted = 0;
+    }
+}
+
+// PassChunk by the full case mappings, for the chunk read into Buffer. A
+// file is left unchanged only when each chunk's text comes out as the very
+// bytes it was read as, so the text up to there is the input's own, to
+// copy as it stands.
+int PassFullChunk(Pass& pass, int count, bool ends) {
+    Utf8FullReady ready = Utf8FullCaseOver(Buffer, pass.CaseMode, pass.Turkic, pass.WordStart, pass.Carried, ends,
+                                           FullIn, FullOut);
+    int out = ready.Count, taken = ready.Taken;
+    if (pass.LeaveUnchanged && pass.OutHandle < 1) {
+        if (out == taken && std::memcmp(FullOut, FullIn, static_cast<size_t>(out)) == 0) {
+            pass.Unwritten += taken;
+            return count;
+        }
+        if (!OpenOutput(pass) || !CopyUnwritten(pass)) return -1;
+    }
+    // A chunk's text may grow past what one write takes.
+    for (int at = 0; at < out;) {
+        int piece = out - at < ChunkSize ? out - at : ChunkSize;
+        int written = HandleWriteFull(pass.OutHandle, piece, FullOut + at);
+        if (written != piece) {
+            FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
+            return -1;
+        }
+        NoteWritten(pass, piece);
+        at += piece;
+    }
+    return count;
+}
+
 }  // namespace
 
 int PassChunk(Pass& pass, int want, ChunkRead read) {
@@ -349,8 +393,9 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
         return -1;
     }
     if (pass.WatchNul && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
-    if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     Buffer.Length = static_cast<uint16_t>(count);
+    if (pass.Full) return PassFullChunk(pass, count, read == ChunkRead::Whole ? count < want : count == 0);
+    if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     int out = count;
     Utf8Ready ready{};
     uint8_t carried[sizeof pass.Carried.Bytes];
@@ -391,25 +436,31 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
         // The new text is flushed before it takes its name: its writeback
         // starts as it is written, so the disk works while the rest is
         // converted and the flush at the end finds most of it done.
-        pass.Unstarted += out;
-        if (pass.Unstarted >= WritebackStep && !pass.TextOut) {
-            HandleStartWriteback(pass.OutHandle);
-            pass.Unstarted = 0;
-        }
+        NoteWritten(pass, out);
     }
     return count;
 }
 
 bool PassCarryOut(Pass& pass) {
-    int held = pass.Carried.Count;
-    pass.Carried.Count = 0;
-    if (held > 0) pass.WordStart = 1;  // no character, so no letter
-    // Bytes passed as they were read change nothing.
-    if (pass.LeaveUnchanged && pass.OutHandle < 1) {
-        pass.Unwritten += held;
-        return true;
+    if (pass.Carried.Count > 0) {
+        // Converted as at the input's end: a cut character passes as it
+        // is, a sigma held takes the final form.
+        uint8_t carried[sizeof pass.Carried.Bytes];
+        std::memcpy(carried, pass.Carried.Bytes, sizeof carried);
+        Buffer.Length = 0;
+        Utf8Ready ready = Utf8CaseChunk(Buffer, pass.CaseMode, pass.WordStart, pass.Carried, true);
+        if (pass.LeaveUnchanged && pass.OutHandle < 1) {
+            if (std::memcmp(ready.Head, carried, static_cast<size_t>(ready.HeadCount)) == 0) {
+                pass.Unwritten += ready.HeadCount;
+                ready.HeadCount = 0;
+            } else if (!OpenOutput(pass) || !CopyUnwritten(pass)) {
+                return false;
+            }
+        }
+        if (!WriteHeld(pass, ready.Head, ready.HeadCount)) return false;
     }
-    return WriteHeld(pass, pass.Carried.Bytes, held);
+    pass.Carried.CasedBefore = false;  // a hole's zero bytes are no letters
+    return true;
 }
 
 bool PassReadWhole(Pass& pass, int64_t read) {

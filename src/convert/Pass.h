@@ -68,6 +68,8 @@ struct Pass {
     // is its own is left as it is, with no new file and no flush.
     bool LeaveUnchanged;
     bool Utf8;              // the text is UTF-8: every letter whose case keeps its length changes
+    bool Full;              // with Utf8: every letter changes by its full case mappings, lengths too
+    bool Turkic;            // with Full: by the Turkish and Azeri rules
 
     // The pass's own.
     int InHandle;
@@ -84,7 +86,7 @@ struct Pass {
     bool HeldNul;            // with WatchNul: a chunk read held a NUL byte
     int64_t Unstarted;       // bytes written since the writeback last started
     int64_t Unwritten;       // with LeaveUnchanged: bytes read that no conversion changed, not yet written
-    Utf8Carry Carried;       // with Utf8: a character's start cut off by the chunk's end
+    Utf8Carry Carried;       // with Utf8: the bytes at the chunk's end that wait for the next
 };
 
 // Makes the pass's own part new, before its first step.
@@ -116,11 +118,13 @@ enum class ChunkRead { Whole, Once };
 // converted in the pass's mode (Mixedcase carries the word state on) and
 // written; with LeaveUnchanged, the output made at the first chunk that
 // changes. Returns the count, or -1 when the read or write failed the pass.
-// With Utf8, a character cut off by the chunk's end is held back until the
-// next chunk completes it; the input's end passes what is held as it is.
+// With Utf8, a character cut off by the chunk's end, or a capital sigma
+// whose form depends on what follows, is held back until the next chunk
+// tells; the input's end passes a cut character as it is.
 int PassChunk(Pass& pass, int want, ChunkRead read);
-// Writes what Utf8 holds back as it is, when a hole follows the bytes read
-// (a hole ends every character). False when the write failed the pass.
+// Writes what Utf8 holds back as the input's end would, when a hole
+// follows the bytes read (a hole ends every character and every word).
+// False when the write failed the pass.
 bool PassCarryOut(Pass& pass);
 // The input read to its end at read bytes: fewer than it had when it opened
 // means it was cut meanwhile (or a read lied), and the pass fails

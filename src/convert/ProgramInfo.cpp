@@ -1,5 +1,6 @@
 #include "convert/ProgramInfo.h"
 
+#include "platform/FailureLine.h"
 #include "platform/RunEnd.h"
 #include "platform/terminal/TerminalSession.h"
 
@@ -19,8 +20,8 @@ constexpr std::string_view CaseconvHelp =
     "  caseconv u notes.txt NOTES.TXT  write the converted text to NOTES.TXT\n"
     "  git log | caseconv u -          standard input to standard output; - as\n"
     "                                  OUTPUT is standard output, ./- a file named -\n"
-    "  caseconv -8 u notes.txt         as UTF-8: letters beyond a-z change too\n"
-    "Options, anywhere before --: -8 --utf8, -i --in-place, -h --help, --version\n";
+    "  caseconv -8 u notes.txt         as UTF-8: beyond a-z (--full: lengths change)\n"
+    "Options, anywhere before --: -8 --utf8, --full, --lang=tr|az, -i, -h, --version\n";
 
 constexpr std::string_view MixcaseHelp =
     "Usage: mixcase [-8] [TARGET [OUTPUT]] | mixcase -i [-8] FILE...\n"
@@ -34,8 +35,8 @@ constexpr std::string_view MixcaseHelp =
     "  git log | mixcase -             standard input to standard output; - as\n"
     "                                  OUTPUT is standard output, ./- a file named -\n"
     "  mixcase ./--help                convert a file named --help\n"
-    "  mixcase -8 notes.txt            as UTF-8: letters beyond a-z change too\n"
-    "Options, anywhere before --: -8 --utf8, -i --in-place, -h --help, --version\n";
+    "  mixcase -8 notes.txt            as UTF-8: beyond a-z (--full: lengths change)\n"
+    "Options, anywhere before --: -8 --utf8, --full, --lang=tr|az, -i, -h, --version\n";
 
 constexpr std::string_view PickerHelp =
     "Picker keys: 12 Enter picks entry 12, docs Enter lists docs; arrow keys move\n"
@@ -62,6 +63,17 @@ constexpr std::string_view LicenceLine = "Copyright (c) 2026 the caseconv develo
 void Say(std::string_view text) { TerminalWrite(text.data(), text.size()); }
 
 }  // namespace
+
+void RefuseLanguage(const CommandOptions& options) {
+    if (options.Language != '?') return;
+    // Before anything is opened: nothing converts by rules not asked for.
+    static char Word[64];
+    std::string_view name = options.LanguageName.substr(0, sizeof Word - 7);
+    std::string_view("--lang=").copy(Word, 7);
+    name.copy(Word + 7, name.size());
+    SayFailureInWords({Word, 7 + name.size()}, "not a language with case rules of its own: tr or az");
+    ConsoleExit(ExitFailed);
+}
 
 void AnswerInfoRequest(ProgramKind program, const CommandOptions& options) {
     bool caseconv = program == ProgramKind::Caseconv;

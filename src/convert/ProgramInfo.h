@@ -8,3 +8,6 @@
 // Answers the options' --help (-h) or --version, and ends the program;
 // returns for every other command line.
 void AnswerInfoRequest(ProgramKind program, const CommandOptions& options);
+// A --lang of a language without case rules of its own: one line on
+// standard error and status 1, before anything is opened.
+void RefuseLanguage(const CommandOptions& options);

@@ -75,6 +75,8 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     pass.TextIn = settings.TextIn;
     pass.TextOut = settings.TextOut;
     pass.Utf8 = settings.Utf8;
+    pass.Full = settings.Full;
+    pass.Turkic = settings.Turkic;
     pass.WordStart = WordState;
     PassOutcome outcome = ConvertPass(pass);
     WordState = pass.WordStart;

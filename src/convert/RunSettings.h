@@ -16,6 +16,8 @@ struct RunSettings {
     bool TextIn;          // the text comes from standard input
     bool TextOut;         // the text goes to standard output
     bool Utf8;            // --utf8: the text is read as UTF-8
+    bool Full;            // --full: the full case mappings, lengths changing
+    bool Turkic;          // --lang=tr or az: the Turkish and Azeri rules
     PathString InputDir;  // the direct run's directory, or the picker's first
     PathString OutputDir;
     PathString FileName;  // the direct run's file

@@ -63,7 +63,7 @@ inline int DecodeAt(const uint8_t* p, int left, char32_t& c) {
 }
 
 // The tables map a character only to one of the same length.
-inline void EncodeAt(uint8_t* p, int length, char32_t c) {
+constexpr void EncodeAt(uint8_t* p, int length, char32_t c) {
     if (length == 2) {
         p[0] = static_cast<uint8_t>(0xC0 | c >> 6);
     } else if (length == 3) {
@@ -75,4 +75,15 @@ inline void EncodeAt(uint8_t* p, int length, char32_t c) {
         p[2] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
     }
     p[length - 1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+}
+
+// Any code point at p, in as many bytes as it takes: their count.
+constexpr int EncodeInto(uint8_t* p, char32_t c) {
+    if (c < 0x80) {
+        p[0] = static_cast<uint8_t>(c);
+        return 1;
+    }
+    int length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    EncodeAt(p, length, c);
+    return length;
 }

@@ -16,6 +16,7 @@
 #include "convert/CaseTransformsPaths.h"
 #include "convert/Utf8Blocks.h"
 #include "convert/Utf8CaseTables.h"
+#include "convert/Utf8Casing.h"
 #include "convert/Utf8LongCharacters.h"
 #include "convert/Utf8Sequences.h"
 
@@ -60,36 +61,121 @@ int HeldBackFrom(const uint8_t* p, int from, int n) {
     return n;
 }
 
-// The character held back, with the first bytes of this chunk: converted
-// when whole, else passed as it is. False when the chunk was too short to
-// finish it, and all of the chunk joined it.
+constexpr uint8_t SigmaLead = 0xCE, SigmaSecond = 0xA3;  // Σ
+
+// Σ becomes ς in the text as read, before it converts: ς lowers to itself
+// and takes Σ again as a Mixedcase word's first letter, so every path
+// through the chunk gives the final form without knowing of it.
+void MakeFinal(uint8_t* at) {
+    at[0] = 0xCF;
+    at[1] = 0x82;
+}
+
+// Each capital sigma of [from, end) where the final form holds takes it;
+// casedBefore tells of the text before from. Returns where the bytes held
+// back begin: at a sigma whose form waits for the next chunk (which leaves
+// room in the carry for a character that the chunk's end cut), else end.
+int MarkFinalSigmas(uint8_t* p, int from, int end, int n, bool ends, bool casedBefore) {
+    for (int k = from + 1; k < end;) {
+        const void* hit = std::memchr(p + k, SigmaSecond, static_cast<size_t>(end - k));
+        if (hit == nullptr) break;
+        int j = static_cast<int>(static_cast<const uint8_t*>(hit) - p) - 1;
+        k = j + 2;
+        if (p[j] != SigmaLead) continue;
+        Casing before = CasingBefore(p, from, j);
+        if (before == Casing::Open ? !casedBefore : before != Casing::Cased) continue;
+        Casing after = CasingAfter(p, j + 2, n);  // n: a byte cut at end may be none
+        if (after == Casing::Cased) continue;
+        if (after == Casing::Open && !ends && n - j + 3 <= Utf8HeldMax) return j;
+        MakeFinal(p + j);
+    }
+    return end;
+}
+
+// The bytes held back, with the first bytes of this chunk: a sigma held
+// given its form, the whole characters converted, and the cut one
+// converted once whole, else passed as it is. False when the chunk was
+// too short to tell, and all of it joined the bytes held (a cut sigma
+// waiting in turn lets the whole characters before it go, in Head).
 bool FinishCarried(uint8_t* p, int n, char mode, bool& inWord, Utf8Carry& carry, bool ends, Utf8Ready& ready,
                    int& from) {
     int held = carry.Count;
-    uint8_t whole[4];
-    std::memcpy(whole, carry.Bytes, static_cast<size_t>(held));
-    int length = SequenceLength(whole[0]);
-    int need = length > held ? length - held : 0;  // the carry holds only the start of a character
-    int take = n < need ? n : need;
-    std::memcpy(whole + held, p, static_cast<size_t>(take));
-    int valid = ValidPrefix(whole, held + take);
-    if (valid == length) {
-        char32_t c = 0;
-        DecodeAt(whole, length, c);
-        char32_t to = Utf8MapCase(c, mode, inWord);
-        if (to != c) EncodeAt(whole, length, to);
-        std::memcpy(p, whole + held, static_cast<size_t>(need));
-        from = need;
-    } else if (valid == held + take && !ends) {
-        std::memcpy(carry.Bytes + held, p, static_cast<size_t>(n));
-        carry.Count = static_cast<uint8_t>(held + n);
-        return false;
-    } else {
-        inWord = false;
+    int whole = carry.Whole;
+    int cut = held - whole;
+    uint8_t joined[4];
+    int length = 0, need = 0;
+    bool valid = false;
+    if (cut > 0) {
+        std::memcpy(joined, carry.Bytes + whole, static_cast<size_t>(cut));
+        length = SequenceLength(joined[0]);
+        need = length > cut ? length - cut : 0;  // the carry holds only the start of a character
+        int take = n < need ? n : need;
+        std::memcpy(joined + cut, p, static_cast<size_t>(take));
+        int prefix = ValidPrefix(joined, cut + take);
+        if (prefix == cut + take && take < need && !ends) {
+            std::memcpy(carry.Bytes + held, p, static_cast<size_t>(n));
+            carry.Count = static_cast<uint8_t>(held + n);
+            return false;
+        }
+        valid = prefix == length;
     }
-    std::memcpy(ready.Head, whole, static_cast<size_t>(held));
+    char32_t c = 0;
+    if (valid) DecodeAt(joined, length, c);
+    if (carry.Sigma) {
+        int after = valid ? need : 0;
+        Casing casing = cut == 0 ? CasingAfter(p, 0, n) : !valid ? Casing::Uncased : CasingOf(c);
+        if (casing == Casing::Open && valid) casing = CasingAfter(p, after, n);
+        if (casing == Casing::Open && !ends && held + n + 3 <= Utf8HeldMax) {
+            std::memcpy(carry.Bytes + held, p, static_cast<size_t>(n));
+            carry.Count = static_cast<uint8_t>(held + n);
+            carry.Whole = static_cast<uint8_t>(held + HeldBackFrom(p, after, n));
+            return false;
+        }
+        if (casing != Casing::Cased) MakeFinal(carry.Bytes);
+        carry.Sigma = false;
+    }
+    for (int k = 0; k < whole;) {
+        char32_t w = 0;
+        int at = CharacterAt(carry.Bytes, k, whole, w);
+        if (at < 1) at = 1;  // none: only whole characters are held
+        NoteCasing(carry.CasedBefore, CasingOf(w));
+        char32_t to = Utf8MapCase(w, mode, inWord);
+        if (to != w) EncodeAt(carry.Bytes + k, at, to);
+        k += at;
+    }
+    if (valid && c == U'\u03A3' && mode != 'U' && carry.CasedBefore) {
+        Casing after = CasingAfter(p, need, n);
+        if (after == Casing::Open && !ends && cut + n + 3 <= Utf8HeldMax) {
+            // The sigma that the chunk's end cut waits in turn: the whole
+            // characters before it go.
+            std::memcpy(ready.Head, carry.Bytes, static_cast<size_t>(whole));
+            ready.HeadCount = whole;
+            std::memcpy(carry.Bytes, joined, static_cast<size_t>(cut));
+            std::memcpy(carry.Bytes + cut, p, static_cast<size_t>(n));
+            carry.Count = static_cast<uint8_t>(cut + n);
+            carry.Whole = static_cast<uint8_t>(cut + HeldBackFrom(p, need, n));
+            carry.Sigma = true;
+            return false;
+        }
+        if (after != Casing::Cased) {
+            MakeFinal(joined);
+            c = U'\u03C2';
+        }
+    }
+    if (valid) {
+        NoteCasing(carry.CasedBefore, CasingOf(c));
+        char32_t to = Utf8MapCase(c, mode, inWord);
+        if (to != c) EncodeAt(joined, length, to);
+        std::memcpy(carry.Bytes + whole, joined, static_cast<size_t>(cut));
+        std::memcpy(p, joined + cut, static_cast<size_t>(need));
+        from = need;
+    } else if (cut > 0) {
+        inWord = false;
+        carry.CasedBefore = false;
+    }
+    std::memcpy(ready.Head, carry.Bytes, static_cast<size_t>(held));
     ready.HeadCount = held;
-    carry.Count = 0;
+    carry.Count = carry.Whole = 0;
     return true;
 }
 
@@ -293,12 +379,21 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
     Utf8Ready ready{};
     bool inWord = wordStart == 0;
     int from = 0;
-    if (carry.Count > 0 && !FinishCarried(p, n, mode, inWord, carry, ends, ready, from)) return ready;
-    int end = ends ? n : HeldBackFrom(p, from, n);
+    if (carry.Count > 0 && !FinishCarried(p, n, mode, inWord, carry, ends, ready, from)) {
+        if (mixed) wordStart = inWord ? 0 : 1;
+        return ready;
+    }
+    int cutAt = ends ? n : HeldBackFrom(p, from, n);
+    int end = cutAt;
+    bool sigmas = mode != 'U';
+    if (sigmas) end = MarkFinalSigmas(p, from, cutAt, n, ends, carry.CasedBefore);
     if (end < n) {
         std::memcpy(carry.Bytes, p + end, static_cast<size_t>(n - end));
         carry.Count = static_cast<uint8_t>(n - end);
+        carry.Whole = static_cast<uint8_t>(cutAt - end);
+        carry.Sigma = end < cutAt;
     }
+    if (sigmas) NoteCasing(carry.CasedBefore, CasingBefore(p, from, end));
     if (n > 0) {
         if (mixed) {
             b.StartFlag = inWord ? 0 : 1;  // counts only where the chunk starts with its own byte

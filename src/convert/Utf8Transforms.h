@@ -8,18 +8,27 @@
 
 #include <cstdint>
 
-// The start of a character that the chunk's end cut off, held back until
-// the next chunk brings the rest of it (or the input ends).
+// The most bytes held back from one chunk for the next.
+constexpr int Utf8HeldMax = 32;
+
+// The bytes held back, as read, until the next chunk (or the input's end)
+// tells how they convert: the start of a character that the chunk's end
+// cut off, and before it, where Sigma is set, a capital sigma and the
+// case-ignorable characters after it, whose form (final or not) waits for
+// what follows them.
 struct Utf8Carry {
-    uint8_t Bytes[3];
+    uint8_t Bytes[Utf8HeldMax];
     uint8_t Count;
+    uint8_t Whole;     // the bytes of whole characters at the start: with Sigma, from the sigma on
+    bool Sigma;
+    bool CasedBefore;  // the text before Bytes ends in a cased character (case-ignorable ones after it)
 };
 
-// What a converted chunk gives to write, in this order: the character held
-// back from the chunk before (Head, converted once it was whole), then the
-// first Body bytes of the chunk's own view; the rest is held back.
+// What a converted chunk gives to write, in this order: the bytes held
+// back from the chunk before (Head, converted), then the first Body bytes
+// of the chunk's own view; the rest is held back.
 struct Utf8Ready {
-    uint8_t Head[3];
+    uint8_t Head[Utf8HeldMax];
     int HeadCount;
     int Body;
 };
@@ -28,7 +37,10 @@ struct Utf8Ready {
 // the others': from StartFlag on, as the ASCII transforms take them) in
 // mode 'U', 'D' or 'M'. wordStart is the Mixedcase word state (1 outside a
 // word), carried on out like MixedcaseChunk's. With ends, the input ends
-// after this chunk: nothing is held back.
+// after this chunk: nothing is held back. In Downcase and Mixedcase a
+// capital sigma that lowers takes the final form ς where Unicode's
+// Final_Sigma holds: a cased character before it and none after it, with
+// only case-ignorable characters between.
 Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry& carry, bool ends);
 
 // One character's new code point, by the tables: in Mixedcase, inWord

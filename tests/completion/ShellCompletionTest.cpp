@@ -20,7 +20,8 @@ namespace {
 using Words = std::set<std::string>;
 
 const Words EveryEntry = {"-dash.txt", "README", "docs", "ideas.txt", "my notes.txt", "notes.txt"};
-const Words EveryOption = {"--", "--help", "--in-place", "--utf8", "--version", "-8", "-h", "-i"};
+const Words EveryOption = {"--",     "--full", "--help", "--in-place", "--lang=az", "--lang=tr",
+                           "--utf8", "--version", "-8", "-h", "-i"};
 
 struct Case {
     const char* Line;  // completed at its end; a blank at the end begins an empty word
@@ -35,7 +36,8 @@ const std::vector<std::vector<Case>>& CaseGroups() {
             {"caseconv ", {"d", "m", "u"}},
             {"caseconv U", {"U"}},
             {"caseconv -", EveryOption},
-            {"caseconv -i -", {"--", "-8", "--utf8"}},
+            {"caseconv -i -", {"--", "-8", "--utf8", "--full", "--lang=tr", "--lang=az"}},
+            {"caseconv --lang=tr -", {"--", "-8", "--utf8", "-i", "--in-place"}},
             {"caseconv -8 -i ", {"d", "m", "u"}},
             {"caseconv -- -", {}},  // no mode begins with -
             {"caseconv --help ", {}},
@@ -43,7 +45,7 @@ const std::vector<std::vector<Case>>& CaseGroups() {
             {"caseconv u no", {"notes.txt"}},
             {"caseconv u my", {"my notes.txt"}},
             // Options stand anywhere before "--", short ones run together.
-            {"caseconv u -", {"--", "-8", "--utf8", "-i", "--in-place"}},
+            {"caseconv u -", {"--", "-8", "--utf8", "-i", "--in-place", "--full", "--lang=tr", "--lang=az"}},
             {"caseconv u -- -", {"-dash.txt"}},
             {"caseconv u -8 ", EveryEntry},
             {"caseconv -i8 ", {"d", "m", "u"}},
@@ -56,7 +58,7 @@ const std::vector<std::vector<Case>>& CaseGroups() {
         {
             {"mixcase ", EveryEntry},
             {"mixcase -", EveryOption},
-            {"mixcase -8 -", {"--", "-i", "--in-place"}},
+            {"mixcase -8 -", {"--", "-i", "--in-place", "--full", "--lang=tr", "--lang=az"}},
             {"mixcase -- -", {"-dash.txt"}},
             {"mixcase --version ", {}},
             {"mixcase notes.txt ", EveryEntry},

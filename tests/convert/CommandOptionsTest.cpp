@@ -89,4 +89,33 @@ TEST(CommandOptions, NameTheFirstUnknownOne) {
     }
 }
 
+// --full and --lang=LANG read the text as UTF-8 too; a language without
+// rules of its own is kept as given, for the run to refuse.
+TEST(CommandOptions, FullMappingsAndTheirLanguages) {
+    struct {
+        std::vector<const char*> Args;
+        int Taken;
+        bool Utf8, Full;
+        char Language;
+    } cases[] = {
+        {{"--full", "u"}, 1, true, true, 0},
+        {{"--lang=tr", "u"}, 1, true, true, 'T'},
+        {{"-8", "--lang=az", "-i", "u"}, 3, true, true, 'T'},
+        {{"--lang=de", "u"}, 1, true, true, '?'},
+        {{"--lang=", "u"}, 1, true, true, '?'},
+        {{"--lang", "tr", "u"}, 2, true, true, 'T'},  // the value as the next word
+        {{"u", "--full"}, 1, true, true, 0},          // after the mode too
+    };
+    for (auto& c : cases) {
+        std::vector<const char*> argv = {"prog"};
+        for (const char* a : c.Args) argv.push_back(a);
+        argv.push_back(nullptr);
+        CommandOptions o = ReadCommandOptions(static_cast<int>(argv.size()) - 1, argv.data());
+        EXPECT_EQ(o.Taken, c.Taken) << c.Args[0];
+        EXPECT_EQ(o.Utf8, c.Utf8) << c.Args[0];
+        EXPECT_EQ(o.Full, c.Full) << c.Args[0];
+        EXPECT_EQ(o.Language, c.Language) << c.Args[0];
+    }
+}
+
 }  // namespace

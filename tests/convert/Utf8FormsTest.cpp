@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -127,6 +130,145 @@ TEST_F(Utf8Forms, ACharacterAcrossAChunkOrBesideAHole) {
     EXPECT_EQ(up.Result.Out.substr(ChunkSize), "ÉÉ\xe2\x82");
     Outcome mixed = RunOn(sparse, {"-8", "m", "-"});
     EXPECT_EQ(mixed.Result.Out.substr(4095), "\xc3" + std::string((1 << 20) - 4096, '\0') + "\xa9 É");
+}
+
+// A capital sigma at the end of a chunk and before a hole takes its form
+// from what follows it there.
+TEST_F(Utf8Forms, ASigmaAtAChunksEndWaitsForWhatFollows) {
+    // The first chunk ends with a sigma before a letter, the text with one.
+    std::string text = std::string(ChunkSize - 4, 'X') + "ΑΣ" + "Α ΑΣ";
+    WriteFileBytes(Work / "a.txt", text);
+    Outcome down = Run(CASECONV_PATH, {"-8", "d", "a.txt"});
+    ASSERT_EQ(down.Result.ExitCode, 0) << down.Result.Err;
+    EXPECT_EQ(File("a.txt"), std::string(ChunkSize - 4, 'x') + "ασα ας");
+    std::string got;
+
+    // A hole after a sigma ends its word.
+    int fd = open((Work / "sparse.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    std::string block(4094, 'x');
+    block += "Σ";
+    ASSERT_EQ(pwrite(fd, block.data(), block.size(), 0), static_cast<ssize_t>(block.size()));
+    ASSERT_EQ(pwrite(fd, "A", 1, 1 << 20), 1);
+    close(fd);
+    Outcome sparse = Run(CASECONV_PATH, {"-8", "d", "sparse.txt"});
+    ASSERT_EQ(sparse.Result.ExitCode, 0) << sparse.Result.Err;
+    got = File("sparse.txt");
+    EXPECT_EQ(got.substr(4094, 2), "ς");
+    EXPECT_EQ(got.size(), (1u << 20) + 1);
+}
+
+// --full changes the text's length: in place, through a batch (which
+// leaves a file alone whose text stays), through a pipe in two writes and
+// over a file with holes, every byte of the new text is there.
+TEST_F(Utf8Forms, TheFullMappingsChangeTheLength) {
+    const std::string text = "straße ﬁne ŉ\n";
+    const std::string up = "STRASSE FINE ʼN\n";
+    std::string big;
+    while (big.size() < 3 * static_cast<size_t>(ChunkSize)) big += text;
+    std::string bigUp;
+    while (bigUp.size() < big.size() / text.size() * up.size()) bigUp += up;
+
+    WriteFileBytes(Work / "a.txt", big);
+    Outcome inPlace = Run(CASECONV_PATH, {"--full", "u", "a.txt"});
+    EXPECT_EQ(inPlace.Result.ExitCode, 0) << inPlace.Result.Err;
+    EXPECT_TRUE(File("a.txt") == bigUp);
+
+    WriteFileBytes(Work / "a.txt", big);
+    WriteFileBytes(Work / "same.txt", "NOTHING CHANGES HERE\n");
+    struct stat before{}, after{};
+    ASSERT_EQ(stat((Work / "same.txt").c_str(), &before), 0);
+    Outcome batch = Run(CASECONV_PATH, {"-i", "--full", "u", "a.txt", "same.txt"});
+    EXPECT_EQ(batch.Result.ExitCode, 0) << batch.Result.Err;
+    EXPECT_TRUE(File("a.txt") == bigUp);
+    ASSERT_EQ(stat((Work / "same.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the unchanged file is left as it is";
+    EXPECT_EQ(File("same.txt"), "NOTHING CHANGES HERE\n");
+
+    // Unchanged for a whole chunk and more, then one letter grows.
+    std::string late = std::string(ChunkSize + 100, 'X') + "ß";
+    WriteFileBytes(Work / "late.txt", late);
+    Outcome lateBatch = Run(CASECONV_PATH, {"-i", "--full", "u", "late.txt"});
+    EXPECT_EQ(lateBatch.Result.ExitCode, 0) << lateBatch.Result.Err;
+    EXPECT_TRUE(File("late.txt") == std::string(ChunkSize + 100, 'X') + "SS");
+
+    int fd = open((Work / "sparse.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "ß", 2, 0), 2);
+    ASSERT_EQ(pwrite(fd, "ß", 2, 1 << 20), 2);
+    close(fd);
+    Outcome sparse = Run(CASECONV_PATH, {"--full", "u", "sparse.txt"});
+    EXPECT_EQ(sparse.Result.ExitCode, 0) << sparse.Result.Err;
+    EXPECT_TRUE(File("sparse.txt") == "SS" + std::string((1 << 20) - 2, '\0') + "SS");
+
+    Outcome turkish = Run(CASECONV_PATH, {"--lang=tr", "u", "-"}, "istanbul ıiIİ\n");
+    EXPECT_EQ(turkish.Result.ExitCode, 0) << turkish.Result.Err;
+    EXPECT_EQ(turkish.Result.Out, "İSTANBUL IİIİ\n");
+    Outcome azeri = Run(MIXCASE_PATH, {"--lang=az", "-"}, "IĞDIR izmir\n");
+    EXPECT_EQ(azeri.Result.Out, "Iğdır İzmir\n");
+}
+
+// A language without rules of its own is refused before anything is read.
+TEST_F(Utf8Forms, AnotherLanguageIsRefused) {
+    WriteFileBytes(Work / "a.txt", Text);
+    for (std::vector<std::string> args : {std::vector<std::string>{"--lang=de", "u", "a.txt"},
+                                          std::vector<std::string>{"-i", "--lang=", "u", "a.txt"}}) {
+        Outcome o = Run(CASECONV_PATH, args);
+        EXPECT_EQ(o.Result.ExitCode, 1);
+        EXPECT_NE(o.Result.Err.find("not a language with case rules of its own: tr or az"), std::string::npos) << o.Result.Err;
+        EXPECT_EQ(File("a.txt"), Text);
+    }
+}
+
+// Through a pipe, a letter whose form waits for what follows (a sigma, a
+// Turkish I before a dot above) waits for the second write; the letters
+// before it do not.
+TEST_F(Utf8Forms, ThroughAPipeInTwoWrites) {
+    struct {
+        std::vector<const char*> Args;
+        std::string First, Shown, Second, Out;
+    } cases[] = {
+        {{"-8", "m", "-"}, "ΟΔΟΣ", "Οδο", "’. ΑΣ\n", "Οδος’. Ας\n"},
+        {{"--full", "d", "-"}, "STRASSE ΟΔΟΣ", "strasse οδο", " ΑΣΑ\n", "strasse οδος ασα\n"},
+        {{"--lang=tr", "d", "-"}, "ISTANBUL I", "ıstanbul ", "\xcc\x87\n", "ıstanbul i\n"},
+    };
+    for (auto& c : cases) {
+        int in[2], out[2];
+        ASSERT_EQ(pipe(in), 0);
+        ASSERT_EQ(pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        for (int end : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, end);
+        std::vector<char*> argv = {const_cast<char*>(CASECONV_PATH)};
+        for (const char* a : c.Args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, CASECONV_PATH, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        ASSERT_EQ(write(in[1], c.First.data(), c.First.size()), static_cast<ssize_t>(c.First.size()));
+        std::string shown;
+        char bytes[256];
+        while (shown.size() < c.Shown.size()) {
+            pollfd ready{out[0], POLLIN, 0};
+            if (poll(&ready, 1, 20000) != 1) break;
+            ssize_t n = read(out[0], bytes, sizeof bytes);
+            if (n <= 0) break;
+            shown.append(bytes, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(shown, c.Shown);
+        ASSERT_EQ(write(in[1], c.Second.data(), c.Second.size()), static_cast<ssize_t>(c.Second.size()));
+        close(in[1]);
+        for (ssize_t n; (n = read(out[0], bytes, sizeof bytes)) > 0;) shown.append(bytes, static_cast<size_t>(n));
+        close(out[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_EQ(shown, c.Out);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_P(Utf8Paths, EveryCharacterAtEveryPlaceOfABlock) {
 // a few blocks, cut into chunks of a random size.
 TEST_P(Utf8Paths, RandomTextInChunksOfAnySize) {
     const std::vector<std::string> pieces = {"a", "Z", " ", "'", "3", "é", "É", "ÿ", "µ", "ß", "σ", "ς", "ά", "Ω",
-                                             "ж", "Я", "ѐ", "ǅ", "ǆ", "ʒ", "ա", "\xcc\x81", "’", "–", "„", "ⓐ",
+                                             "ж", "Я", "ѐ", "ǅ", "ǆ", "ʒ", "ա", "Σ", "\xcc\x81", "’", "–", "„", "ⓐ",
                                              "ᾀ", "ὀ", "Ⱥ", "ａ", "𐐨", "😀", "\x80", "\xc3", "\xe2\x82", "\xf0\x9f",
                                              "\xff", "\xed\xa0\x80", "\xc0\xaf", "\n"};
     std::mt19937 random(64);

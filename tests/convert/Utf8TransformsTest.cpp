@@ -3,6 +3,7 @@
 // stays, and a character cut by a chunk's end comes out as one.
 #include "Utf8Text.h"
 #include "convert/CaseTransforms.h"
+#include "convert/Utf8CaseTables.h"
 #include "convert/Utf8Transforms.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ TEST(Utf8Transforms, LettersChangeWhereTheirCaseKeepsItsLength) {
     } cases[] = {
         {'U', "café naïve façade", "CAFÉ NAÏVE FAÇADE"},
         {'U', "σίσυφος привет ǆ ǅ µ ᾀ", "ΣΊΣΥΦΟΣ ПРИВЕТ Ǆ Ǆ Μ ᾈ"},
-        {'D', "ΣΊΣΥΦΟΣ ПРИВЕТ Ǆ ǅ ÀÉÎ", "σίσυφοσ привет ǆ ǆ àéî"},
+        {'D', "ΣΊΣΥΦΟΣ ПРИВЕТ Ǆ ǅ ÀÉÎ", "σίσυφος привет ǆ ǆ àéî"},
         // Their case is longer or shorter in UTF-8, or longer than one
         // character: they stay.
         {'U', "ß ŉ ΐ ǰ ı ſ", "ß ŉ ΐ ǰ ı ſ"},
@@ -58,7 +59,7 @@ TEST(Utf8Transforms, LettersChangeWhereTheirCaseKeepsItsLength) {
         {'M', "élan l’été don’t o'NEIL oʼneil", "Élan L’été Don’t O'neil Oʼneil"},
         {'M', "ÉCOLE e\xcc\x81" "COLE \xcc\x81" "a 3rd 3ème", "École E\xcc\x81" "cole \xcc\x81" "A 3Rd 3Ème"},
         {'M', "ǆemal ǅEMAL ǄEMAL ǇUBLJANA", "ǅemal ǅemal ǅemal ǈubljana"},
-        {'M', "ΣΊΣΥΦΟΣ дОБРЫЙ x-ray ÿÿ", "Σίσυφοσ Добрый X-Ray Ÿÿ"},
+        {'M', "ΣΊΣΥΦΟΣ дОБРЫЙ x-ray ÿÿ", "Σίσυφος Добрый X-Ray Ÿÿ"},
         {'M', "aÉb ÉaB 日本x ß ßa", "Aéb Éab 日本x ß ßa"},
         {'M', "ǈ ǉ", "ǈ ǈ"},
     };
@@ -89,10 +90,48 @@ TEST(Utf8Transforms, BytesThatAreNotUtf8PassAsNoLetter) {
     for (auto& c : cases) EXPECT_EQ(Whole(c.In, c.Mode), c.Out) << c.Mode << " " << c.In;
 }
 
+// A capital sigma lowers to ς at a word's end: a cased letter before it
+// and none after it, case-ignorable characters (marks, apostrophes, the
+// full stop) between them looked through.
+TEST(Utf8Transforms, ACapitalSigmaTakesItsFinalFormAtAWordsEnd) {
+    struct {
+        char Mode;
+        std::vector<std::string> Chunks;
+        const char* Out;
+    } cases[] = {
+        {'D', {"ΣΊΣΥΦΟΣ ΟΔΟΣ. ΣΟΦΟΣ"}, "σίσυφος οδος. σοφος"},
+        {'M', {"ΣΊΣΥΦΟΣ ΟΔΟΣ. ΣΟΦΟΣ"}, "Σίσυφος Οδος. Σοφος"},
+        {'D', {"ΟΔΟΣ, ΟΔΟΣ! (ΟΔΟΣ)"}, "οδος, οδος! (οδος)"},
+        {'D', {"ΑΣ\xcc\x81 ΑΣ\xcc\x81Β"}, "ας\xcc\x81 ασ\xcc\x81β"},  // a mark, then no letter or one
+        {'D', {"ΑΣ’ ΑΣ’Β Α.Σ Α:Σ:"}, "ας’ ασ’β α.ς α:ς:"},
+        {'M', {"Α.Σ ΑΣ’ ΑΣ’Β"}, "Α.Σ Ας’ Ασ’β"},  // a word's first letter stays capital
+        {'D', {"Σ", " Σ ", "ΣΑ", "1Σ", "Α1Σ"}, "σ σ σα1σα1σ"},  // no cased letter before it
+        {'D', {"ΑΣ"}, "ας"},                                // at the input's end
+        {'D', {"ΑΣ\x80 ΑΣ\xc3"}, "ας\x80 ας\xc3"},        // bytes that are no character
+        {'D', {"οδοσ ΟΔΟΣ"}, "οδοσ οδος"},                  // a small sigma stays as it is
+        {'U', {"οδος ΟΔΟΣ"}, "ΟΔΟΣ ΟΔΟΣ"},
+        {'D', {"ΟΔΟΣ", " Α"}, "οδος α"},                      // at a chunk's end
+        {'D', {"ΟΔΟΣ", "Α"}, "οδοσα"},
+        {'D', {"ΟΔΟΣ", "", "\xcc", "\x81", "’", "Α"}, "οδοσ\xcc\x81’α"},
+        {'D', {"ΟΔΟΣ\xcc", "\x81 "}, "οδος\xcc\x81 "},
+        {'M', {"ΟΔΟΣ", "ΟΔΟΣ"}, "Οδοσοδος"},
+        {'D', {"ΟΔ", "ΟΣ"}, "οδος"},
+        {'D', {"ΑΣ\xc3\xc3", "\xa9"}, "ας\xc3é"},  // a byte that starts none, then a cut character
+    };
+    for (auto& c : cases) EXPECT_EQ(Convert(c.Chunks, c.Mode).Text, c.Out) << c.Mode << " " << c.Chunks[0];
+    // What waits for the next chunk has a limit: with more marks after the
+    // sigma than the carry holds, the chunk's end ends the word.
+    std::string marks;
+    for (int k = 0; k < 20; ++k) marks += "\xcc\x81";
+    EXPECT_EQ(Convert({"ΑΣ" + marks, "Β"}, 'D').Text, "ας" + marks + "β");
+    EXPECT_EQ(Convert({"ΑΣ" + marks + "Β"}, 'D').Text, "ασ" + marks + "β");
+}
+
 // Every place a chunk can end, one-byte chunks too, gives the bytes of the
 // whole text in one chunk, word state and all.
 TEST(Utf8Transforms, ACharacterCutByAChunkEndIsOneCharacter) {
-    const std::string text = "hé ÉLAN l’ÉTÉ 𐐨𐐨 𐐀X ǆ\xcc\x81x a\x80" "b \xf0\x9f\x98" "c \xe2\x82" "\xe2\x82\xac" "é\xc3";
+    const std::string text = "hé ÉLAN l’ÉTÉ 𐐨𐐨 𐐀X ǆ\xcc\x81x a\x80" "b \xf0\x9f\x98" "c \xe2\x82" "\xe2\x82\xac" "é\xc3"
+                             " ΟΔΟΣ’\xcc\x81. ΑΣ’\xcc\x81Β ΑΣ";
     for (char mode : {'U', 'D', 'M'}) {
         const std::string whole = Whole(text, mode);
         for (size_t cut = 0; cut <= text.size(); ++cut)
@@ -110,11 +149,16 @@ TEST(Utf8Transforms, ACharacterCutByAChunkEndIsOneCharacter) {
 }
 
 // Character by character, as the rules read: each valid character through
-// Utf8MapCase, each byte that starts none left as it is and no letter.
+// Utf8MapCase, each byte that starts none left as it is and no letter; a
+// capital sigma that lowers takes the final form where the characters
+// around it, case-ignorable ones skipped, are cased before and not after.
 std::string Reference(const std::string& text, char mode) {
-    std::string out = text;
+    struct Character {
+        size_t At, Length;
+        char32_t Code;  // 0: a byte that starts none
+    };
+    std::vector<Character> read;
     auto b = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    bool inWord = false;
     for (size_t i = 0; i < text.size();) {
         uint8_t lead = b(i);
         size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3 : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
@@ -126,14 +170,26 @@ std::string Reference(const std::string& text, char mode) {
         }
         char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
         if (valid && length > 1 && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-        if (!valid) {
+        read.push_back(valid ? Character{i, length, c} : Character{i, 1, 0});
+        i += valid ? length : 1;
+    }
+    auto ignorable = [&](size_t k) { return read[k].Code != 0 && (Utf8CaseOf(read[k].Code).Traits & Utf8CaseIgnorable); };
+    auto cased = [&](size_t k) { return read[k].Code != 0 && (Utf8CaseOf(read[k].Code).Traits & Utf8Cased); };
+    std::string out = text;
+    bool inWord = false;
+    for (size_t k = 0; k < read.size(); ++k) {
+        if (read[k].Code == 0) {
             inWord = false;
-            ++i;
             continue;
         }
-        char32_t to = Utf8MapCase(c, mode, inWord);
-        out.replace(i, length, Utf8(to));
-        i += length;
+        char32_t to = Utf8MapCase(read[k].Code, mode, inWord);
+        if (read[k].Code == U'Σ' && to == U'σ') {
+            size_t before = k, after = k + 1;
+            while (before > 0 && ignorable(before - 1)) --before;
+            while (after < read.size() && ignorable(after)) ++after;
+            if (before > 0 && cased(before - 1) && !(after < read.size() && cased(after))) to = U'ς';
+        }
+        out.replace(read[k].At, read[k].Length, Utf8(to));
     }
     return out;
 }
@@ -142,7 +198,7 @@ std::string Reference(const std::string& text, char mode) {
 // dense and sparse, cut anywhere: as character by character.
 TEST(Utf8Transforms, RandomTextAsCharacterByCharacter) {
     const std::vector<std::string> pieces = {"a", "Z", " ", "'", "3", "é", "É", "ß", "σ", "Ω", "ж", "Я", "ǅ", "ǆ",
-                                             "\xcc\x81", "’", "–", "ⓐ", "ᾀ", "𐐨", "😀", "\x80", "\xc3", "\xe2\x82",
+                                             "\xcc\x81", "’", "–", "ⓐ", "ᾀ", "𐐨", "😀", "Σ", "Σ", ".", "\x80", "\xc3", "\xe2\x82",
                                              "\xf0\x9f", "\xff", "\xed\xa0\x80", "\xc0\xaf", "\n"};
     std::mt19937 random(2024);
     for (int round = 0; round < 400; ++round) {

@@ -94,18 +94,50 @@ struct Utf8UnicodeData : ::testing::Test {
         words.insert(words.end(), args.begin(), args.end());
         ProgramResult r = RunProgramProcess("/bin/sh", words, options);
         if (r.ExitCode != 0) return "status " + std::to_string(r.ExitCode) + ": " + r.Err;
-        if (r.Out.size() != in.size()) return "the output is " + std::to_string(r.Out.size()) + " bytes, not " + std::to_string(in.size());
+        if (r.Out.size() != expected.size())
+            return "the output is " + std::to_string(r.Out.size()) + " bytes, not " + std::to_string(expected.size());
         std::string said;
         int count = 0;
         size_t at = 0;
         for (auto& [from, to] : pieces) {
             if (r.Out.compare(at, to.size(), to) != 0 && ++count <= 10)
                 said += "\n  '" + from + "' gave '" + r.Out.substr(at, to.size()) + "', not '" + to + "'";
-            at += from.size();
+            at += to.size();
         }
         return count == 0 ? "" : std::to_string(count) + " differ:" + said;
     }
 };
+
+// The code points of one property of DerivedCoreProperties.txt.
+std::vector<bool> ReadProperty(const std::string& name) {
+    std::vector<bool> has(0x110000);
+    std::ifstream in(DataDirectory + "/DerivedCoreProperties.txt");
+    std::string line;
+    std::regex entry("^([0-9A-F]+)(?:\\.\\.([0-9A-F]+))? *; ([A-Za-z_]+) *#.*");
+    std::smatch m;
+    while (std::getline(in, line)) {
+        if (!std::regex_match(line, m, entry) || m[3] != name) continue;
+        unsigned long first = std::stoul(m[1], nullptr, 16);
+        unsigned long last = m[2].matched ? std::stoul(m[2], nullptr, 16) : first;
+        for (unsigned long c = first; c <= last; ++c) has[c] = true;
+    }
+    return has;
+}
+
+// The traits that place a final sigma, for every code point.
+TEST_F(Utf8UnicodeData, CasedAndCaseIgnorableAsDerived) {
+    SKIP_UNLESS(FileExists(DataDirectory + "/DerivedCoreProperties.txt"), "no DerivedCoreProperties.txt beside it");
+    std::vector<bool> cased = ReadProperty("Cased"), ignorable = ReadProperty("Case_Ignorable");
+    ASSERT_TRUE(cased['A'] && ignorable['\'']) << "the file reads";
+    int differ = 0;
+    for (char32_t c = 0; c < 0x110000 && differ < 10; ++c) {
+        uint8_t traits = Utf8CaseOf(c).Traits;
+        if (((traits & Utf8Cased) != 0) != cased[c] || ((traits & Utf8CaseIgnorable) != 0) != ignorable[c]) {
+            ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(c);
+            ++differ;
+        }
+    }
+}
 
 TEST_F(Utf8UnicodeData, TheTablesAreOfTheDatabaseOnTheMachine) {
     EXPECT_EQ(UnicodeVersion(), Utf8CaseUnicodeVersion)
@@ -146,6 +178,68 @@ TEST_F(Utf8UnicodeData, MixedcaseOfEveryCharacter) {
         pieces.emplace_back(" " + text + text + "a", " " + expected + (letter || apostrophe ? "a" : "A"));
     }
     EXPECT_EQ(Differences({"--utf8", "m", "-"}, pieces), "");
+}
+
+// SpecialCasing.txt's mappings without a condition, as UTF-8: upper,
+// lower and title case.
+struct FullCase {
+    std::string Upper, Lower, Title;
+};
+
+std::map<char32_t, FullCase> ReadSpecialCasing() {
+    std::map<char32_t, FullCase> cases;
+    std::ifstream in(DataDirectory + "/SpecialCasing.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        line = line.substr(0, line.find('#'));
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        std::string field;
+        while (std::getline(fields, field, ';')) f.push_back(field);
+        if (f.size() != 5 || f[4].find_first_not_of(' ') != std::string::npos) continue;  // a condition
+        auto text = [](const std::string& codes) {
+            std::stringstream each(codes);
+            std::string out, code;
+            while (each >> code) out += Utf8(static_cast<char32_t>(std::stoul(code, nullptr, 16)));
+            return out;
+        };
+        cases[static_cast<char32_t>(std::stoul(f[0], nullptr, 16))] = {text(f[3]), text(f[1]), text(f[2])};
+    }
+    return cases;
+}
+
+// With --full every code point takes its full case: SpecialCasing.txt's
+// where it has one, else the simple one, whatever its length.
+TEST_F(Utf8UnicodeData, FullCaseOfEveryCharacter) {
+    SKIP_UNLESS(FileExists(DataDirectory + "/SpecialCasing.txt"), "no SpecialCasing.txt beside it");
+    std::map<char32_t, FullCase> special = ReadSpecialCasing();
+    ASSERT_EQ(special[0xDF].Upper, "SS") << "the file reads";
+    auto full = [&](char32_t c, char which) {
+        auto found = special.find(c);
+        const CodePoint& p = At(c);
+        char32_t title = p.Title != 0 ? p.Title : p.Upper;
+        if (found != special.end()) return which == 'U' ? found->second.Upper : which == 'D' ? found->second.Lower : found->second.Title;
+        char32_t to = which == 'U' ? p.Upper : which == 'D' ? p.Lower : title;
+        return Utf8(to != 0 ? to : c);
+    };
+    for (char mode : {'U', 'D'}) {
+        std::vector<std::pair<std::string, std::string>> pieces;
+        for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF) continue;
+            pieces.emplace_back(Utf8(c), full(c, mode));
+        }
+        EXPECT_EQ(Differences({"--full", std::string(1, mode), "-"}, pieces), "") << mode;
+    }
+    std::vector<std::pair<std::string, std::string>> pieces;
+    for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        bool letter = At(c).Category == 'L';
+        bool apostrophe = c == '\'' || c == 0x2019 || c == 0x02BC;
+        std::string text = Utf8(c);
+        std::string expected = letter ? full(c, 'T') + full(c, 'D') : text + text;
+        pieces.emplace_back(" " + text + text + "a", " " + expected + (letter || apostrophe ? "a" : "A"));
+    }
+    EXPECT_EQ(Differences({"--full", "m", "-"}, pieces), "");
 }
 
 }  // namespace
