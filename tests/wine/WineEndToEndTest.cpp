@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -180,10 +181,9 @@ TEST_F(WineRun, ManyFilesConvertTheTextsAndLeaveABinaryFile) {
     EXPECT_FALSE(FileExists(Path("!0!1!2!3")));
 }
 
-// Another program (an editor, say) holds the file open for writing: the run
-// refuses it with Windows's reason, and the file stays as it is.
-TEST_F(WineRun, AFileAnotherProgramHoldsOpenIsRefused) {
-    Make("held.txt", Sample);
+// Another program holds held.txt open as how says while run starts the
+// programs; the holder lets go after.
+void HoldWhile(const std::string& directory, const std::string& how, const std::function<void()>& run) {
     int feed[2];
     ASSERT_EQ(pipe(feed), 0);
     pid_t holder = fork();
@@ -192,23 +192,74 @@ TEST_F(WineRun, AFileAnotherProgramHoldsOpenIsRefused) {
         dup2(feed[0], STDIN_FILENO);
         close(feed[0]);
         close(feed[1]);
-        ASSERT_EQ(chdir(Work.Path().c_str()), 0);
-        std::vector<std::string> words = {"wine", HoldOpen, "held.txt", "ready"};
+        if (chdir(directory.c_str()) != 0) _exit(9);
+        std::vector<std::string> words = {"wine", HoldOpen, "held.txt", "ready", how};
         std::vector<std::string> environment = {"WINEDEBUG=-all"};
         ExecWords(words, environment);
     }
     close(feed[0]);
-    bool ready = WaitForPath(Path("ready"), 20000);
-    ProgramResult r;
-    if (ready) r = Run(Caseconv, {"u", "held.txt"});
+    bool ready = WaitForPath(directory + "/ready", 20000);
+    if (ready) run();
     close(feed[1]);  // the holder lets go
     int status = 0;
     waitpid(holder, &status, 0);
+    ::unlink((directory + "/ready").c_str());
     ASSERT_TRUE(ready) << "the holding program did not start";
-    EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
-    EXPECT_EQ(r.Err.rfind("caseconv: held.txt: ", 0), 0u) << r.Err;
-    EXPECT_EQ(Read("held.txt"), Sample);
-    EXPECT_FALSE(FileExists(Path("!0!1!2!3")));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << how;
+}
+
+// A file another program holds open: a viewer's or an indexer's open,
+// which shares everything, lets it be converted, single and batch; an
+// editor's open for writing, or a reader's that shares no deletion, keeps
+// it as it is with the batch's line, refused before any of it is
+// converted (never a runtime error after).
+TEST_F(WineRun, AFileAnotherProgramHoldsOpen) {
+    struct Case {
+        const char* How;
+        std::vector<std::string> Args;
+        int Status;
+        const std::string& After;
+    };
+    const std::string text = "held open\r\nby another\n", up = "HELD OPEN\r\nBY ANOTHER\n";
+    const Case cases[] = {
+        {"read", {"u", "held.txt"}, 0, up},
+        {"read", {"-i", "u", "held.txt"}, 0, up},
+        {"write", {"u", "held.txt"}, 1, text},
+        {"write", {"-i", "u", "held.txt"}, 1, text},
+        {"keep", {"u", "held.txt"}, 1, text},
+        {"keep", {"-i", "u", "held.txt"}, 1, text},
+    };
+    for (const Case& c : cases) {
+        std::string form = std::string(c.How) + " " + c.Args[0];
+        Make("held.txt", text);
+        ProgramResult r;
+        HoldWhile(Work.Path(), c.How, [&] { r = Run(Caseconv, c.Args); });
+        EXPECT_EQ(r.ExitCode, c.Status) << form << "\n" << r.Out << r.Err;
+        EXPECT_EQ(Read("held.txt"), c.After) << form;
+        if (c.Status != 0) {
+            EXPECT_EQ(r.Err, "caseconv: held.txt: used by another program, left as it is\n") << form;
+            EXPECT_EQ(r.Out.find("Runtime error"), std::string::npos) << form << "\n" << r.Out;
+        } else {
+            EXPECT_EQ(r.Err, "") << form;
+        }
+        EXPECT_FALSE(FileExists(Path("!0!1!2!3"))) << form;
+    }
+}
+
+// One file under two names, the output the input itself: Windows's names
+// take no case, and "./" is the folder the name is in. Each converts as
+// on Linux.
+TEST_F(WineRun, TwoNamesOfOneFileConvert) {
+    const std::vector<std::string> forms[] = {{"u", "a.txt", "./a.txt"}, {"u", "sub/../a.txt", "a.txt"}};
+    for (const auto& args : forms) {
+        Make("a.txt", Sample);
+        ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755) == 0 || errno == EEXIST, true);
+        ProgramResult r = Run(Caseconv, args);
+        EXPECT_EQ(r.ExitCode, 0) << args[2] << "\n" << r.Out << r.Err;
+        EXPECT_EQ(r.Err, "") << args[2];
+        EXPECT_EQ(Read("a.txt"), SampleUp) << args[2];
+        EXPECT_FALSE(FileExists(Path("!0!1!2!3"))) << args[2];
+    }
 }
 
 class WinePicker : public WineRun {
