@@ -181,6 +181,45 @@ TEST_F(WineRun, ManyFilesConvertTheTextsAndLeaveABinaryFile) {
     EXPECT_FALSE(FileExists(Path("!0!1!2!3")));
 }
 
+// The program as cmd starts it, the line given as a user types it.
+std::string WindowsPath(const std::string& path) {
+    std::string windows = "Z:" + path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+// cmd expands no pattern: the program does, each in its folder, in the
+// order dir lists them and without the files dir hides (a dot file under
+// wine); folders are no files to convert. A pattern that matches nothing
+// is a failure of its own; one that names a single file serves the
+// single form too.
+TEST_F(WineRun, PatternsFromCmdAreExpandedByTheProgram) {
+    Make("b.txt", "bee\n");
+    Make("A.txt", "ay\n");
+    Make("notes.dat", "dat\n");
+    Make(".hidden.txt", "hidden\n");
+    ASSERT_EQ(::mkdir(Path("folder.txt").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+    Make("sub/c.txt", "see\n");
+    ProgramResult r = Run("cmd", {"/c", WindowsPath(Caseconv) + " -i u *.txt *.md sub\\*.txt"});
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_EQ(Read("A.txt"), "AY\n");
+    EXPECT_EQ(Read("b.txt"), "BEE\n");
+    EXPECT_EQ(Read("sub/c.txt"), "SEE\n");
+    EXPECT_EQ(Read("notes.dat"), "dat\n");
+    EXPECT_EQ(Read(".hidden.txt"), "hidden\n");
+    ASSERT_EQ(r.Err.rfind("caseconv: '*.md': ", 0), 0u) << r.Err;
+    EXPECT_EQ(Occurrences(r.Err, "\n"), 1u) << r.Err;
+
+    ProgramResult single = Run("cmd", {"/c", WindowsPath(Caseconv) + " d notes.d?t"});
+    EXPECT_EQ(single.ExitCode, 0) << single.Out << single.Err;
+    EXPECT_EQ(Read("notes.dat"), "dat\n");
+    ProgramResult one = Run("cmd", {"/c", WindowsPath(Caseconv) + " u notes.*"});
+    EXPECT_EQ(one.ExitCode, 0) << one.Out << one.Err;
+    EXPECT_EQ(Read("notes.dat"), "DAT\n");
+}
+
 // Another program holds held.txt open as how says while run starts the
 // programs; the holder lets go after.
 void HoldWhile(const std::string& directory, const std::string& how, const std::function<void()>& run) {
