@@ -390,3 +390,30 @@ TEST_F(WinePicker, CtrlCInTheMiddleLeavesTheFileAndNoScratchFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ctrl-C while the batch converts and renames one file after another: it
+// ends at once with Windows's status, every file holds its old text or its
+// whole new one, and no scratch file stays.
+TEST_F(WinePicker, CtrlCInTheBatchLeavesEveryFileWholeAndNoScratchFile) {
+    constexpr int Files = 400;  // some seconds of work under wine
+    auto name = [](int i) { return "f" + std::to_string(i) + ".txt"; };
+    for (int i = 0; i < Files; ++i) Make(name(i), "text of file " + std::to_string(i) + "\n");
+    ASSERT_TRUE(StartInTerminal({Caseconv, "-i", "u", "f*.txt"}));
+    ASSERT_TRUE(WaitUntil([&] { return Read(name(0)) == "TEXT OF FILE 0\n"; }, 20000)) << T.Capture();
+    T.SendKeys({"C-c"});
+    EXPECT_EQ(T.ExitStatus(20000), ControlCStatus) << T.Capture();
+    int converted = 0;
+    for (int i = 0; i < Files; ++i) {
+        std::string text = Read(name(i));
+        std::string old = "text of file " + std::to_string(i) + "\n";
+        std::string up = "TEXT OF FILE " + std::to_string(i) + "\n";
+        EXPECT_TRUE(text == old || text == up) << name(i) << ": " << text;
+        if (text == up) ++converted;
+    }
+    EXPECT_LT(converted, Files) << "Ctrl-C came after the batch's end";
+    for (const std::string& entry : ListDirectory(Work.Path())) EXPECT_EQ(entry.find("!0!1!2!3"), std::string::npos) << entry;
+}
+
+}  // namespace
