@@ -220,6 +220,55 @@ TEST_F(WineRun, PatternsFromCmdAreExpandedByTheProgram) {
     EXPECT_EQ(Read("notes.dat"), "DAT\n");
 }
 
+// A path of 300 characters and more, past Windows's old limit of 260:
+// every form reaches the file, by a relative name and by a full one.
+TEST_F(WineRun, PathsPastTheOldLimitConvert) {
+    std::string relative;
+    while (relative.size() < 300) {
+        relative += std::string(60, static_cast<char>('a' + relative.size() / 61)) + "/";
+        ASSERT_EQ(::mkdir(Path(relative).c_str(), 0755), 0);
+    }
+    const std::string file = relative + "deep.txt";
+    const std::string full = WindowsPath(Path(file));
+    ASSERT_GT(full.size(), 300u);
+    struct Form {
+        std::vector<std::string> Args;
+        std::string Output;
+        const char* Expected;
+    };
+    const Form forms[] = {
+        {{"u", file}, "deep.txt", "DEEP TEXT\n"},  // a copy into the folder the run starts in
+        {{"m", file, relative + "copy.txt"}, relative + "copy.txt", "Deep Text\n"},
+        {{"-i", "u", full}, file, "DEEP TEXT\n"},
+        {{"-i", "d", file}, file, "deep text\n"},
+    };
+    for (const Form& f : forms) {
+        Make(file, "deep TEXT\n");
+        ProgramResult r = Run(Caseconv, f.Args);
+        EXPECT_EQ(r.ExitCode, 0) << f.Args[1] << "\n" << r.Out << r.Err;
+        EXPECT_EQ(r.Err, "") << f.Args[1];
+        EXPECT_EQ(Read(f.Output), f.Expected) << f.Args[1];
+        EXPECT_FALSE(FileExists(Path(relative + "!0!1!2!3")));
+    }
+    // Wine sets no limit of its own: the programs also ask Windows for
+    // none, as their manifests say.
+    for (const std::string& exe : {Caseconv, Mixcase})
+        EXPECT_NE(ReadFileBytes(exe).find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos) << exe;
+}
+
+// A replacement keeps the old file's mode under wine, whose access lists
+// are drawn from the mode bits.
+TEST_F(WineRun, AReplacedFileKeepsItsMode) {
+    Make("a.txt", "text\n");
+    ASSERT_EQ(::chmod(Path("a.txt").c_str(), 0644), 0);
+    ProgramResult r = Run(Caseconv, {"u", "a.txt"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    struct stat st;
+    ASSERT_EQ(::stat(Path("a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(Read("a.txt"), "TEXT\n");
+}
+
 // Another program holds held.txt open as how says while run starts the
 // programs; the holder lets go after.
 void HoldWhile(const std::string& directory, const std::string& how, const std::function<void()>& run) {

@@ -1,5 +1,6 @@
 #include "platform/files/ExtendedAttributes.h"
 
+#include "platform/files/AccessList-win32.h"
 #include "platform/files/HandleTable-win32.h"
 #include "platform/files/HostErrors-win32.h"
 
@@ -17,47 +18,11 @@ namespace {
 alignas(ACL) BYTE OwnList[65532];
 alignas(ACL) BYTE NewOwnList[65532];
 
-// dacl's own entries (none it inherited) into list, an access list of
-// just their size; false on failure.
-bool OwnEntries(PACL dacl, BYTE* list, DWORD size) {
-    DWORD needed = sizeof(ACL);
-    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
-        void* entry = nullptr;
-        if (!GetAce(dacl, i, &entry)) return false;
-        auto* header = static_cast<ACE_HEADER*>(entry);
-        if (!(header->AceFlags & INHERITED_ACE)) needed += header->AceSize;
-    }
-    if (needed > size) return false;
-    auto* own = reinterpret_cast<PACL>(list);
-    DWORD revision = dacl != nullptr ? dacl->AclRevision : ACL_REVISION;
-    if (!InitializeAcl(own, needed, revision)) return false;
-    for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
-        void* entry = nullptr;
-        if (!GetAce(dacl, i, &entry)) return false;
-        auto* header = static_cast<ACE_HEADER*>(entry);
-        if (header->AceFlags & INHERITED_ACE) continue;
-        if (!AddAce(own, revision, MAXDWORD, entry, header->AceSize)) return false;
-    }
-    return true;
-}
-
-bool SameEntries(const BYTE* a, const BYTE* b) {
-    auto* x = reinterpret_cast<const ACL*>(a);
-    auto* y = reinterpret_cast<const ACL*>(b);
-    if (x->AceCount != y->AceCount) return false;
-    const BYTE* end = a + sizeof(ACL);
-    for (WORD i = 0; i < x->AceCount; ++i) end += reinterpret_cast<const ACE_HEADER*>(end)->AceSize;
-    auto used = static_cast<size_t>(end - a);
-    for (size_t i = sizeof(ACL); i < used; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
 // The old list's own entries onto the new text, whose inherited ones stay.
 // Nothing is set where the new text has those entries already (a list
 // that is the folder's alone, or wine's, drawn from the mode bits, which a
 // set would change).
-DWORD CopyOwnEntries(PACL dacl, HANDLE to) {
+DWORD CopyOwnEntries(PACL dacl, HANDLE to, SECURITY_INFORMATION setting) {
     if (!OwnEntries(dacl, OwnList, sizeof OwnList)) return GetLastError();
     PACL now = nullptr;
     PSECURITY_DESCRIPTOR had = nullptr;
@@ -68,8 +33,7 @@ DWORD CopyOwnEntries(PACL dacl, HANDLE to) {
         if (same) return ERROR_SUCCESS;
     }
     auto* own = reinterpret_cast<PACL>(OwnList);
-    DWORD set = SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
-                                nullptr, nullptr, own, nullptr);
+    DWORD set = SetSecurityInfo(to, SE_FILE_OBJECT, setting, nullptr, nullptr, own, nullptr);
     // Wine takes no list that inherits (it has no inherited entries, its
     // lists are the mode bits): the same entries as they stand.
     if (set == ERROR_INVALID_PARAMETER)
@@ -78,10 +42,7 @@ DWORD CopyOwnEntries(PACL dacl, HANDLE to) {
     return set;
 }
 
-// The access list as the old file had it. One that inherits from its
-// folder keeps inheriting: only its own entries are set, and the system
-// adds the folder's as it does for any file made there. One cut off from
-// its folder (SE_DACL_PROTECTED) is copied whole and stays cut off.
+// The access list as the old file had it (platform/files/AccessList-win32.h).
 DWORD CopyAccessList(HANDLE from, HANDLE to) {
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
@@ -92,14 +53,10 @@ DWORD CopyAccessList(HANDLE from, HANDLE to) {
     SECURITY_DESCRIPTOR_CONTROL control = 0;
     DWORD revision = 0;
     GetSecurityDescriptorControl(descriptor, &control, &revision);
-    DWORD set = ERROR_SUCCESS;
-    if (dacl == nullptr || (control & SE_DACL_PROTECTED)) {
-        // A file with no list at all lets everyone in, and so does its new text.
-        set = SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                              nullptr, nullptr, dacl, nullptr);
-    } else {
-        set = CopyOwnEntries(dacl, to);
-    }
+    SECURITY_INFORMATION setting = AccessListSetting(dacl != nullptr, control);
+    DWORD set = (setting & PROTECTED_DACL_SECURITY_INFORMATION)
+                    ? SetSecurityInfo(to, SE_FILE_OBJECT, setting, nullptr, nullptr, dacl, nullptr)
+                    : CopyOwnEntries(dacl, to, setting);
     LocalFree(descriptor);
     if (set == ERROR_NOT_SUPPORTED || set == ERROR_CALL_NOT_IMPLEMENTED) return ERROR_SUCCESS;
     return set;
