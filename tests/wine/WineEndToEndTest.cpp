@@ -350,6 +350,32 @@ TEST_F(WineRun, TwoNamesOfOneFileConvert) {
     }
 }
 
+// The keys from a Unix pipe, which wine's pipe cannot be looked into: they
+// are read as they come, and the picker takes them.
+TEST_F(WineRun, KeysFromAUnixPipePick) {
+    Make("ALPHA.TXT", "alpha one\n");
+    Make("BETA.TXT", "BETA two\n");
+    ProgramResult r = Run(Mixcase, {}, "2\r\x1b");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(Read("BETA.TXT"), "Beta Two\n");
+    EXPECT_EQ(Read("ALPHA.TXT"), "alpha one\n");
+}
+
+// The filter appending to its own input would never reach the input's
+// end: refused before a byte is written, the standard handles compared by
+// their file IDs (the one query wine answers on them).
+TEST_F(WineRun, TheFilterIntoItsOwnInputIsRefused) {
+    Make("a.txt", "alpha\n");
+    ProgramOptions options;
+    options.Directory = Work.Path();
+    options.Environment = {"WINEDEBUG=-all"};
+    ProgramResult r = RunProgramProcess(
+        "sh", {"-c", "exec timeout 60 wine \"$0\" u - <a.txt >>a.txt", Caseconv}, options);
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_NE(r.Err.find("standard output is the input file itself"), std::string::npos) << r.Err;
+    EXPECT_EQ(Read("a.txt"), "alpha\n");
+}
+
 class WinePicker : public WineRun {
 protected:
     void SetUp() override {
