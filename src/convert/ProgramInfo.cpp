@@ -1,6 +1,7 @@
 #include "convert/ProgramInfo.h"
 
 #include "platform/RunEnd.h"
+#include "platform/Signals.h"
 #include "platform/terminal/TerminalSession.h"
 
 #include <string_view>
@@ -44,9 +45,9 @@ constexpr std::string_view CommonHelp =
     "Exit status:\n"
     "  0    done: the file converted, or Esc in the picker\n"
     "  1    refused or failed (a bad mode; a file not opened, read or written;\n"
-    "       output not written): standard error says which file and why\n"
-    "  130  Ctrl-C, the end by SIGINT, so a calling loop stops; 255: input ended\n"
-    "  NNN  \"Runtime error NNN at XXXX:YYYY.\": a host error's code\n";
+    "       output not written): standard error says which file and why\n";
+// Then the host's status for Ctrl-C (platform/Signals.h), then this.
+constexpr std::string_view RuntimeErrorHelp = "  NNN  \"Runtime error NNN at XXXX:YYYY.\": a host error's code\n";
 
 // The licence in one line, under the version, where packagers look for it.
 constexpr std::string_view LicenceLine = "Copyright (c) 2026 the caseconv developers. Licensed under the MIT License.\n";
@@ -60,6 +61,8 @@ void AnswerInfoRequest(ProgramKind program, const CommandOptions& options) {
     if (options.Help) {
         Say(caseconv ? CaseconvHelp : MixcaseHelp);
         Say(CommonHelp);
+        Say(InterruptStatusHelp());
+        Say(RuntimeErrorHelp);
     } else if (options.Version) {
         Say(caseconv ? "caseconv " : "mixcase ");
         Say(CC_VERSION "\n");

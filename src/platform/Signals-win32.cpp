@@ -57,3 +57,8 @@ void SignalsStart(const SignalTerminal& terminal) {
 void BreakEndsAsSignal() { BreakAsSignal = 1; }
 
 void EndByInterrupt() { EndNow(ControlCStatus); }
+
+std::string_view InterruptStatusHelp() {
+    return "  0xC000013A  Ctrl-C, Windows's status for it, so a calling script stops\n"
+           "       (cmd's %ERRORLEVEL% -1073741510); 255: input ended\n";
+}

@@ -350,6 +350,19 @@ TEST_F(WineRun, TwoNamesOfOneFileConvert) {
     }
 }
 
+// Windows's own reasons, not their round trip through Linux's error
+// numbers: a missing folder is no missing file.
+TEST_F(WineRun, AMissingFolderAndAMissingFileHaveTheirOwnReasons) {
+    ProgramResult folder = Run(Caseconv, {"-i", "u", "nodir/a.txt"});
+    ProgramResult file = Run(Caseconv, {"-i", "u", "missing.txt"});
+    EXPECT_EQ(folder.ExitCode, 1);
+    EXPECT_EQ(file.ExitCode, 1);
+    ASSERT_EQ(folder.Err.rfind("caseconv: nodir/a.txt: ", 0), 0u) << folder.Err;
+    ASSERT_EQ(file.Err.rfind("caseconv: missing.txt: ", 0), 0u) << file.Err;
+    EXPECT_NE(folder.Err.substr(std::string("caseconv: nodir/a.txt: ").size()),
+              file.Err.substr(std::string("caseconv: missing.txt: ").size()));
+}
+
 // The keys from a Unix pipe, which wine's pipe cannot be looked into: they
 // are read as they come, and the picker takes them.
 TEST_F(WineRun, KeysFromAUnixPipePick) {

@@ -126,11 +126,13 @@ int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirect
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
-        return e == ERROR_FILE_NOT_FOUND || e == ERROR_DIRECTORY ? ENOTDIR : ErrorOfWindows(e);
+        // A folder that is not there is no folder, in Windows's words for it.
+        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return ErrorOfWindowsAs(e, ENOTDIR, ERROR_PATH_NOT_FOUND);
+        return e == ERROR_DIRECTORY ? ENOTDIR : ErrorOfWindows(e);
     }
     FileIdentity identity;
     error = Take(h, identity);
-    if (error == 0 && identity.Kind != FileKind::Directory) error = ENOTDIR;
+    if (error == 0 && identity.Kind != FileKind::Directory) error = ErrorOfWindowsAs(ERROR_DIRECTORY, ENOTDIR, 0);
     int descriptor = error == 0 ? AdoptHandle(h, Joined) : -1;
     if (error == 0 && descriptor < 0) error = EMFILE;
     if (error != 0) {
