@@ -435,6 +435,20 @@ TEST_F(WinePicker, PicksByArrowsAndByNumberThenLeaves) {
     EXPECT_FALSE(FileExists(Path("!0!1!2!3")));
 }
 
+// "." as the target lists the folder the run is in, and a file picked
+// there is the file itself under a second name: it converts in place.
+TEST_F(WinePicker, AFilePickedInDotConverts) {
+    Make("ALPHA.TXT", "alpha one\n");
+    ASSERT_TRUE(StartInTerminal({Caseconv, "u", "."}));
+    ASSERT_TRUE(WaitPage()) << T.Capture();
+    ASSERT_TRUE(SendUntilShown(T, {"1"}, [](const std::string& s) { return s.find(Prompt + "1") != std::string::npos; }))
+        << T.Capture();
+    T.SendKeys({"Enter"});
+    ASSERT_TRUE(WaitContents("ALPHA.TXT", "ALPHA ONE\n")) << T.Capture();
+    LeaveThroughBanner();
+    EXPECT_FALSE(FileExists(Path("!0!1!2!3")));
+}
+
 // The console takes no mouse from the terminal under wine: the click goes
 // into the console's input as its own records, from a program in the same
 // console, once the page waits. Entry 2 is row 2 (0-based 1), columns 21-40.
