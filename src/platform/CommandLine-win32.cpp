@@ -245,7 +245,7 @@ int PatternMatches(std::string_view word) {
     constexpr DWORD Unlisted = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
     do {
         if ((found.dwFileAttributes & Unlisted) || !MaskMatches(Mask, found.cFileName)) continue;
-        char name[NameMax * 3 + 1];
+        char name[NameMax + 1];
         int n = NarrowPath(found.cFileName, static_cast<int>(std::wcslen(found.cFileName)), name, sizeof name);
         if (n <= 0 || MatchCount == MatchesMax) continue;
         char* at = Take(folder.size() + static_cast<size_t>(n));

@@ -38,7 +38,8 @@ bool TakeEntry(SearchRecord& rec) {
     if ((Found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
         (Found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || Found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT))
         return false;
-    char name[NameMax * 3 + 1];
+    static_assert(NameMax >= 255 * 3, "a name of Windows's takes up to three bytes a unit");
+    char name[NameMax + 1];
     int units = 0;
     while (units < MAX_PATH && Found.cFileName[units] != L'\0') ++units;
     int n = NarrowPath(Found.cFileName, units, name, sizeof name);
