@@ -100,7 +100,7 @@ std::string_view PassMessage(PassEnd end) {
 }
 
 std::string_view PassReason(const PassOutcome& outcome) {
-    if (outcome.End == PassEnd::Changed) return "changed by another program meanwhile, left as it is";
+    if (outcome.End == PassEnd::Changed && outcome.HostError == 0) return "changed by another program meanwhile, left as it is";
     if (outcome.End == PassEnd::OpenFailed && outcome.DosCode == DosFileExists && outcome.HostError == 0)
         return TakenScratchReason();
     if (outcome.HostError == NotRegularFile) return "not a regular file, left as it is";
@@ -431,6 +431,9 @@ PassEnd Replace(Pass& pass, int& reason) {
     reason = ExchangeAt(dir, scratch, name);
     if (ExchangeRefused(reason)) {
         reason = RenameAt(dir, scratch, name);
+        // Another program took the file meanwhile and keeps it: it stays
+        // as it is, the new text goes.
+        if (HeldByAnother(reason)) return PassEnd::Changed;
         if (reason != 0) return PassEnd::RenameFailed;
         ForgetScratch(pass.Scratch);
         return PassEnd::Done;

@@ -261,6 +261,11 @@ int ExchangeAt(const HostDirectory&, const char*, const char*) { return EINVAL; 
 
 bool ExchangeRefused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
+bool HeldByAnother(int error) {
+    DWORD windows = WindowsOfError(error);
+    return windows == ERROR_SHARING_VIOLATION || windows == ERROR_LOCK_VIOLATION;
+}
+
 namespace {
 
 // The new text under the replaced file's name by the POSIX rename, which
