@@ -145,31 +145,37 @@ std::string_view ArgView(int n) {
 // as Windows programs do for themselves.
 namespace {
 
-// The matches of one word: their text and their places, in space reserved
-// once and taken as it fills, given back for the next word.
-constexpr SIZE_T MatchRoom = SIZE_T{1} << 30;
-constexpr SIZE_T MatchStep = SIZE_T{1} << 20;
-char* MatchText = nullptr;
-SIZE_T MatchUsed = 0;
-SIZE_T MatchCommitted = 0;
-constexpr int MatchesMax = 1 << 21;
-std::string_view* Matches = nullptr;
+// The matches of one word: their text and their places, each in space
+// reserved once and taken as it fills, given back for the next word.
+constexpr SIZE_T Reserved = SIZE_T{1} << 30;
+constexpr SIZE_T Step = SIZE_T{1} << 20;
+
+struct Region {
+    char* Base;
+    SIZE_T Used;
+    SIZE_T Committed;
+};
+
+Region MatchText{};
+Region MatchPlaces{};
 int MatchCount = 0;
 
-char* Take(SIZE_T bytes) {
-    if (MatchText == nullptr) {
-        MatchText = static_cast<char*>(VirtualAlloc(nullptr, MatchRoom, MEM_RESERVE, PAGE_READWRITE));
-        if (MatchText == nullptr) return nullptr;
+char* Take(Region& region, SIZE_T bytes) {
+    if (region.Base == nullptr) {
+        region.Base = static_cast<char*>(VirtualAlloc(nullptr, Reserved, MEM_RESERVE, PAGE_READWRITE));
+        if (region.Base == nullptr) return nullptr;
     }
-    if (MatchUsed + bytes > MatchRoom) return nullptr;
-    while (MatchUsed + bytes > MatchCommitted) {
-        if (VirtualAlloc(MatchText + MatchCommitted, MatchStep, MEM_COMMIT, PAGE_READWRITE) == nullptr) return nullptr;
-        MatchCommitted += MatchStep;
+    if (region.Used + bytes > Reserved) return nullptr;
+    while (region.Used + bytes > region.Committed) {
+        if (VirtualAlloc(region.Base + region.Committed, Step, MEM_COMMIT, PAGE_READWRITE) == nullptr) return nullptr;
+        region.Committed += Step;
     }
-    char* at = MatchText + MatchUsed;
-    MatchUsed += bytes;
+    char* at = region.Base + region.Used;
+    region.Used += bytes;
     return at;
 }
+
+std::string_view* Matches() { return reinterpret_cast<std::string_view*>(MatchPlaces.Base); }
 
 wchar_t Folded(wchar_t c) {
     wchar_t one[2] = {c, L'\0'};
@@ -217,7 +223,8 @@ wchar_t Mask[WidePathMax + 1];
 }  // namespace
 
 int PatternMatches(std::string_view word) {
-    MatchUsed = 0;
+    MatchText.Used = 0;
+    MatchPlaces.Used = 0;
     MatchCount = 0;
     size_t cut = word.find_last_of("/\\");
     std::string_view folder = cut == std::string_view::npos ? std::string_view() : word.substr(0, cut + 1);
@@ -233,11 +240,6 @@ int PatternMatches(std::string_view word) {
     if (length > 0 && Search[length - 1] != L'\\') Search[length++] = L'\\';
     if (length + units > HostPathMax) return 0;
     std::wmemcpy(Search + length, Mask, units + 1);
-    if (Matches == nullptr) {
-        Matches = reinterpret_cast<std::string_view*>(
-            VirtualAlloc(nullptr, sizeof(std::string_view) * MatchesMax, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        if (Matches == nullptr) return 0;
-    }
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileExW(Search, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
                                      FIND_FIRST_EX_LARGE_FETCH);
@@ -247,20 +249,23 @@ int PatternMatches(std::string_view word) {
         if ((found.dwFileAttributes & Unlisted) || !MaskMatches(Mask, found.cFileName)) continue;
         char name[NameMax + 1];
         int n = NarrowPath(found.cFileName, static_cast<int>(std::wcslen(found.cFileName)), name, sizeof name);
-        if (n <= 0 || MatchCount == MatchesMax) continue;
-        char* at = Take(folder.size() + static_cast<size_t>(n));
-        if (at == nullptr) break;
+        if (n <= 0) continue;
+        char* at = Take(MatchText, folder.size() + static_cast<size_t>(n));
+        auto* place = reinterpret_cast<std::string_view*>(Take(MatchPlaces, sizeof(std::string_view)));
+        if (at == nullptr || place == nullptr) break;
         std::memcpy(at, folder.data(), folder.size());
         std::memcpy(at + folder.size(), name, static_cast<size_t>(n));
-        Matches[MatchCount++] = std::string_view(at, folder.size() + static_cast<size_t>(n));
+        *place = std::string_view(at, folder.size() + static_cast<size_t>(n));
+        ++MatchCount;
     } while (FindNextFileW(search, &found));
     FindClose(search);
-    std::sort(Matches, Matches + MatchCount,
+    if (MatchCount == 0) return 0;
+    std::sort(Matches(), Matches() + MatchCount,
               [](std::string_view a, std::string_view b) { return Before(a.substr(a.find_last_of("/\\") + 1), b.substr(b.find_last_of("/\\") + 1)); });
     return MatchCount;
 }
 
 std::string_view PatternMatch(int n) {
     if (n < 0 || n >= MatchCount) return {};
-    return Matches[n];
+    return Matches()[n];
 }

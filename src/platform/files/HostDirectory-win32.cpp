@@ -200,7 +200,8 @@ int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool foll
         if (own < 0 || !DuplicateHandle(process, HostHandleAt(own), process, &h, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
             h = INVALID_HANDLE_VALUE;
             SetLastError(ERROR_SHARING_VIOLATION);
-        } else if (GetFileAttributesW(Joined) & FILE_ATTRIBUTE_READONLY) {
+        } else if (DWORD attributes = GetFileAttributesW(Joined);
+                   attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
             CloseHandle(h);
             return EACCES;
         }
@@ -213,8 +214,9 @@ int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool foll
     }
     if (h == INVALID_HANDLE_VALUE) return LastHostError();
     error = Take(h, identity);
-    if (error == 0 && !follow && identity.Kind == FileKind::Regular &&
-        (GetFileAttributesW(Joined) & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    DWORD attributes = error == 0 && !follow ? GetFileAttributesW(Joined) : INVALID_FILE_ATTRIBUTES;
+    if (identity.Kind == FileKind::Regular && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         // A file kept behind a reparse point of its own (no link) is read
         // through the system's filter for it, as any program reads it.
         CloseHandle(h);
