@@ -16,5 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # Linux; mingw-w64 keeps their run-time routines in libssp, which the
 # driver links for -fstack-protector.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -fstack-protector-strong")
+# GCC aligns no stack for its 32-byte vector moves on Windows: the
+# assembler makes every aligned vector move an unaligned one, which costs
+# nothing on aligned data, with any mingw-w64 GCC (Debian's has it patched
+# in; others do not).
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 # The test programs run on this machine through wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -261,7 +261,9 @@ void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char*
             SayFailure(name, BatchDashReason);
             continue;
         }
-        ConvertFile(name);
+        int matches = PatternMatches(name);
+        if (matches == 0) ConvertFile(name);
+        for (int m = 0; m < matches; ++m) ConvertFile(PatternMatch(m));
     }
     if (GroupCount > 0) CommitGroup();
     MeterBatchEnd();

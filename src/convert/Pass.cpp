@@ -66,7 +66,8 @@ char ReasonText[QuotedNameMax(PathMax + 1) + 400];
 
 // The reason as the outcome alone gives it.
 std::string_view OutcomeReason(const PassOutcome& outcome) {
-    if (outcome.End == PassEnd::Changed) return "changed by another program meanwhile, left as it is";
+    if (outcome.End == PassEnd::Changed && outcome.HostError == 0)
+        return "changed by another program meanwhile, left as it is";
     // The program's own refusals have their words there too.
     if (outcome.HostError != 0) return HostReason(outcome.HostError);
     std::string_view message = PassMessage(outcome.End);
@@ -544,6 +545,9 @@ PassEnd Replace(Pass& pass, int& reason, int& left) {
     reason = ExchangeAt(dir, scratch, name);
     if (ExchangeRefused(reason)) {
         reason = RenameAt(dir, scratch, name);
+        // Another program took the file meanwhile and keeps it: it stays
+        // as it is, the new text goes.
+        if (HeldByAnother(reason)) return PassEnd::Changed;
         if (reason != 0) return PassEnd::RenameFailed;
         ForgetScratch(pass.Scratch);
         return PassEnd::Done;

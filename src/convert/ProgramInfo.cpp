@@ -2,6 +2,7 @@
 
 #include "platform/FailureLine.h"
 #include "platform/RunEnd.h"
+#include "platform/Signals.h"
 #include "platform/terminal/TerminalSession.h"
 
 #include <string_view>
@@ -53,9 +54,8 @@ constexpr std::string_view MixcaseRefusals =
     "  1    refused or failed (an unknown option; a file not opened, read or\n"
     "       written; output not written): standard error says which file and why\n";
 
-constexpr std::string_view OtherEnds =
-    "  130  Ctrl-C, the end by SIGINT, so a calling loop stops; 255: input ended\n"
-    "  NNN  \"Runtime error NNN at XXXX:YYYY.\": a host error's code\n";
+// Then the host's status for Ctrl-C (platform/Signals.h), then this.
+constexpr std::string_view RuntimeErrorHelp = "  NNN  \"Runtime error NNN at XXXX:YYYY.\": a host error's code\n";
 
 // The licence in one line, under the version, where packagers look for it.
 constexpr std::string_view LicenceLine = "Copyright (c) 2026 the caseconv developers. Licensed under the MIT License.\n";
@@ -81,7 +81,8 @@ void AnswerInfoRequest(ProgramKind program, const CommandOptions& options) {
         Say(caseconv ? CaseconvHelp : MixcaseHelp);
         Say(PickerHelp);
         Say(caseconv ? CaseconvRefusals : MixcaseRefusals);
-        Say(OtherEnds);
+        Say(InterruptStatusHelp());
+        Say(RuntimeErrorHelp);
     } else if (options.Version) {
         Say(caseconv ? "caseconv " : "mixcase ");
         Say(CC_VERSION "\n");

@@ -24,3 +24,8 @@ std::string_view ArgView(int n) {
     if (n < 1 || n > Count || Words == nullptr) return {};
     return std::string_view(Words[n], std::strlen(Words[n]));
 }
+
+// The shell has expanded every pattern already.
+int PatternMatches(std::string_view) { return 0; }
+
+std::string_view PatternMatch(int) { return {}; }

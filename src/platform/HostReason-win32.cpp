@@ -21,6 +21,10 @@ std::string_view HostReason(int hostError) {
     if (!OwnRefusalReason(hostError).empty()) return OwnRefusalReason(hostError);
     wchar_t wide[256];
     DWORD windows = WindowsOfError(hostError);
+    // Another program's open that shares too little: the file is theirs
+    // for now, and nothing of it was touched.
+    if (windows == ERROR_SHARING_VIOLATION || windows == ERROR_LOCK_VIOLATION)
+        return "used by another program, left as it is";
     if (hostError != 0 && windows == 0) {
         const char* text = std::strerror(hostError);
         return std::string_view(text, std::strlen(text));

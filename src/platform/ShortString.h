@@ -9,7 +9,13 @@
 #include <string_view>
 
 constexpr int MaskMax = 5;
-constexpr int NameMax = 255;   // one name of a directory entry
+// One name of a directory entry: 255 bytes on Linux; on Windows 255 UTF-16
+// units, each up to three bytes of UTF-8 (a unit of a pair gives two).
+#ifdef _WIN32
+constexpr int NameMax = 255 * 3;
+#else
+constexpr int NameMax = 255;
+#endif
 constexpr int TextMax = 255;   // general text: parameters, typed lines
 constexpr int PathMax = 4095;  // a host path
 

@@ -126,3 +126,7 @@ void EndByInterrupt() {
     RaiseWithDefaultAction(SIGINT);
     _exit(128 + SIGINT);
 }
+
+std::string_view InterruptStatusHelp() {
+    return "  130  Ctrl-C, the end by SIGINT, so a calling loop stops; 255: input ended\n";
+}

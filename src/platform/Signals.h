@@ -2,6 +2,8 @@
 // the scratch files away first.
 #pragma once
 
+#include <string_view>
+
 // What the handlers do to the terminal, registered by the run, so that
 // the signals need know nothing of it. Each is safe in a signal handler;
 // a null one does nothing.
@@ -20,3 +22,6 @@ void BreakEndsAsSignal();
 // Ends the program by SIGINT, as a program that does not catch it ends;
 // the caller has cleaned up.
 [[noreturn]] void EndByInterrupt();
+// The exit status of a run that Ctrl-C ends, as --help's list of
+// statuses tells it: its own lines, the one after it (255) with it.
+std::string_view InterruptStatusHelp();

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -188,10 +189,97 @@ TEST_F(WineRun, ManyFilesConvertTheTextsAndLeaveABinaryFile) {
     EXPECT_EQ(ScratchIn(Path("")), "");
 }
 
-// Another program (an editor, say) holds the file open for writing: the run
-// refuses it with Windows's reason, and the file stays as it is.
-TEST_F(WineRun, AFileAnotherProgramHoldsOpenIsRefused) {
-    Make("held.txt", Sample);
+// The program as cmd starts it, the line given as a user types it.
+std::string WindowsPath(const std::string& path) {
+    std::string windows = "Z:" + path;
+    for (char& c : windows)
+        if (c == '/') c = '\\';
+    return windows;
+}
+
+// cmd expands no pattern: the program does, each in its folder, in the
+// order dir lists them and without the files dir hides (a dot file under
+// wine); folders are no files to convert. A pattern that matches nothing
+// is a failure of its own; one that names a single file serves the
+// single form too.
+TEST_F(WineRun, PatternsFromCmdAreExpandedByTheProgram) {
+    Make("b.txt", "bee\n");
+    Make("A.txt", "ay\n");
+    Make("notes.dat", "dat\n");
+    Make(".hidden.txt", "hidden\n");
+    ASSERT_EQ(::mkdir(Path("folder.txt").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+    Make("sub/c.txt", "see\n");
+    ProgramResult r = Run("cmd", {"/c", WindowsPath(Caseconv) + " -i u *.txt *.md sub\\*.txt"});
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_EQ(Read("A.txt"), "AY\n");
+    EXPECT_EQ(Read("b.txt"), "BEE\n");
+    EXPECT_EQ(Read("sub/c.txt"), "SEE\n");
+    EXPECT_EQ(Read("notes.dat"), "dat\n");
+    EXPECT_EQ(Read(".hidden.txt"), "hidden\n");
+    ASSERT_EQ(r.Err.rfind("caseconv: '*.md': ", 0), 0u) << r.Err;
+    EXPECT_EQ(Occurrences(r.Err, "\n"), 1u) << r.Err;
+
+    ProgramResult single = Run("cmd", {"/c", WindowsPath(Caseconv) + " d notes.d?t"});
+    EXPECT_EQ(single.ExitCode, 0) << single.Out << single.Err;
+    EXPECT_EQ(Read("notes.dat"), "dat\n");
+    ProgramResult one = Run("cmd", {"/c", WindowsPath(Caseconv) + " u notes.*"});
+    EXPECT_EQ(one.ExitCode, 0) << one.Out << one.Err;
+    EXPECT_EQ(Read("notes.dat"), "DAT\n");
+}
+
+// A path of 300 characters and more, past Windows's old limit of 260:
+// every form reaches the file, by a relative name and by a full one.
+TEST_F(WineRun, PathsPastTheOldLimitConvert) {
+    std::string relative;
+    while (relative.size() < 300) {
+        relative += std::string(60, static_cast<char>('a' + relative.size() / 61)) + "/";
+        ASSERT_EQ(::mkdir(Path(relative).c_str(), 0755), 0);
+    }
+    const std::string file = relative + "deep.txt";
+    const std::string full = WindowsPath(Path(file));
+    ASSERT_GT(full.size(), 300u);
+    struct Form {
+        std::vector<std::string> Args;
+        std::string Output;
+        const char* Expected;
+    };
+    const Form forms[] = {
+        {{"u", file}, "deep.txt", "DEEP TEXT\n"},  // a copy into the folder the run starts in
+        {{"m", file, relative + "copy.txt"}, relative + "copy.txt", "Deep Text\n"},
+        {{"-i", "u", full}, file, "DEEP TEXT\n"},
+        {{"-i", "d", file}, file, "deep text\n"},
+    };
+    for (const Form& f : forms) {
+        Make(file, "deep TEXT\n");
+        ProgramResult r = Run(Caseconv, f.Args);
+        EXPECT_EQ(r.ExitCode, 0) << f.Args[1] << "\n" << r.Out << r.Err;
+        EXPECT_EQ(r.Err, "") << f.Args[1];
+        EXPECT_EQ(Read(f.Output), f.Expected) << f.Args[1];
+        EXPECT_FALSE(FileExists(Path(relative + "!0!1!2!3")));
+    }
+    // Wine sets no limit of its own: the programs also ask Windows for
+    // none, as their manifests say.
+    for (const std::string& exe : {Caseconv, Mixcase})
+        EXPECT_NE(ReadFileBytes(exe).find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos) << exe;
+}
+
+// A replacement keeps the old file's mode under wine, whose access lists
+// are drawn from the mode bits.
+TEST_F(WineRun, AReplacedFileKeepsItsMode) {
+    Make("a.txt", "text\n");
+    ASSERT_EQ(::chmod(Path("a.txt").c_str(), 0644), 0);
+    ProgramResult r = Run(Caseconv, {"u", "a.txt"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    struct stat st;
+    ASSERT_EQ(::stat(Path("a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(Read("a.txt"), "TEXT\n");
+}
+
+// Another program holds held.txt open as how says while run starts the
+// programs; the holder lets go after.
+void HoldWhile(const std::string& directory, const std::string& how, const std::function<void()>& run) {
     int feed[2];
     ASSERT_EQ(pipe(feed), 0);
     pid_t holder = fork();
@@ -200,23 +288,113 @@ TEST_F(WineRun, AFileAnotherProgramHoldsOpenIsRefused) {
         dup2(feed[0], STDIN_FILENO);
         close(feed[0]);
         close(feed[1]);
-        ASSERT_EQ(chdir(Work.Path().c_str()), 0);
-        std::vector<std::string> words = {"wine", HoldOpen, "held.txt", "ready"};
+        if (chdir(directory.c_str()) != 0) _exit(9);
+        std::vector<std::string> words = {"wine", HoldOpen, "held.txt", "ready", how};
         std::vector<std::string> environment = {"WINEDEBUG=-all"};
         ExecWords(words, environment);
     }
     close(feed[0]);
-    bool ready = WaitForPath(Path("ready"), 20000);
-    ProgramResult r;
-    if (ready) r = Run(Caseconv, {"u", "held.txt"});
+    bool ready = WaitForPath(directory + "/ready", 20000);
+    if (ready) run();
     close(feed[1]);  // the holder lets go
     int status = 0;
     waitpid(holder, &status, 0);
+    ::unlink((directory + "/ready").c_str());
     ASSERT_TRUE(ready) << "the holding program did not start";
-    EXPECT_EQ(r.ExitCode, 1) << r.Out << r.Err;
-    EXPECT_EQ(r.Err.rfind("caseconv: held.txt: ", 0), 0u) << r.Err;
-    EXPECT_EQ(Read("held.txt"), Sample);
-    EXPECT_EQ(ScratchIn(Path("")), "");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << how;
+}
+
+// A file another program holds open: a viewer's or an indexer's open,
+// which shares everything, lets it be converted, single and batch; an
+// editor's open for writing, or a reader's that shares no deletion, keeps
+// it as it is with the batch's line, refused before any of it is
+// converted (never a runtime error after).
+TEST_F(WineRun, AFileAnotherProgramHoldsOpen) {
+    struct Case {
+        const char* How;
+        std::vector<std::string> Args;
+        int Status;
+        const std::string& After;
+    };
+    const std::string text = "held open\r\nby another\n", up = "HELD OPEN\r\nBY ANOTHER\n";
+    const Case cases[] = {
+        {"read", {"u", "held.txt"}, 0, up},
+        {"read", {"-i", "u", "held.txt"}, 0, up},
+        {"write", {"u", "held.txt"}, 1, text},
+        {"write", {"-i", "u", "held.txt"}, 1, text},
+        {"keep", {"u", "held.txt"}, 1, text},
+        {"keep", {"-i", "u", "held.txt"}, 1, text},
+    };
+    for (const Case& c : cases) {
+        std::string form = std::string(c.How) + " " + c.Args[0];
+        Make("held.txt", text);
+        ProgramResult r;
+        HoldWhile(Work.Path(), c.How, [&] { r = Run(Caseconv, c.Args); });
+        EXPECT_EQ(r.ExitCode, c.Status) << form << "\n" << r.Out << r.Err;
+        EXPECT_EQ(Read("held.txt"), c.After) << form;
+        if (c.Status != 0) {
+            EXPECT_EQ(r.Err, "caseconv: held.txt: used by another program, left as it is\n") << form;
+            EXPECT_EQ(r.Out.find("Runtime error"), std::string::npos) << form << "\n" << r.Out;
+        } else {
+            EXPECT_EQ(r.Err, "") << form;
+        }
+        EXPECT_EQ(ScratchIn(Path("")), "") << form;
+    }
+}
+
+// One file under two names, the output the input itself: Windows's names
+// take no case, and "./" is the folder the name is in. Each converts as
+// on Linux.
+TEST_F(WineRun, TwoNamesOfOneFileConvert) {
+    const std::vector<std::string> forms[] = {{"u", "a.txt", "./a.txt"}, {"u", "sub/../a.txt", "a.txt"}};
+    for (const auto& args : forms) {
+        Make("a.txt", Sample);
+        ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755) == 0 || errno == EEXIST, true);
+        ProgramResult r = Run(Caseconv, args);
+        EXPECT_EQ(r.ExitCode, 0) << args[2] << "\n" << r.Out << r.Err;
+        EXPECT_EQ(r.Err, "") << args[2];
+        EXPECT_EQ(Read("a.txt"), SampleUp) << args[2];
+        EXPECT_EQ(ScratchIn(Path("")), "") << args[2];
+    }
+}
+
+// Windows's own reasons, not their round trip through Linux's error
+// numbers: a missing folder is no missing file.
+TEST_F(WineRun, AMissingFolderAndAMissingFileHaveTheirOwnReasons) {
+    ProgramResult folder = Run(Caseconv, {"-i", "u", "nodir/a.txt"});
+    ProgramResult file = Run(Caseconv, {"-i", "u", "missing.txt"});
+    EXPECT_EQ(folder.ExitCode, 1);
+    EXPECT_EQ(file.ExitCode, 1);
+    ASSERT_EQ(folder.Err.rfind("caseconv: nodir/a.txt: ", 0), 0u) << folder.Err;
+    ASSERT_EQ(file.Err.rfind("caseconv: missing.txt: ", 0), 0u) << file.Err;
+    EXPECT_NE(folder.Err.substr(std::string("caseconv: nodir/a.txt: ").size()),
+              file.Err.substr(std::string("caseconv: missing.txt: ").size()));
+}
+
+// The keys from a Unix pipe, which wine's pipe cannot be looked into: they
+// are read as they come, and the picker takes them.
+TEST_F(WineRun, KeysFromAUnixPipePick) {
+    Make("ALPHA.TXT", "alpha one\n");
+    Make("BETA.TXT", "BETA two\n");
+    ProgramResult r = Run(Mixcase, {}, "2\r\x1b");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(Read("BETA.TXT"), "Beta Two\n");
+    EXPECT_EQ(Read("ALPHA.TXT"), "alpha one\n");
+}
+
+// The filter appending to its own input would never reach the input's
+// end: refused before a byte is written, the standard handles compared by
+// their file IDs (the one query wine answers on them).
+TEST_F(WineRun, TheFilterIntoItsOwnInputIsRefused) {
+    Make("a.txt", "alpha\n");
+    ProgramOptions options;
+    options.Directory = Work.Path();
+    options.Environment = {"WINEDEBUG=-all"};
+    ProgramResult r = RunProgramProcess(
+        "sh", {"-c", "exec timeout 60 wine \"$0\" u - <a.txt >>a.txt", Caseconv}, options);
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_NE(r.Err.find("standard output is the input file itself"), std::string::npos) << r.Err;
+    EXPECT_EQ(Read("a.txt"), "alpha\n");
 }
 
 class WinePicker : public WineRun {
@@ -265,6 +443,20 @@ TEST_F(WinePicker, PicksByArrowsAndByNumberThenLeaves) {
     EXPECT_EQ(ScratchIn(Path("")), "");
 }
 
+// "." as the target lists the folder the run is in, and a file picked
+// there is the file itself under a second name: it converts in place.
+TEST_F(WinePicker, AFilePickedInDotConverts) {
+    Make("ALPHA.TXT", "alpha one\n");
+    ASSERT_TRUE(StartInTerminal({Caseconv, "u", "."}));
+    ASSERT_TRUE(WaitPage()) << T.Capture();
+    ASSERT_TRUE(SendUntilShown(T, {"1"}, [](const std::string& s) { return s.find(Prompt + "1") != std::string::npos; }))
+        << T.Capture();
+    T.SendKeys({"Enter"});
+    ASSERT_TRUE(WaitContents("ALPHA.TXT", "ALPHA ONE\n")) << T.Capture();
+    LeaveThroughBanner();
+    EXPECT_FALSE(FileExists(Path("!0!1!2!3")));
+}
+
 // The console takes no mouse from the terminal under wine: the click goes
 // into the console's input as its own records, from a program in the same
 // console, once the page waits. Entry 2 is row 2 (0-based 1), columns 21-40.
@@ -308,6 +500,33 @@ TEST_F(WinePicker, CtrlCInTheMiddleLeavesTheFileAndNoScratchFile) {
     std::fclose(in);
     EXPECT_EQ(std::string(head, got), start);
     EXPECT_NE(T.Capture().find("^C"), std::string::npos) << T.Capture();
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C while the batch converts and renames one file after another: it
+// ends at once with Windows's status, every file holds its old text or its
+// whole new one, and no scratch file stays.
+TEST_F(WinePicker, CtrlCInTheBatchLeavesEveryFileWholeAndNoScratchFile) {
+    constexpr int Files = 400;  // some seconds of work under wine
+    auto name = [](int i) { return "f" + std::to_string(i) + ".txt"; };
+    for (int i = 0; i < Files; ++i) Make(name(i), "text of file " + std::to_string(i) + "\n");
+    ASSERT_TRUE(StartInTerminal({Caseconv, "-i", "u", "f*.txt"}));
+    ASSERT_TRUE(WaitUntil([&] { return Read(name(0)) == "TEXT OF FILE 0\n"; }, 20000)) << T.Capture();
+    T.SendKeys({"C-c"});
+    EXPECT_EQ(T.ExitStatus(20000), ControlCStatus) << T.Capture();
+    int converted = 0;
+    for (int i = 0; i < Files; ++i) {
+        std::string text = Read(name(i));
+        std::string old = "text of file " + std::to_string(i) + "\n";
+        std::string up = "TEXT OF FILE " + std::to_string(i) + "\n";
+        EXPECT_TRUE(text == old || text == up) << name(i) << ": " << text;
+        if (text == up) ++converted;
+    }
+    EXPECT_LT(converted, Files) << "Ctrl-C came after the batch's end";
+    for (const std::string& entry : ListDirectory(Work.Path())) EXPECT_EQ(entry.find("!0!1!2!3"), std::string::npos) << entry;
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ namespace {
 HANDLE Search = INVALID_HANDLE_VALUE;  // one search at a time
 WIN32_FIND_DATAW Found;
 bool FoundWaiting = false;  // Found holds an entry not yet looked at
-wchar_t Pattern[WidePathMax + 8];
+wchar_t Given[WidePathMax + 1];
+wchar_t Pattern[HostPathMax + 1];
 int Status = DosNoMoreFiles;
 int HostError = 0;
 
@@ -30,9 +31,15 @@ void EndSearch(SearchRecord& rec, int status) {
 }
 
 bool TakeEntry(SearchRecord& rec) {
-    constexpr DWORD NotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
+    constexpr DWORD NotAFile = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
     if (Found.dwFileAttributes & NotAFile) return false;
-    char name[NameMax * 3 + 1];
+    // A reparse point is a link only by its tag (the search gives it in
+    // dwReserved0): a deduplicated or a cloud file is listed.
+    if ((Found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (Found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || Found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT))
+        return false;
+    static_assert(NameMax >= 255 * 3, "a name of Windows's takes up to three bytes a unit");
+    char name[NameMax + 1];
     int units = 0;
     while (units < MAX_PATH && Found.cFileName[units] != L'\0') ++units;
     int n = NarrowPath(Found.cFileName, units, name, sizeof name);
@@ -64,7 +71,7 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
     HostError = 0;
     auto [directory, mask] = SplitDirectoryName(pattern);
     if (directory.empty()) directory = ".\\";
-    if (!WidePath(directory, Pattern)) {
+    if (!WidePath(directory, Given) || !FullHostPath(Given, Pattern)) {
         SearchPathTooLong();
         return;
     }
@@ -84,7 +91,8 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
         Status = DosNoMoreFiles;  // no name matches a mask longer than any name
         return;
     }
-    if (!WidePath(mask, Pattern + length) || length + static_cast<int>(mask.size()) > WidePathMax) {
+    if (length > 0 && Pattern[length - 1] != L'\\') Pattern[length++] = L'\\';
+    if (length + static_cast<int>(mask.size()) > HostPathMax || !WidePath(mask, Pattern + length)) {
         SearchPathTooLong();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/files/WidePath-win32.h"
 
+#include <cstring>
 #include <cwchar>
 
 namespace {
@@ -12,7 +13,7 @@ struct Slot {
 };
 
 Slot Slots[DescriptorSlots];
-wchar_t Paths[DescriptorSlots][WidePathMax + 1];
+wchar_t Paths[DescriptorSlots][HostPathMax + 1];
 bool Ready = false;
 
 void MakeReady() {
@@ -39,7 +40,7 @@ int AdoptHandle(HANDLE h, const wchar_t* directoryPath) {
         Slots[d].Directory = directoryPath != nullptr;
         if (directoryPath != nullptr) {
             size_t n = std::wcslen(directoryPath);
-            if (n > WidePathMax) n = WidePathMax;
+            if (n > HostPathMax) n = HostPathMax;
             std::wmemcpy(Paths[d], directoryPath, n);
             Paths[d][n] = L'\0';
         }
@@ -62,4 +63,34 @@ bool CloseDescriptor(int descriptor) {
     bool closed = CloseHandle(Slots[descriptor].Handle) != 0;
     Slots[descriptor] = Slot{};
     return closed;
+}
+
+bool FileKeyOf(HANDLE h, FileKey& key) {
+    FILE_ID_INFO id;
+    if (GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id)) {
+        key.Volume = id.VolumeSerialNumber;
+        std::memcpy(key.Id, &id.FileId, sizeof key.Id);
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(h, &info)) return false;
+    key.Volume = info.dwVolumeSerialNumber;
+    std::memset(key.Id, 0, sizeof key.Id);
+    std::memcpy(key.Id, &info.nFileIndexLow, sizeof info.nFileIndexLow);
+    std::memcpy(key.Id + 4, &info.nFileIndexHigh, sizeof info.nFileIndexHigh);
+    return true;
+}
+
+bool SameKey(const FileKey& a, const FileKey& b) {
+    return a.Volume == b.Volume && std::memcmp(a.Id, b.Id, sizeof a.Id) == 0;
+}
+
+int DescriptorOpenOn(const FileKey& key) {
+    MakeReady();
+    for (int d = 3; d < DescriptorSlots; ++d) {
+        if (Slots[d].Handle == INVALID_HANDLE_VALUE || Slots[d].Directory) continue;
+        FileKey other;
+        if (FileKeyOf(Slots[d].Handle, other) && SameKey(key, other)) return d;
+    }
+    return -1;
 }

@@ -18,3 +18,16 @@ int AdoptHandle(HANDLE h, const wchar_t* directoryPath = nullptr);
 const wchar_t* DirectoryPathOf(int descriptor);
 // Closes the handle and frees the slot; false when the close failed.
 bool CloseDescriptor(int descriptor);
+
+// Which file a handle is open on: its volume and its 128-bit file ID.
+struct FileKey {
+    ULONGLONG Volume;
+    BYTE Id[16];
+};
+// The file-ID query first, which answers on the standard handles under
+// wine too; the older query where the file system has no such IDs.
+bool FileKeyOf(HANDLE h, FileKey& key);
+bool SameKey(const FileKey& a, const FileKey& b);
+// A descriptor of this process's own that is open on the file of key (no
+// directory, no standard handle); -1 for none.
+int DescriptorOpenOn(const FileKey& key);

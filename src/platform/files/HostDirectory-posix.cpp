@@ -146,6 +146,9 @@ int ExchangeAt(const HostDirectory& dir, const char* first, const char* second) 
 
 bool ExchangeRefused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
+// A rename here never waits on another program's open.
+bool HeldByAnother(int) { return false; }
+
 int RenameAt(const HostDirectory& dir, const char* from, const char* to) {
     return Retried([&] { return renameat(Base(dir), from, Base(dir), to); });
 }

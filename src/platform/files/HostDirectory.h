@@ -61,7 +61,10 @@ int ReadLinkAt(const HostDirectory& dir, const char* name, char* target, int siz
 // where the file system cannot: see ExchangeRefused.
 int ExchangeAt(const HostDirectory& dir, const char* first, const char* second);
 bool ExchangeRefused(int error);
+bool HeldByAnother(int error);
 // Gives from the name to, replacing any entry of that name.
+// HeldByAnother(error): the rename was refused because another program
+// holds the replaced file open (Windows); the file stays as it was.
 int RenameAt(const HostDirectory& dir, const char* from, const char* to);
 // The same, but only to a free name: an entry that took it meanwhile stays
 // and the call fails with EEXIST.

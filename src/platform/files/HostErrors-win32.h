@@ -40,16 +40,29 @@ inline constexpr ErrorPair ErrorPairs[] = {
     {ERROR_WRITE_PROTECT, EROFS},
 };
 
+// The Windows error that each errno was last taken from: its reason is
+// that error's own ("path not found" stays that, not "file not found").
+constexpr int ErrnoKept = 256;
+inline DWORD LastWindowsOf[ErrnoKept] = {};
+
+// error as the programs keep it; where it stands for a Windows error of
+// reason, that one gives the sentence.
+inline int ErrorOfWindowsAs(DWORD error, int errnoValue, DWORD reason) {
+    if (errnoValue > 0 && errnoValue < ErrnoKept) LastWindowsOf[errnoValue] = reason != 0 ? reason : error;
+    return errnoValue;
+}
+
 inline int ErrorOfWindows(DWORD error) {
     if (error == 0) return 0;
     for (const ErrorPair& p : ErrorPairs)
-        if (p.Windows == error) return p.Errno;
+        if (p.Windows == error) return ErrorOfWindowsAs(error, p.Errno, 0);
     return WindowsErrorMark | static_cast<int>(error & 0xFFFF);
 }
 
 // The Windows error whose sentence tells why; 0 for an errno with none.
 inline DWORD WindowsOfError(int error) {
     if (error & WindowsErrorMark) return static_cast<DWORD>(error & 0xFFFF);
+    if (error > 0 && error < ErrnoKept && LastWindowsOf[error] != 0) return LastWindowsOf[error];
     for (const ErrorPair& p : ErrorPairs)
         if (p.Errno == error) return p.Windows;
     return 0;

@@ -39,11 +39,21 @@ int HandleOf(HANDLE h) {
     return HostHandleOf(descriptor);
 }
 
-wchar_t Wide[WidePathMax + 1];
+wchar_t Given[WidePathMax + 1];
+wchar_t Wide[HostPathMax + 1];
 
+// The host's long form of path; a pattern names no file.
 bool Widen(const char* path) {
-    if (WidePath(path, Wide)) return true;
-    SetLastError(ERROR_INVALID_NAME);
+    if (!WidePath(path, Given)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    if (HasPattern(Given)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    if (FullHostPath(Given, Wide)) return true;
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
 }
 
@@ -170,13 +180,11 @@ int HostNextHole(int handle, int64_t from, int64_t& position) {
 }
 
 bool HostSameFile(int first, int second) {
-    BY_HANDLE_FILE_INFORMATION a, b;
     HANDLE x = HostHandle(first), y = HostHandle(second);
     if (x == INVALID_HANDLE_VALUE || y == INVALID_HANDLE_VALUE) return false;
     if (GetFileType(x) != FILE_TYPE_DISK || GetFileType(y) != FILE_TYPE_DISK) return false;
-    if (!GetFileInformationByHandle(x, &a) || !GetFileInformationByHandle(y, &b)) return false;
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
+    FileKey a, b;
+    return FileKeyOf(x, a) && FileKeyOf(y, b) && SameKey(a, b);
 }
 
 bool HostSetLength(int handle, int64_t length) {

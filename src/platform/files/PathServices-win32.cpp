@@ -13,6 +13,7 @@ constexpr DWORD DirectoryNotSupported = 336;  // ERROR_DIRECTORY_NOT_SUPPORTED, 
 
 wchar_t Wide[WidePathMax + 1];
 wchar_t Full[WidePathMax + 1];
+wchar_t Host[HostPathMax + 1];
 char Narrow[PathMax + 1];
 
 void Unformable(std::string_view p, PathString& full) {
@@ -39,12 +40,14 @@ void ExpandPath(std::string_view p, PathString& full) {
 int WhyNoFile(std::string_view path, bool write) {
     if (path.empty()) return ENOENT;
     if (!WidePath(path, Wide)) return ErrorOfWindows(ERROR_INVALID_NAME);
-    DWORD attributes = GetFileAttributesW(Wide);
+    if (HasPattern(Wide)) return ENOENT;
+    if (!FullHostPath(Wide, Host)) return ENAMETOOLONG;
+    DWORD attributes = GetFileAttributesW(Host);
     if (attributes == INVALID_FILE_ATTRIBUTES) return LastHostError();
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return ErrorOfWindows(DirectoryNotSupported);
     if (attributes & FILE_ATTRIBUTE_DEVICE) return ErrorOfWindows(ERROR_BAD_DEVICE);
     if (write && (attributes & FILE_ATTRIBUTE_READONLY)) return EACCES;
-    HANDLE h = CreateFileW(Wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+    HANDLE h = CreateFileW(Host, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastHostError();
     CloseHandle(h);

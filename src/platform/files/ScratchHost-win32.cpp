@@ -11,7 +11,7 @@ void CloseScratchDescriptor(int descriptor) { CloseDescriptor(descriptor); }
 // The scratch file's full path, from its directory's. It was made shared
 // for deletion, so it goes even while still open (then when closed).
 int DeleteScratchName(const ScratchFile& scratch) {
-    static wchar_t Path[WidePathMax + 1];
+    static wchar_t Path[HostPathMax + 1];
     static wchar_t Name[WidePathMax + 1];
     const wchar_t* base = scratch.Directory != nullptr ? DirectoryPathOf(scratch.Directory->Descriptor) : nullptr;
     if (!WidePath(View(scratch.Name), Name)) return ENAMETOOLONG;
@@ -22,8 +22,9 @@ int DeleteScratchName(const ScratchFile& scratch) {
         if (used > 0 && Path[used - 1] != L'\\' && Path[used - 1] != L'/') Path[used++] = L'\\';
     }
     size_t n = std::wcslen(Name);
-    if (used + n > WidePathMax) return ENAMETOOLONG;
+    if (used + n > HostPathMax) return ENAMETOOLONG;
     std::wmemcpy(Path + used, Name, n + 1);
+    // The directory's path is in the host's long form already.
     return DeleteFileW(Path) ? 0 : LastHostError();
 }
 

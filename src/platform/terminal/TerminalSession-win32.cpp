@@ -343,12 +343,22 @@ int ReadConsoleLine(uint8_t* buffer, int max) {
     return n > 0 ? n : 0;
 }
 
-// A pipe's bytes: waited for by looking, since a pipe has no wait of its own.
+// A pipe's bytes: waited for by looking, since a pipe has no wait of its
+// own. Where a pipe cannot be looked at (wine's of a Unix pipe: error 50,
+// not supported), it is read as it comes, the wait then ending only with
+// its bytes or its end.
+bool PipeUnpeekable = false;
+
 int ReadPipe(uint8_t* buffer, int max, int timeoutMs) {
     ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
         DWORD available = 0;
-        if (!PeekNamedPipe(Input, nullptr, 0, nullptr, &available, nullptr)) return -1;  // the writer is gone
+        if (PipeUnpeekable) break;
+        if (!PeekNamedPipe(Input, nullptr, 0, nullptr, &available, nullptr)) {
+            if (GetLastError() != ERROR_NOT_SUPPORTED && GetLastError() != ERROR_INVALID_FUNCTION) return -1;  // the writer is gone
+            PipeUnpeekable = true;
+            break;
+        }
         if (available > 0) break;
         if (timeoutMs >= 0 && GetTickCount64() >= end) return 0;
         Sleep(10);
