@@ -6,9 +6,9 @@
 // text it has converted before.
 #include "EuropeanText.h"
 #include "MixedText.h"
-#include "convert/CaseTransformsPaths.h"
-#include "convert/ReferenceTransforms.h"
-#include "convert/Utf8Transforms.h"
+#include "transforms/CaseTransformsPaths.h"
+#include "transforms/ReferenceTransforms.h"
+#include "transforms/Utf8Transforms.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/convert/Utf8CaseTables.h from the Unicode Character Database.
+"""Writes src/transforms/Utf8CaseTables.h from the Unicode Character Database.
 
     tools/MakeUtf8CaseTables.py [UnicodeData.txt [OUT]]
 

@@ -2,8 +2,8 @@
 // input. The input is read as: mode, start flag, record offset, then chunks,
 // each a two-byte length followed by up to that many bytes, the Mixedcase
 // state carried from chunk to chunk.
-#include "convert/CaseTransformsPaths.h"
-#include "convert/ReferenceTransforms.h"
+#include "transforms/CaseTransformsPaths.h"
+#include "transforms/ReferenceTransforms.h"
 
 #include <cstdio>
 #include <cstdlib>

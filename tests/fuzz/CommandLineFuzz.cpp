@@ -2,7 +2,7 @@
 // every parameter comes back as given (or marked when too long), target
 // resolution finds the file the target names or takes it for a directory,
 // and the refusal of a mode letter shows nothing raw on the screen.
-#include "convert/TargetResolution.h"
+#include "run/TargetResolution.h"
 #include "platform/CommandLine.h"
 #include "platform/terminal/Console.h"
 #include "support/TreeRemoval.h"

@@ -4,8 +4,8 @@
 // mode, then chunks, each a two-byte length followed by up to that many
 // bytes; the character held back and the Mixedcase state carry from chunk
 // to chunk, and the input ends after the last.
-#include "convert/Utf8FullCase.h"
-#include "convert/Utf8Transforms.h"
+#include "transforms/Utf8FullCase.h"
+#include "transforms/Utf8Transforms.h"
 
 #include <cstdio>
 #include <cstdlib>

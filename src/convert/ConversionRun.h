@@ -1,8 +1,0 @@
-// The run: its settings taken from the command line once, then one pass
-// for the file named or for each file picked.
-#pragma once
-
-#include "convert/RunSettings.h"
-
-// The main routine of either program.
-int RunProgram(ProgramKind program, int argc, char** argv);

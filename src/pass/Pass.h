@@ -1,0 +1,153 @@
+// One conversion pass: one input to one output, and its steps. A pass
+// never ends the program; each step that fails closes both files, takes
+// away the output it made and leaves the failure in the pass's outcome.
+#pragma once
+
+#include "transforms/CaseTransforms.h"
+#include "transforms/Utf8Transforms.h"
+#include "platform/files/FileIdentity.h"
+#include "platform/files/HostDirectory.h"
+#include "platform/files/OutputName.h"
+#include "platform/files/ScratchFiles.h"
+#include "platform/ShortString.h"
+
+#include <cstdint>
+#include <string_view>
+
+// The start of every scratch name, so that a person recognises one; the
+// rest is the process id and a number, a name no other run holds.
+constexpr std::string_view ScratchName = "!0!1!2!3";
+
+enum class PassEnd : uint8_t {
+    Done,
+    NotFound,      // the input did not open
+    ReadFailed,    // the input did not read
+    OpenFailed,    // the output could not be made or replaced
+    WriteFailed,   // the output did not write, close or keep the old file's attributes
+    RenameFailed,  // the whole new text could not take the output's name
+    Changed,       // another program changed or replaced the output meanwhile
+};
+
+struct PassOutcome {
+    PassEnd End = PassEnd::Done;
+    int DosCode = 0;    // the host's error as a DOS code, where one came back
+    int HostError = 0;  // the host's errno, where a host call failed
+    int LeftError = 0;  // why the scratch file could not be removed: it is left
+    bool Named = false; // the new text took its name; only its directory's flush failed
+};
+
+// The program's own words for a failed pass: NotFound's are followed by
+// the input's path. RenameFailed has none: its report is the runtime
+// error's, with DosCode.
+std::string_view PassMessage(PassEnd end);
+struct Pass;
+// Why the pass failed, for the line that names its file: the host's own
+// words where a host call failed, else the program's message, or why when
+// given; then the scratch file left behind, where one could not be removed.
+std::string_view PassReason(const Pass& pass, std::string_view why = {});
+
+struct Pass {
+    // Handed in.
+    PathString InputPath;   // with TextIn, only its name for the meter
+    // The input as named on the command line, which its open walks from
+    // the start-up directory; empty: InputPath is that name.
+    PathString InputName;
+    PathString OutputName;  // as named: a link there is followed once
+    char CaseMode;          // 'U', 'D' or 'M'
+    char (*AskMode)();      // when set, gives the mode once the output exists
+    bool TextIn;            // the text comes from standard input
+    bool TextOut;           // the text goes to standard output
+    bool InPlace;           // the output is the input's own name: the file replaced is the input itself
+    uint8_t WordStart;      // the Mixedcase word state; carried on out
+    // The open directory of OutputName, where the caller holds it (a
+    // batch's group): the pass opens none of its own for the name then.
+    const HostDirectory* NamedDirectory;
+    bool DirectoryLater;    // the directory's flush is the caller's, after a group
+    bool WatchNul;          // note a NUL byte read
+    // Make the output only once a byte changes: a file whose converted text
+    // is its own is left as it is, with no new file and no flush.
+    bool LeaveUnchanged;
+    bool Utf8;              // the text is UTF-8: every letter whose case keeps its length changes
+    bool Full;              // with Utf8: every letter changes by its full case mappings, lengths too
+    bool Turkic;            // with Full: by the Turkish and Azeri rules
+
+    // The pass's own.
+    int InHandle;
+    int OutHandle;
+    bool UsedScratch;        // the output replaces a file
+    HostDirectory BaseDirectory;    // OutputName's directory, where none is handed in
+    HostDirectory LinkedDirectory;  // where a link at the output's name led
+    OutputPlace Output;             // the output's directory and entry, links followed
+    ScratchFile Scratch;            // the new text until it takes the output's name
+    FileIdentity Replaced;          // the file replaced, as it stood when opened
+    int ReplacedDescriptor;         // open until its attributes are copied; in place, the input's
+    int64_t OpenedSize;             // the input's size when it opened; -1 where it has none
+    PassOutcome Outcome;
+    bool HeldNul;            // with WatchNul: a chunk read held a NUL byte
+    int64_t Unstarted;       // bytes written since the writeback last started
+    int64_t Unwritten;       // with LeaveUnchanged: bytes read that no conversion changed, not yet written
+    Utf8Carry Carried;       // with Utf8: the bytes at the chunk's end that wait for the next
+};
+
+// Makes the pass's own part new, before its first step.
+void PassBegin(Pass& pass);
+// Ends the pass as failed: both files closed and its new output removed,
+// so every existing file stays as it was. Returns false, for the step's
+// own return.
+bool FailPass(Pass& pass, PassEnd end, int dosCode = 0, int hostError = 0);
+
+// Opens the input: standard input, InputPath, or in place the entry the
+// output's name resolves to (links followed once, relative to the
+// directory opened for it).
+bool OpenInput(Pass& pass);
+// Resolves OutputName where OpenInput has not, and creates the scratch
+// file beside the file it ends in.
+bool OpenOutput(Pass& pass);
+// The host's error of the last failed call of the pass, when it is one
+// that a batch meets by its own making: a full disk, no descriptor left.
+bool ShortOfRoom(const PassOutcome& outcome);
+
+// Starts the progress meter for this pass where the console allows one;
+// true when the pass must tick it.
+bool StartPassMeter(Pass& pass);
+// How a chunk is read: Whole waits for all the bytes asked for unless the
+// input ends first (a file); Once takes what one read gives (a pipe or a
+// terminal, whose bytes are converted as they come).
+enum class ChunkRead { Whole, Once };
+// One chunk through the pass: up to want bytes (at most ChunkSize) read,
+// converted in the pass's mode (Mixedcase carries the word state on) and
+// written; with LeaveUnchanged, the output made at the first chunk that
+// changes. Returns the count, or -1 when the read or write failed the pass.
+// With Utf8, a character cut off by the chunk's end, or a capital sigma
+// whose form depends on what follows, is held back until the next chunk
+// tells; the input's end passes a cut character as it is.
+int PassChunk(Pass& pass, int want, ChunkRead read);
+// Writes what Utf8 holds back as the input's end would, when a hole
+// follows the bytes read (a hole ends every character and every word).
+// False when the write failed the pass.
+bool PassCarryOut(Pass& pass);
+// The input read to its end at read bytes: fewer than it had when it opened
+// means it was cut meanwhile (or a read lied), and the pass fails
+// (ReadFailed, InputCut) rather than make a shorter file. More were read
+// to its real end.
+bool PassReadWhole(Pass& pass, int64_t read);
+
+// The commit, step by step: the replaced file's owner, mode and attributes
+// given to the new text (to a new copy, its source's mode, group and ACL);
+// the input closed; the new text flushed to disk; the output closed; and
+// the scratch file given the output's name, in place of the file found at
+// the start and only of that one.
+// Kept apart, many new texts can take their attributes first and be
+// flushed together.
+bool AdoptReplaced(Pass& pass);
+void CloseInput(Pass& pass);
+bool SyncOutput(Pass& pass);
+// SyncOutput's end where the flush was made together with others': error
+// 0, or the host's error, which fails the pass as SyncOutput would.
+bool OutputSynced(Pass& pass, int error);
+bool CloseOutput(Pass& pass);
+bool NameOutput(Pass& pass);
+// All five in order, then the directory's flush unless DirectoryLater.
+bool FinishOutput(Pass& pass);
+// Lets go of the directories the pass opened for itself.
+void EndPass(Pass& pass);

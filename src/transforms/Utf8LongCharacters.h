@@ -1,0 +1,19 @@
+// Upcase and Downcase of one character of three or four bytes through the
+// case tables, where the faster ways through a chunk leave it.
+#pragma once
+
+#include "transforms/Utf8CaseTables.h"
+#include "transforms/Utf8Sequences.h"
+
+#include <cstdint>
+
+// The character at j, or a byte from E0 up that starts none (left as it
+// is), in Upcase (up) or Downcase.
+inline void ConvertLongCharacter(uint8_t* p, int j, int end, bool up) {
+    char32_t c = 0;
+    int length = DecodeAt(p + j, end - j, c);
+    if (length == 0) return;
+    const Utf8CaseEntry& e = Utf8CaseOf(c);
+    int32_t delta = up ? e.Upper : e.Lower;
+    if (delta != 0) EncodeAt(p + j, length, static_cast<char32_t>(static_cast<int32_t>(c) + delta));
+}

@@ -1,0 +1,150 @@
+// The full case mappings over chunks: lengths change, the Turkish and
+// Azeri rules take the place of the others for i and I, and whatever waits
+// for the next chunk comes out as if the text were one chunk.
+#include "transforms/Utf8FullCase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The pieces through one chunk each, the bytes held back put in front of
+// the next as the pass does, the input ending after the last.
+std::string Convert(const std::vector<std::string>& pieces, char mode, bool turkic = false) {
+    static uint8_t in[Utf8HeldMax + ChunkSize];
+    static uint8_t out[Utf8FullRoom(ChunkSize)];
+    uint8_t wordStart = 1;
+    bool casedBefore = false;
+    std::string carry, text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::string whole = carry + pieces[i];
+        std::memcpy(in, whole.data(), whole.size());
+        int held = 0;
+        int n = Utf8FullCaseChunk(in, static_cast<int>(whole.size()), out, mode, turkic, wordStart, casedBefore,
+                                  i + 1 == pieces.size(), held);
+        EXPECT_LE(n, Utf8FullRoom(static_cast<int>(pieces[i].size())));
+        EXPECT_LE(held, Utf8HeldMax);
+        text.append(reinterpret_cast<char*>(out), static_cast<size_t>(n));
+        carry = whole.substr(whole.size() - static_cast<size_t>(held));
+    }
+    EXPECT_EQ(carry, "") << "nothing held back at the end";
+    return text;
+}
+
+TEST(Utf8FullCase, LettersTakeTheirFullCase) {
+    struct {
+        char Mode;
+        const char* In;
+        const char* Out;
+    } cases[] = {
+        {'U', "straße ﬁne ŉ ΐ ǰ ᾀ ﬀ և", "STRASSE FINE ʼN Ι\xcc\x88\xcc\x81 J\xcc\x8c ἈΙ FF ԵՒ"},
+        {'M', "straße ßa ﬁne ﬀ ᾀ ŉ", "Straße Ssa Fine Ff ᾈ ʼN"},
+        {'D', "İSTANBUL ẞ K Ⱥ Ω", "i̇stanbul ß k ⱥ ω"},
+        {'U', "ı ſ ⱥ ɐ", "I S Ⱥ Ɐ"},                      // of another length, one for one
+        {'D', "ΣΊΣΥΦΟΣ ΟΔΟΣ. ΣΟΦΟΣ", "σίσυφος οδος. σοφος"},
+        {'M', "ΣΊΣΥΦΟΣ ΟΔΟΣ. ΣΟΦΟΣ", "Σίσυφος Οδος. Σοφος"},
+        {'U', "café \x80\xc3(", "CAFÉ \x80\xc3("},       // bytes that are no character pass
+        {'M', "élan l’été 3ème", "Élan L’été 3Ème"},
+    };
+    for (auto& c : cases) EXPECT_EQ(Convert({c.In}, c.Mode), c.Out) << c.Mode << " " << c.In;
+}
+
+TEST(Utf8FullCase, TurkishAndAzeriDotTheirIs) {
+    struct {
+        char Mode;
+        std::vector<std::string> Chunks;
+        const char* Out;
+    } cases[] = {
+        {'U', {"istanbul ıiIİ"}, "İSTANBUL IİIİ"},
+        {'D', {"DİYARBAKIR ıiIİ"}, "diyarbakır ıiıi"},
+        {'M', {"istanbul ırmak IĞDIR İZMİR"}, "İstanbul Irmak Iğdır İzmir"},
+        {'D', {"I\xcc\x87" "STANBUL"}, "istanbul"},        // I and a dot above it: i
+        {'D', {"I", "\xcc", "\x87" "S"}, "is"},               // across chunks
+        {'D', {"I", "\xcc\x81"}, "ı\xcc\x81"},                // another mark
+        {'U', {"I\xcc\x87"}, "I\xcc\x87"},
+        {'D', {"KI"}, "kı"},                                  // at the input's end
+    };
+    for (auto& c : cases) EXPECT_EQ(Convert(c.Chunks, c.Mode, true), c.Out) << c.Mode << " " << c.Chunks[0];
+    // Without the rules, i and I are the rest of the world's.
+    EXPECT_EQ(Convert({"istanbul IĞDIR"}, 'U'), "ISTANBUL IĞDIR");
+    EXPECT_EQ(Convert({"IĞDIR İ"}, 'D'), "iğdir i̇");
+}
+
+// Text of every kind, cut anywhere and into single bytes: as one chunk.
+TEST(Utf8FullCase, ChunkEndsChangeNothing) {
+    const std::vector<std::string> pieces = {"a", "I", "i", " ", "'", ".", "ß", "ﬁ", "ΐ", "Σ", "σ", "İ", "ı",
+                                             "\xcc\x87", "\xcc\x81", "’", "ŉ", "ᾀ", "𐐨", "\x80", "\xc3", "\xe2\x82"};
+    std::mt19937 random(33);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        for (size_t k = random() % 60; k > 0; --k) text += pieces[random() % pieces.size()];
+        for (bool turkic : {false, true}) {
+            for (char mode : {'U', 'D', 'M'}) {
+                std::string whole = Convert({text}, mode, turkic);
+                size_t cut = text.empty() ? 0 : random() % text.size();
+                EXPECT_EQ(Convert({text.substr(0, cut), text.substr(cut)}, mode, turkic), whole) << mode << " " << text;
+                std::vector<std::string> bytes;
+                for (char c : text) bytes.emplace_back(1, c);
+                if (round % 10 == 0) {
+                    EXPECT_EQ(Convert(bytes, mode, turkic), whole) << mode << " one byte a chunk";
+                }
+            }
+        }
+    }
+}
+
+// The pieces as the pass takes them, through the chunk buffer: the
+// length-keeping way with the full cases put in.
+std::string ConvertOver(const std::vector<std::string>& pieces, char mode, bool turkic = false) {
+    static ConvBuffer b;
+    static uint8_t read[Utf8HeldMax + ChunkSize];
+    static uint8_t out[Utf8FullRoom(ChunkSize)];
+    Utf8Carry carry{};
+    uint8_t wordStart = 1;
+    std::string text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        uint8_t* place = mode == 'M' ? MixedView(b) : UpDownView(b);
+        std::memcpy(place, pieces[i].data(), pieces[i].size());
+        b.Length = static_cast<uint16_t>(pieces[i].size());
+        int before = carry.Count;
+        Utf8FullReady ready = Utf8FullCaseOver(b, mode, turkic, wordStart, carry, i + 1 == pieces.size(), read, out);
+        EXPECT_LE(ready.Taken, before + static_cast<int>(pieces[i].size()));
+        text.append(reinterpret_cast<char*>(out), static_cast<size_t>(ready.Count));
+    }
+    EXPECT_EQ(carry.Count, 0) << "nothing held back at the end";
+    return text;
+}
+
+// The length-keeping way with the full cases put in gives what the full
+// walk gives, over chunks cut anywhere (a sigma waiting, a cut character,
+// a letter with a full case of its own cut in two).
+TEST(Utf8FullCase, TheLengthKeepingWayWithTheFullCasesPutIn) {
+    const std::vector<std::string> plain = {"a", "Z", " ", "'", ".", "é", "É", "σ", "Σ", "Σ", "ж", "ǅ", "\xcc\x81",
+                                            "’", "ᾀ", "𐐨", "\x80", "\xc3", "\xe2\x82", "\n"};
+    const std::vector<std::string> full = {"ß", "ﬁ", "ΐ", "İ", "ŉ", "ı", "K", "ᾳ", "I", "i"};
+    std::mt19937 random(34);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        for (size_t k = random() % 80; k > 0; --k)
+            text += round % 2 == 0 || random() % 10 != 0 ? plain[random() % plain.size()] : full[random() % full.size()];
+        std::vector<std::string> pieces;
+        for (size_t at = 0; at < text.size();) {
+            size_t n = 1 + random() % 12;
+            pieces.push_back(text.substr(at, n));
+            at += n;
+        }
+        if (pieces.empty()) pieces.emplace_back();
+        for (char mode : {'U', 'D', 'M'}) {
+            std::string whole = Convert({text}, mode);
+            EXPECT_EQ(ConvertOver(pieces, mode), whole) << mode << " " << text;
+            EXPECT_EQ(ConvertOver({text}, mode), whole) << mode << " " << text;
+            EXPECT_EQ(ConvertOver(pieces, mode, true), Convert({text}, mode, true)) << mode << " " << text;
+        }
+    }
+}
+
+}  // namespace
