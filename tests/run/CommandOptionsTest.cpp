@@ -13,6 +13,15 @@ std::string Joined(const std::vector<const char*>& words) {
     return shown;
 }
 
+// args read as a program's command line would be; argv keeps the words
+// as the reading left them, the program's name first and a null last.
+CommandOptions Read(const std::vector<const char*>& args, std::vector<const char*>& argv) {
+    argv = {"prog"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.push_back(nullptr);
+    return ReadCommandOptions(static_cast<int>(argv.size()) - 1, argv.data());
+}
+
 // Options anywhere before "--", moved to the front in their order, the
 // parameters after them in theirs.
 TEST(CommandOptions, AnywhereBeforeTheEndOfThem) {
@@ -43,11 +52,9 @@ TEST(CommandOptions, AnywhereBeforeTheEndOfThem) {
         {{}, {}, 0, false, false, false, false, false},
     };
     for (auto& c : cases) {
-        std::vector<const char*> argv = {"prog"};
-        argv.insert(argv.end(), c.Args.begin(), c.Args.end());
         SCOPED_TRACE(Joined(c.Args));
-        argv.push_back(nullptr);
-        CommandOptions o = ReadCommandOptions(static_cast<int>(argv.size()) - 1, argv.data());
+        std::vector<const char*> argv;
+        CommandOptions o = Read(c.Args, argv);
         EXPECT_EQ(Joined(std::vector<const char*>(argv.begin() + 1, argv.end() - 1)), Joined(c.After));
         EXPECT_EQ(o.Taken, c.Taken);
         EXPECT_EQ(o.Utf8, c.Utf8);
@@ -77,11 +84,9 @@ TEST(CommandOptions, NameTheFirstUnknownOne) {
         {{"u", "---"}, "---", '\0'},
     };
     for (auto& c : cases) {
-        std::vector<const char*> argv = {"prog"};
-        argv.insert(argv.end(), c.Args.begin(), c.Args.end());
         SCOPED_TRACE(Joined(c.Args));
-        argv.push_back(nullptr);
-        CommandOptions o = ReadCommandOptions(static_cast<int>(argv.size()) - 1, argv.data());
+        std::vector<const char*> argv;
+        CommandOptions o = Read(c.Args, argv);
         EXPECT_EQ(o.Unknown, c.Unknown);
         EXPECT_EQ(o.UnknownLetter, c.Letter);
         EXPECT_FALSE(o.WantsValue);
@@ -107,10 +112,8 @@ TEST(CommandOptions, FullMappingsAndTheirLanguages) {
         {{"u", "--full"}, 1, true, true, 0},          // after the mode too
     };
     for (auto& c : cases) {
-        std::vector<const char*> argv = {"prog"};
-        for (const char* a : c.Args) argv.push_back(a);
-        argv.push_back(nullptr);
-        CommandOptions o = ReadCommandOptions(static_cast<int>(argv.size()) - 1, argv.data());
+        std::vector<const char*> argv;
+        CommandOptions o = Read(c.Args, argv);
         EXPECT_EQ(o.Taken, c.Taken) << c.Args[0];
         EXPECT_EQ(o.Utf8, c.Utf8) << c.Args[0];
         EXPECT_EQ(o.Full, c.Full) << c.Args[0];
