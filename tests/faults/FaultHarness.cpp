@@ -438,3 +438,13 @@ std::string ForeignControl(const std::string& raw) {
     }
     return {};
 }
+
+bool InCallOn(pid_t program, int call, const std::string& path) {
+    std::string line = ReadFileBytes("/proc/" + std::to_string(program) + "/syscall");
+    std::string number = std::to_string(call) + " ";
+    if (line.rfind(number, 0) != 0) return false;
+    long fd = std::strtol(line.c_str() + number.size(), nullptr, 16);
+    char target[4096];
+    ssize_t n = readlink(("/proc/" + std::to_string(program) + "/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    return n > 0 && std::string(target, static_cast<size_t>(n)) == path;
+}

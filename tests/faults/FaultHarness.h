@@ -131,6 +131,10 @@ pid_t TraceeOf(pid_t tracer, const std::string& program, int timeoutMs);
 // runs out.
 bool WaitForFile(const std::string& path, long long minimumSize, int timeoutMs);
 
+// The program is in that system call on a descriptor of path (its first
+// argument), not in one of the loader's or the sanitizers' own.
+bool InCallOn(pid_t program, int call, const std::string& path);
+
 // One run of a program over a small tree of files: what it converts, where
 // the result must go.
 struct PlantedFile {

@@ -58,17 +58,6 @@ bool ScratchIn(const std::string& directory) {
     return false;
 }
 
-// The program is in that system call on a descriptor of path (its first
-// argument), not in one of the loader's or the sanitizers' own.
-bool InCallOn(pid_t program, int call, const std::string& path) {
-    std::string line = ReadFileBytes("/proc/" + std::to_string(program) + "/syscall");
-    std::string number = std::to_string(call) + " ";
-    if (line.rfind(number, 0) != 0) return false;
-    long fd = std::strtol(line.c_str() + number.size(), nullptr, 16);
-    char target[4096];
-    ssize_t n = readlink(("/proc/" + std::to_string(program) + "/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
-    return n > 0 && std::string(target, static_cast<size_t>(n)) == path;
-}
 
 const char* CallName(int call) {
     return call == SYS_read ? "read" : call == SYS_lseek ? "lseek" : call == SYS_fsync ? "fsync" : "renameat2";
