@@ -116,10 +116,14 @@ void RunCommandLine(std::vector<std::string> words) {
     WriteText("INVALID PARAMETER ");
     WriteText(ArgView(1));
     EndLine();
+    // A wide character's right half holds no character of its own.
+    auto control = [](char32_t c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0); };
     for (const auto& row : ConsoleScreen().Cells)
-        for (const ScreenCell& cell : row)
-            Check(cell.Char >= 0x20 && cell.Char != 0x7F && !(cell.Char >= 0x80 && cell.Char < 0xA0),
-                  "a control character on the screen");
+        for (const ScreenCell& cell : row) {
+            bool half = (cell.Flags & CellWideRight) != 0 && cell.Char == 0;
+            Check(half || !control(cell.Char), "a control character on the screen");
+            for (char32_t mark : cell.Marks) Check(mark == 0 || !control(mark), "a control character among the marks");
+        }
 }
 
 }  // namespace
