@@ -92,16 +92,6 @@ int HostOpen(const char* path, int mode) {
     return HandleOf(h);
 }
 
-// Windows has no permission bits: a new file takes its directory's
-// inherited access list, as every file made there does.
-int HostCreateExclusive(const char* path, uint32_t) {
-    if (!Widen(path)) return Failure();
-    HANDLE h = CreateFileW(Wide, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | READ_CONTROL,
-                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return Failure();
-    return HandleOf(h);
-}
-
 bool HostClose(int handle) {
     if (CloseDescriptor(HostDescriptorOf(handle))) return true;
     Failure();
