@@ -5,10 +5,10 @@
 // program holds open for writing is refused with the host's reason.
 #include "platform/files/HostFiles.h"
 
+#include "platform/HostErrors-win32.h"
 #include "platform/files/DosErrors.h"
 #include "platform/files/HandleTable-win32.h"
 #include "platform/files/HostDirectory.h"
-#include "platform/files/HostErrors-win32.h"
 #include "platform/files/WidePath-win32.h"
 
 #include <cstring>
