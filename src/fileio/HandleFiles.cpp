@@ -11,7 +11,6 @@ static_assert(StandardInputHandle == HostStandardInput && StandardOutputHandle =
 namespace {
 
 constexpr int RefusedCount = -1;  // invalid function
-constexpr uint32_t PrivatePermissions = 0600;
 
 // A path that names no file, as the host would say it: too long, or none.
 int NoFileThere(const PathString& path) {
@@ -20,11 +19,6 @@ int NoFileThere(const PathString& path) {
 }
 
 }  // namespace
-
-int HandleCreate(const PathString& path, uint16_t attribute) {
-    if (NamesNoFile(path)) return NoFileThere(path);
-    return HostCreateExclusive(path.Text, attribute == 0 ? NewFilePermissions : PrivatePermissions);
-}
 
 int HandleOpen(const PathString& path, uint16_t mode) {
     if (NamesNoFile(path)) return NoFileThere(path);
@@ -51,22 +45,11 @@ bool HandleSeek(int handle, int method, int64_t distance, int64_t& position) {
 
 int OpenForRead(const PathString& path) { return HandleOpen(path, HostReadOnly); }
 
-// The output is made new and exclusively, opened for writing: an existing
-// entry of its name is never emptied, opened or followed. The pass only
-// creates a name it has found free, or the scratch file.
-int CreateForWrite(const PathString& path) { return HandleCreate(path, 0); }
-
 int HandleOfDescriptor(int descriptor) { return HostHandleOf(descriptor); }
 
 int DescriptorOfHandle(int handle) { return HostDescriptorOf(handle); }
 
 int HandlePermissions(int handle) { return HostPermissions(handle); }
-
-int64_t HandleFileSize(int handle) {
-    int64_t size = 0, start = 0;
-    if (!HandleSeek(handle, 2, 0, size) || !HandleSeek(handle, 0, 0, start) || start != 0) return -1;
-    return size;
-}
 
 int64_t HandleSizeNow(int handle) { return HostFileSize(handle); }
 

@@ -15,11 +15,10 @@
 constexpr int HandleCountMax = 32767;
 
 // Paths are NUL-terminated by every string operation, so they go to the
-// host as they are.
-int HandleCreate(const PathString& path, uint16_t attribute);
-// Opens for reading, the DOS access mode 0 in mode's low byte; any other
-// access is refused as an invalid function, since an output is only ever
-// made new.
+// host as they are. Opens an existing regular file in the access mode of
+// mode's low byte (HostFiles.h's modes, passed on to the host); the
+// programs only ever open for reading, since an output is made new in its
+// directory (HostDirectory.h's CreateFileAt).
 int HandleOpen(const PathString& path, uint16_t mode);
 bool HandleClose(int handle);
 int HandleRead(int handle, int count, void* buffer);
@@ -32,18 +31,14 @@ constexpr int StandardOutputHandle = 2;
 bool HandleSeek(int handle, int method, int64_t distance, int64_t& position);
 
 int OpenForRead(const PathString& path);
-int CreateForWrite(const PathString& path);
 // A descriptor that the directory layer opened, as a handle, and back.
 int HandleOfDescriptor(int descriptor);
 int DescriptorOfHandle(int handle);
-// What CreateForWrite gives a file that has no source to take them from.
+// The permissions of a new output that has no source to take them from.
 constexpr uint32_t NewFilePermissions = 0666;
 // The open file's permission bits, set-id and sticky bits left out; a
 // negated DOS code on failure.
 int HandlePermissions(int handle);
-// The file's size, learnt at its end, with the file put back at its start;
-// -1 when either seek fails (a file left at its end would read as empty).
-int64_t HandleFileSize(int handle);
 // The size as it is now, without moving the position (one look, no seek);
 // a negated DOS code on failure.
 int64_t HandleSizeNow(int handle);

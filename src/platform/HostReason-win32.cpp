@@ -1,6 +1,6 @@
 #include "platform/HostReason.h"
 
-#include "platform/files/HostErrors-win32.h"
+#include "platform/HostErrors-win32.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@ char Reason[512];
 
 }  // namespace
 
-// Windows's own sentence for the error (platform/files/HostErrors-win32.h),
+// Windows's own sentence for the error (platform/HostErrors-win32.h),
 // in the user's language, without its closing full stop and line end, so
 // it reads as the rest of the line; the C library's for an error number
 // with no Windows error of its own.

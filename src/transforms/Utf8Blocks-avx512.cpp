@@ -216,7 +216,8 @@ CC_AVX512 int Avx512Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
         __m512i off = _mm512_sub_epi8(v, Splat(0xC2));
         __mmask64 twos = _mm512_cmplt_epu8_mask(off, Splat(0x1E)) & _mm512_cmplt_epi8_mask(next, Splat(-64));
         // U+2000 to U+203F, the spaces, dashes, quotes and ellipsis of
-        // prose, none of them a letter or a mark; U+2019 is an apostrophe.
+        // prose, none of them a letter or a mark; U+2019 is an apostrophe
+        // (Utf8PatternTables.h holds the case tables to that).
         __mmask64 punctuation = _mm512_cmpeq_epi8_mask(v, Splat(0xE2)) & _mm512_cmpeq_epi8_mask(next, Splat(0x80)) &
                                 _mm512_cmplt_epi8_mask(after, Splat(-64));
         // The block ends before a character that runs on past it; the next

@@ -113,6 +113,21 @@ constexpr Utf8TwoByteKinds MakeUtf8TwoByteKinds() {
 
 inline constexpr Utf8TwoByteKinds Utf8TwoByteKindsOf = MakeUtf8TwoByteKinds();
 
+// Mixedcase's blocks take U+2000 to U+203F (E2 80 80 to E2 80 BF) by their
+// bytes alone, without a look in the case tables: none of them may be a
+// letter or a mark or have a case, and U+2019 alone belongs to a word, as
+// an apostrophe.
+constexpr bool Utf8GeneralPunctuationIsPlain() {
+    for (char32_t c = 0x2000; c < 0x2040; ++c) {
+        const Utf8CaseEntry& e = Utf8CaseOf(c);
+        if (e.Kind != (c == 0x2019 ? Utf8Apostrophe : Utf8Other)) return false;
+        if (e.Upper != 0 || e.Lower != 0 || e.Title != 0 || (e.Traits & (Utf8Cased | Utf8Full)) != 0) return false;
+    }
+    return true;
+}
+static_assert(Utf8GeneralPunctuationIsPlain(),
+              "U+2000 to U+203F hold no letter, mark or case, and U+2019 is their one apostrophe");
+
 // For the characters of three bytes: bit second % 8 of byte
 // (lead % 16) * 8 + (second % 64) / 8 is set where any of the 64
 // characters that the lead and second byte begin has an upper or lower

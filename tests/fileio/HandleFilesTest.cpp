@@ -1,4 +1,5 @@
 #include "fileio/HandleFiles.h"
+#include "platform/files/HostDirectory.h"
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,29 @@ PathString P(const std::string& s) {
 
 struct HandleFiles : ::testing::Test {
     TempDir Work;
+    HostDirectory Dir{};
+    void SetUp() override { ASSERT_EQ(OpenDirectory(Work.Path(), Dir), 0); }
+    void TearDown() override { CloseDirectory(Dir); }
+    // An output made as the programs make theirs: new in its directory, as a handle.
+    int Create(const char* name) {
+        int descriptor = -1;
+        return CreateFileAt(Dir, name, NewFilePermissions, descriptor) == 0 ? HandleOfDescriptor(descriptor) : -1;
+    }
 };
 
 TEST_F(HandleFiles, CreateMakesANewWriteOnlyFileAndNeverTakesAnExistingOne) {
-    int h = CreateForWrite(P(Work / "new.txt"));
+    int h = Create("new.txt");
     ASSERT_GE(h, 1);
     char c;
     EXPECT_EQ(HandleRead(h, 1, &c), -5) << "write-only: access denied";
     EXPECT_EQ(HandleWrite(h, 3, "abc"), 3);
     EXPECT_TRUE(HandleClose(h));
     EXPECT_FALSE(HandleClose(h)) << "a second close fails";
-    EXPECT_LT(CreateForWrite(P(Work / "new.txt")), 0);
+    EXPECT_LT(Create("new.txt"), 0);
     EXPECT_EQ(ReadFileBytes(Work / "new.txt"), "abc") << "an existing file is never emptied";
     ASSERT_EQ(symlink((Work / "elsewhere").c_str(), (Work / "planted").c_str()), 0);
-    EXPECT_LT(CreateForWrite(P(Work / "planted")), 0);
+    EXPECT_LT(Create("planted"), 0);
     EXPECT_FALSE(FileExists(Work / "elsewhere")) << "a symlink is never followed";
-    EXPECT_LT(CreateForWrite(P(Work / "no/such/dir.txt")), 0);
 }
 
 TEST_F(HandleFiles, ReadsSizesAndPositions) {
@@ -49,8 +57,11 @@ TEST_F(HandleFiles, ReadsSizesAndPositions) {
     int64_t at = 0;
     EXPECT_TRUE(HandleSeek(h, 1, 0, at));
     EXPECT_EQ(at, 10) << "the size now moves nothing";
-    EXPECT_EQ(HandleFileSize(h), 70000);
-    EXPECT_EQ(HandleRead(h, HandleCountMax, buf), HandleCountMax) << "back at the start after the size";
+    EXPECT_TRUE(HandleSeek(h, 2, 0, at));
+    EXPECT_EQ(at, 70000);
+    EXPECT_TRUE(HandleSeek(h, 0, 0, at));
+    EXPECT_EQ(at, 0);
+    EXPECT_EQ(HandleRead(h, HandleCountMax, buf), HandleCountMax) << "back at the start after the seek";
     EXPECT_EQ(HandleRead(h, 0, buf), 0);
     EXPECT_LT(HandleRead(h, -1, buf), 0);
     EXPECT_LT(HandleRead(h, 32768, buf), 0);
@@ -63,7 +74,7 @@ TEST_F(HandleFiles, ReadsSizesAndPositions) {
     EXPECT_EQ(HandleRead(h, HandleCountMax, buf), 0);
     HandleClose(h);
     h = OpenForRead(P(Work / "empty"));
-    EXPECT_EQ(HandleFileSize(h), 0);
+    EXPECT_EQ(HandleSizeNow(h), 0);
     HandleClose(h);
 
     int64_t position = 0;
@@ -82,7 +93,6 @@ TEST_F(HandleFiles, OpenRefusesWhatIsNotARegularFile) {
     cut.Overflow = true;  // a path that did not fit is never opened cut
     WriteFileBytes(Work / "f", "x");
     EXPECT_LT(OpenForRead(cut), 0);
-    EXPECT_LT(CreateForWrite(cut), 0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "platform/files/CopyAccess.h"
 
+#include "platform/HostErrors-win32.h"
 #include "platform/files/HandleTable-win32.h"
-#include "platform/files/HostErrors-win32.h"
 
 #include <aclapi.h>
 

@@ -3,8 +3,8 @@
 // on DOS). Only files: directories, devices and links never match.
 #include "platform/files/DirectorySearch.h"
 
+#include "platform/HostErrors-win32.h"
 #include "platform/files/DosErrors.h"
-#include "platform/files/HostErrors-win32.h"
 #include "platform/files/PathServices.h"
 #include "platform/files/WidePath-win32.h"
 

@@ -1,6 +1,6 @@
 #include "platform/files/DosErrors.h"
 
-#include "platform/files/HostErrors-win32.h"
+#include "platform/HostErrors-win32.h"
 
 namespace {
 

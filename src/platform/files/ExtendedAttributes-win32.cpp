@@ -1,8 +1,8 @@
 #include "platform/files/ExtendedAttributes.h"
 
+#include "platform/HostErrors-win32.h"
 #include "platform/files/AccessList-win32.h"
 #include "platform/files/HandleTable-win32.h"
-#include "platform/files/HostErrors-win32.h"
 
 #include <aclapi.h>
 

@@ -5,8 +5,8 @@
 // and its path stays the directory that was opened.
 #include "platform/files/HostDirectory.h"
 
+#include "platform/HostErrors-win32.h"
 #include "platform/files/HandleTable-win32.h"
-#include "platform/files/HostErrors-win32.h"
 #include "platform/files/WidePath-win32.h"
 
 #include <cstring>

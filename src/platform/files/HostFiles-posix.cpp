@@ -49,12 +49,6 @@ int HostOpen(const char* path, int mode) {
     return -(refused ? DosAccessDenied : DosErrorFromErrno(error));
 }
 
-int HostCreateExclusive(const char* path, uint32_t permissions) {
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, static_cast<mode_t>(permissions));
-    if (fd < 0) return Failure();
-    return fd + 1;
-}
-
 bool HostClose(int handle) {
     if (handle < 1) return false;
     // Not retried: the descriptor is gone after EINTR, and its number may

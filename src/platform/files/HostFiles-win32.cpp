@@ -5,10 +5,10 @@
 // program holds open for writing is refused with the host's reason.
 #include "platform/files/HostFiles.h"
 
+#include "platform/HostErrors-win32.h"
 #include "platform/files/DosErrors.h"
 #include "platform/files/HandleTable-win32.h"
 #include "platform/files/HostDirectory.h"
-#include "platform/files/HostErrors-win32.h"
 #include "platform/files/WidePath-win32.h"
 
 #include <cstring>
@@ -89,16 +89,6 @@ int HostOpen(const char* path, int mode) {
         LastFailure = why;
         return -DosAccessDenied;
     }
-    return HandleOf(h);
-}
-
-// Windows has no permission bits: a new file takes its directory's
-// inherited access list, as every file made there does.
-int HostCreateExclusive(const char* path, uint32_t) {
-    if (!Widen(path)) return Failure();
-    HANDLE h = CreateFileW(Wide, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC | READ_CONTROL,
-                           FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return Failure();
     return HandleOf(h);
 }
 

@@ -26,9 +26,6 @@ constexpr int HostStandardOutput = 1 + 1;
 // the link rule does not follow ForeignLink). The path is walked from the
 // start-up directory as HostDirectory.h's OpenDirectory walks it.
 int HostOpen(const char* path, int mode);
-// Creates a new file exclusively: an existing entry of that name, also a
-// symlink, is never opened or followed. permissions: the bits asked.
-int HostCreateExclusive(const char* path, uint32_t permissions);
 // True when the descriptor is closed; an interrupted close counts, since
 // the host has let the descriptor go by then and an output's data was
 // flushed before.

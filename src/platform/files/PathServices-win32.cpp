@@ -4,7 +4,7 @@
 // on Linux.
 #include "platform/files/PathServices.h"
 
-#include "platform/files/HostErrors-win32.h"
+#include "platform/HostErrors-win32.h"
 #include "platform/files/WidePath-win32.h"
 
 namespace {

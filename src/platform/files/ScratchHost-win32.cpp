@@ -1,7 +1,7 @@
 #include "platform/files/ScratchHost.h"
 
+#include "platform/HostErrors-win32.h"
 #include "platform/files/HandleTable-win32.h"
-#include "platform/files/HostErrors-win32.h"
 #include "platform/files/WidePath-win32.h"
 
 #include <cwchar>

@@ -1,0 +1,129 @@
+// The Windows picker under wine in a real terminal (tmux): picks by keys
+// and by a click written into the console's input, and Ctrl-C in the
+// middle of a file and of a batch.
+#include "wine/WineRun.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// An entry picked by the arrows and Enter, then one by its number; the
+// mode asked for each; Esc and the banner.
+TEST_F(WinePicker, PicksByArrowsAndByNumberThenLeaves) {
+    Make("ALPHA.TXT", "alpha one\n");
+    Make("BETA.TXT", "Beta Two\n");
+    ASSERT_TRUE(StartInTerminal({Caseconv}));
+    ASSERT_TRUE(WaitPage()) << T.Capture();
+    EXPECT_NE(T.Capture().find("1 ALPHA.TXT"), std::string::npos) << T.Capture();
+    std::string page = T.Capture(true);
+    ASSERT_TRUE(SendUntilShown(T, {"Up"}, [&](const std::string& s) { return s != page; }, true)) << "the list is entered";
+    std::string onFirst = T.Capture(true);
+    ASSERT_TRUE(SendUntilShown(T, {"Right"}, [&](const std::string& s) { return s != onFirst; }, true)) << "the grid moves";
+    T.SendKeys({"Enter"});
+    AnswerMode("d");
+    ASSERT_TRUE(WaitContents("BETA.TXT", "beta two\n"));
+    ASSERT_TRUE(WaitPage()) << T.Capture();
+    ASSERT_TRUE(SendUntilShown(T, {"1"}, [](const std::string& s) { return s.find(Prompt + "1") != std::string::npos; }))
+        << T.Capture();
+    T.SendKeys({"Enter"});
+    AnswerMode("u");
+    ASSERT_TRUE(WaitContents("ALPHA.TXT", "ALPHA ONE\n"));
+    LeaveThroughBanner();
+    EXPECT_EQ(ScratchIn(Path("")), "");
+}
+
+// "." as the target lists the folder the run is in, and a file picked
+// there is the file itself under a second name: it converts in place.
+TEST_F(WinePicker, AFilePickedInDotConverts) {
+    Make("ALPHA.TXT", "alpha one\n");
+    ASSERT_TRUE(StartInTerminal({Caseconv, "u", "."}));
+    ASSERT_TRUE(WaitPage()) << T.Capture();
+    ASSERT_TRUE(SendUntilShown(T, {"1"}, [](const std::string& s) { return s.find(Prompt + "1") != std::string::npos; }))
+        << T.Capture();
+    T.SendKeys({"Enter"});
+    ASSERT_TRUE(WaitContents("ALPHA.TXT", "ALPHA ONE\n")) << T.Capture();
+    LeaveThroughBanner();
+    EXPECT_FALSE(FileExists(Path("!0!1!2!3")));
+}
+
+// The console takes no mouse from the terminal under wine: the click goes
+// into the console's input as its own records, from a program in the same
+// console, once the page waits. Entry 2 is row 2 (0-based 1), columns 21-40.
+// That program also finds quick-edit off while the page waits and the
+// console's modes as they were after the run (its status says otherwise).
+TEST_F(WinePicker, AClickOnAnEntryPicksIt) {
+    Make("ALPHA.TXT", "alpha one\n");
+    Make("BETA.TXT", "BETA two\n");
+    ASSERT_TRUE(StartInTerminal({ClickInto, "24", "1", "FILENUMBER", Caseconv}));
+    AnswerMode("m");
+    ASSERT_TRUE(WaitContents("BETA.TXT", "Beta Two\n"));
+    ASSERT_TRUE(WaitPage()) << T.Capture();
+    EXPECT_EQ(Read("ALPHA.TXT"), "alpha one\n");
+    LeaveThroughBanner();
+}
+
+// Ctrl-C while a large file is converted: the old file stays whole, the
+// scratch file goes, and the run ends with Windows's status for it. The
+// input is sparse, so its 3 GiB take no room; the scratch file under way
+// shows the pass is in the middle.
+TEST_F(WinePicker, CtrlCInTheMiddleLeavesTheFileAndNoScratchFile) {
+    const std::string start = "keep me\n";
+    Make("big.txt", start);
+    ASSERT_EQ(truncate(Path("big.txt").c_str(), 3LL << 30), 0);
+    ASSERT_TRUE(StartInTerminal({Caseconv, "u", "big.txt"}));
+    struct stat st;
+    ASSERT_TRUE(WaitUntil([&] {
+        std::string scratch = ScratchIn(Path(""));
+        return !scratch.empty() && ::stat(Path(scratch).c_str(), &st) == 0 && st.st_size > 0;
+    }, 20000))
+        << T.Capture();
+    T.SendKeys({"C-c"});
+    EXPECT_EQ(T.ExitStatus(20000), ControlCStatus) << T.Capture();
+    EXPECT_EQ(ScratchIn(Path("")), "");
+    ASSERT_EQ(::stat(Path("big.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 3LL << 30);
+    char head[8] = {};
+    FILE* in = std::fopen(Path("big.txt").c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    size_t got = std::fread(head, 1, sizeof head, in);
+    std::fclose(in);
+    EXPECT_EQ(std::string(head, got), start);
+    EXPECT_NE(T.Capture().find("^C"), std::string::npos) << T.Capture();
+}
+
+// Ctrl-C while the batch converts and renames one file after another: it
+// ends at once with Windows's status, every file holds its old text or its
+// whole new one, and no scratch file stays.
+TEST_F(WinePicker, CtrlCInTheBatchLeavesEveryFileWholeAndNoScratchFile) {
+    constexpr int Files = 400;  // some seconds of work under wine
+    auto name = [](int i) { return "f" + std::to_string(i) + ".txt"; };
+    for (int i = 0; i < Files; ++i) Make(name(i), "text of file " + std::to_string(i) + "\n");
+    ASSERT_TRUE(StartInTerminal({Caseconv, "-i", "u", "f*.txt"}));
+    ASSERT_TRUE(WaitUntil([&] { return Read(name(0)) == "TEXT OF FILE 0\n"; }, 20000)) << T.Capture();
+    T.SendKeys({"C-c"});
+    EXPECT_EQ(T.ExitStatus(20000), ControlCStatus) << T.Capture();
+    int converted = 0;
+    for (int i = 0; i < Files; ++i) {
+        std::string text = Read(name(i));
+        std::string old = "text of file " + std::to_string(i) + "\n";
+        std::string up = "TEXT OF FILE " + std::to_string(i) + "\n";
+        EXPECT_TRUE(text == old || text == up) << name(i) << ": " << text;
+        if (text == up) ++converted;
+    }
+    EXPECT_LT(converted, Files) << "Ctrl-C came after the batch's end";
+    for (const std::string& entry : ListDirectory(Work.Path())) EXPECT_EQ(entry.find("!0!1!2!3"), std::string::npos) << entry;
+}
+
+}  // namespace
+
