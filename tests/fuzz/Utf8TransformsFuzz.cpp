@@ -13,6 +13,16 @@
 
 namespace {
 
+// The input's next two bytes say how long its next chunk is; they are
+// taken off, and the length never passes what is left.
+size_t NextChunk(const uint8_t*& at, size_t& left) {
+    size_t n = left >= 2 ? (at[0] | at[1] << 8) % (ChunkSize + 1) : 0;
+    size_t skip = left >= 2 ? 2 : left;
+    at += skip;
+    left -= skip;
+    return n > left ? left : n;
+}
+
 constexpr size_t Most = 1 << 20;
 
 struct Run {
@@ -69,11 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t* at = data;
         size_t left = size, given = 0;
         do {
-            size_t n = left >= 2 ? (at[0] | at[1] << 8) % (ChunkSize + 1) : 0;
-            size_t skip = left >= 2 ? 2 : left;
-            at += skip;
-            left -= skip;
-            if (n > left) n = left;
+            size_t n = NextChunk(at, left);
             Chunk(run, path, mode, at, n, n == left);
             given += n;
             at += n;
@@ -92,11 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* at = data;
     size_t left = size;
     do {
-        size_t n = left >= 2 ? (at[0] | at[1] << 8) % (ChunkSize + 1) : 0;
-        size_t skip = left >= 2 ? 2 : left;
-        at += skip;
-        left -= skip;
-        if (n > left) n = left;
+        size_t n = NextChunk(at, left);
         uint8_t* place = mode == 'M' ? MixedView(Full.Buffer) : UpDownView(Full.Buffer);
         if (n) std::memcpy(place, at, n);
         Full.Buffer.Length = static_cast<uint16_t>(n);
@@ -114,11 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at = data;
     left = size;
     do {
-        size_t n = left >= 2 ? (at[0] | at[1] << 8) % (ChunkSize + 1) : 0;
-        size_t skip = left >= 2 ? 2 : left;
-        at += skip;
-        left -= skip;
-        if (n > left) n = left;
+        size_t n = NextChunk(at, left);
         std::memcpy(text + textLength, at, n);
         textLength += n;
         // A sigma that waits for more than the carry holds is final at a
