@@ -87,6 +87,21 @@ struct MeterTerminal : ::testing::Test {
     }
 };
 
+// A shell in the pane, and the program's command line typed at it with its
+// reads slowed, so that the job is the program itself. The pane's own
+// script waits on after its first program: Ctrl-C ends that one.
+void TypeAtShell(MeterTerminal& m, TmuxTerminal& t, const std::vector<std::string>& words) {
+    ASSERT_TRUE(t.Start({"true"}, m.Options(true, true)));
+    ASSERT_EQ(t.ExitStatus(), 0);
+    t.SendKeys({"C-c"});
+    ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("\n$\n") != std::string::npos; })) << t.Capture();
+    std::string command = "cd " + ShellQuote(m.Work) + " && env";
+    for (const std::string& e : m.Options(true).Environment) command += " " + ShellQuote(e);
+    for (const std::string& word : m.Traced(words, {"trace=read", SlowRead})) command += " " + ShellQuote(word);
+    t.SendLiteral(command);
+    t.SendKeys({"Enter"});
+}
+
 // Every cell with its colours, trailing blanks too.
 std::string Screen(TmuxTerminal& t) { return t.Tmux({"capture-pane", "-p", "-e", "-N", "-t", "main"}); }
 std::string Cursor(TmuxTerminal& t) { return t.Tmux({"display-message", "-p", "-t", "main", "#{cursor_x},#{cursor_y}"}); }
@@ -171,17 +186,7 @@ TEST_F(MeterTerminal, DirectRunShowsTheMeterAndLeavesTheScreenAsWithoutIt) {
 // and the shell reports it stopped only once it is.
 TEST_F(MeterTerminal, SuspendTakesTheMeterAwayAndResumeBringsItBack) {
     TmuxTerminal t;
-    ASSERT_TRUE(t.Start({"true"}, Options(true, true)));
-    ASSERT_EQ(t.ExitStatus(), 0);
-    // The pane's own script waits on after its program: Ctrl-C ends it.
-    t.SendKeys({"C-c"});
-    ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("\n$\n") != std::string::npos; })) << t.Capture();
-    std::string command = "cd " + ShellQuote(Work) + " && env";
-    for (const std::string& e : Options(true).Environment) command += " " + ShellQuote(e);
-    for (const std::string& word : Traced({CASECONV_PATH, "u", "big.txt"}, {"trace=read", SlowRead}))
-        command += " " + ShellQuote(word);
-    t.SendLiteral(command);
-    t.SendKeys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(TypeAtShell(*this, t, {CASECONV_PATH, "u", "big.txt"}));
     ASSERT_TRUE(WaitForGrowingMeter(t, 0)) << t.Capture();
     t.SendKeys({"C-z"});
     ASSERT_TRUE(t.WaitForText("Stopped")) << t.Capture();
@@ -199,16 +204,7 @@ TEST_F(MeterTerminal, SuspendTakesTheMeterAwayAndResumeBringsItBack) {
 // same, and its columns stay where they were from update to update.
 TEST_F(MeterTerminal, CtrlCInABatchTakesTheMeterAway) {
     TmuxTerminal t;
-    ASSERT_TRUE(t.Start({"true"}, Options(true, true)));
-    ASSERT_EQ(t.ExitStatus(), 0);
-    t.SendKeys({"C-c"});
-    ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("\n$\n") != std::string::npos; })) << t.Capture();
-    std::string command = "cd " + ShellQuote(Work) + " && env";
-    for (const std::string& e : Options(true).Environment) command += " " + ShellQuote(e);
-    for (const std::string& word : Traced({CASECONV_PATH, "-i", "u", "big.txt"}, {"trace=read", SlowRead}))
-        command += " " + ShellQuote(word);
-    t.SendLiteral(command);
-    t.SendKeys({"Enter"});
+    ASSERT_NO_FATAL_FAILURE(TypeAtShell(*this, t, {CASECONV_PATH, "-i", "u", "big.txt"}));
     ASSERT_TRUE(WaitForGrowingMeter(t, 0)) << t.Capture();
     std::string meter;
     for (const std::string& row : ScreenRows(t.Capture()))
