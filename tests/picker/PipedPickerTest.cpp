@@ -15,6 +15,15 @@
 
 namespace {
 
+// count files named by pattern from its number, 1 on, each holding text.
+void MakeNumbered(const TempDir& dir, const char* pattern, int count, const std::string& text) {
+    for (int i = 1; i <= count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, pattern, i);
+        WriteFileBytes(dir / name, text);
+    }
+}
+
 const std::string BannerEnd = "***********************************************************************\n\n";
 
 struct PipedPicker : ::testing::Test {
@@ -104,11 +113,7 @@ TEST_F(PipedPicker, EscThatIsNotTheEndOfInputOnATerminal) {
 // take as a pick. The next page shows only after the drop.
 TEST_F(PipedPicker, TypeAheadOnATerminalIsDropped) {
     SKIP_UNLESS_TMUX();
-    for (int i = 1; i <= 61; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "N%03d.TXT", i);
-        WriteFileBytes(Work / name, "n text\n");
-    }
+    MakeNumbered(Work, "N%03d.TXT", 61, "n text\n");
     TmuxTerminal t;
     TmuxOptions options;
     options.WorkingDirectory = Work.Path();
@@ -132,11 +137,7 @@ namespace {
 // Esc, the banner.
 TEST_F(PipedPicker, APageIsOneWrite) {
     SKIP_UNLESS_STRACE();
-    for (int i = 1; i <= 50; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "f%d.txt", i);
-        WriteFileBytes(Work / name, "x\n");
-    }
+    MakeNumbered(Work, "f%d.txt", 50, "x\n");
     TempDir traces;
     std::string trace = traces / "writes";
     ProgramOptions options;
