@@ -139,14 +139,14 @@ bool PassReadWhole(Pass& pass, int64_t read);
 // the start and only of that one.
 // Kept apart, many new texts can take their attributes first and be
 // flushed together.
-bool AdoptReplaced(Pass& pass);
+bool SetOutputAttributes(Pass& pass);
 void CloseInput(Pass& pass);
 bool SyncOutput(Pass& pass);
 // SyncOutput's end where the flush was made together with others': error
 // 0, or the host's error, which fails the pass as SyncOutput would.
 bool OutputSynced(Pass& pass, int error);
 bool CloseOutput(Pass& pass);
-bool NameOutput(Pass& pass);
+bool CommitOutput(Pass& pass);
 // All five in order, then the directory's flush unless DirectoryLater.
 bool FinishOutput(Pass& pass);
 // Lets go of the directories the pass opened for itself.

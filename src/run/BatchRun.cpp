@@ -84,7 +84,7 @@ void CommitGroup() {
     HoldSignals();
     for (int i = 0; i < GroupCount; ++i) {
         Pass& member = *Order[i];
-        if (!Failed[i] && NameOutput(member)) named = true;
+        if (!Failed[i] && CommitOutput(member)) named = true;
         else Failed[i] = true;
     }
     ReleaseSignals();
@@ -212,7 +212,7 @@ void ConvertFile(std::string_view name, bool retried) {
     // The input is read to its end: only the output stays open. Its
     // attributes are set now, so that the group's flush at the end finds
     // every change at once.
-    if (!AdoptReplaced(pass)) return Refuse(pass);
+    if (!SetOutputAttributes(pass)) return Refuse(pass);
     CloseInput(pass);
     ++GroupCount;
     if (GroupCount == GroupLimit) CommitGroup();
