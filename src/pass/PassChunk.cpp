@@ -64,7 +64,7 @@ uint8_t FullOut[Utf8FullRoom(ChunkSize)];
 // Starts the new text's writeback every WritebackStep bytes.
 void NoteWritten(Pass& pass, int out) {
     pass.Unstarted += out;
-    if (pass.Unstarted >= WritebackStep && !pass.TextOut) {
+    if (pass.Unstarted >= WritebackStep && !ToStandardOutput(pass)) {
         HandleStartWriteback(pass.OutHandle);
         pass.Unstarted = 0;
     }
@@ -109,7 +109,7 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
         FailPass(pass, PassEnd::ReadFailed, -count, HandleHostError());
         return -1;
     }
-    if (pass.WatchNul && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
+    if (pass.Source.RefuseBinary && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
     Buffer.Length = static_cast<uint16_t>(count);
     if (pass.Full) return PassFullChunk(pass, count, read == ChunkRead::Whole ? count < want : count == 0);
     if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));

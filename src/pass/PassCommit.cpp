@@ -13,7 +13,7 @@ bool SetOutputAttributes(Pass& pass) {
     if (!pass.UsedScratch) {
         // A copy takes its source's mode, group and ACL: no one who may not
         // read the source reads it.
-        if (pass.TextIn) return true;
+        if (FromStandardInput(pass)) return true;
         int reason = TakeSourceAccess(DescriptorOfHandle(pass.InHandle), DescriptorOfHandle(pass.OutHandle));
         if (reason != 0) return FailPass(pass, PassEnd::WriteFailed, DosOfError(reason), reason);
         return true;
@@ -169,6 +169,5 @@ bool FinishOutput(Pass& pass) {
     if (!SetOutputAttributes(pass)) return false;
     CloseInput(pass);
     if (!SyncOutput(pass) || !CloseOutput(pass) || !CommitOutput(pass)) return false;
-    if (pass.DirectoryLater) return true;
     return SyncOutputDirectory(pass);
 }

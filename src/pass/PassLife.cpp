@@ -27,6 +27,9 @@ void PassBegin(Pass& pass) {
     pass.Output.Directory = nullptr;
     pass.Carried = {};
     pass.Outcome = {};
+    pass.LeaveUnchanged = pass.Source.LeaveUnchanged;
+    pass.Alone = pass.Commit.Kind != CommitKind::IntoGroup;
+    pass.NamedDirectory = nullptr;
 }
 
 void EndPass(Pass& pass) {

@@ -91,11 +91,11 @@ bool OpenInPlace(Pass& pass) {
 }  // namespace
 
 bool OpenInput(Pass& pass) {
-    if (pass.TextIn) {
+    if (FromStandardInput(pass)) {
         pass.InHandle = StandardInputHandle;
         return true;
     }
-    if (pass.InPlace) return OpenInPlace(pass);
+    if (pass.Source.Kind == SourceKind::InPlace) return OpenInPlace(pass);
     pass.InHandle = OpenForRead(InputAsNamed(pass));
     if (pass.InHandle < 1) return FailPass(pass, PassEnd::NotFound, DosOf(pass.InHandle), HandleHostError());
     pass.OpenedSize = HandleSizeNow(pass.InHandle);
@@ -103,7 +103,7 @@ bool OpenInput(Pass& pass) {
 }
 
 bool OpenOutput(Pass& pass) {
-    if (!pass.InPlace || pass.TextIn) {
+    if (pass.Source.Kind != SourceKind::InPlace) {
         // An empty output parameter names no file: refused before a
         // scratch file is made for a rename that cannot succeed.
         if (IsEmpty(pass.OutputName)) return FailPass(pass, PassEnd::OpenFailed, DosFileNotFound, ENOENT);
@@ -146,7 +146,7 @@ bool OpenOutput(Pass& pass) {
     uint32_t permissions = NewFilePermissions;
     if (pass.UsedScratch) {
         permissions = 0600;
-    } else if (!pass.TextIn) {
+    } else if (!FromStandardInput(pass)) {
         int bits = HandlePermissions(pass.InHandle);
         if (bits < 0) return FailPass(pass, PassEnd::ReadFailed, -bits, HandleHostError());
         permissions = static_cast<uint32_t>(bits) & 0700;

@@ -19,6 +19,7 @@ char ReasonText[QuotedNameMax(PathMax + 1) + 400];
 
 // The reason as the outcome alone gives it.
 std::string_view OutcomeReason(const PassOutcome& outcome) {
+    if (outcome.End == PassEnd::Binary) return "binary, left as it is";
     if (outcome.End == PassEnd::Changed && outcome.HostError == 0)
         return "changed by another program meanwhile, left as it is";
     // The program's own refusals have their words there too.
@@ -37,6 +38,7 @@ std::string_view PassMessage(PassEnd end) {
     case PassEnd::WriteFailed:
     case PassEnd::Changed: return "Output file write error";
     case PassEnd::Done:
+    case PassEnd::Binary:
     case PassEnd::RenameFailed: break;
     }
     return {};
