@@ -20,6 +20,7 @@ constexpr std::string_view ScratchName = "!0!1!2!3";
 
 enum class PassEnd : uint8_t {
     Done,
+    Binary,        // a NUL byte or a hole: the file is left as it is
     NotFound,      // the input did not open
     ReadFailed,    // the input did not read
     OpenFailed,    // the output could not be made or replaced
@@ -46,27 +47,41 @@ struct Pass;
 // given; then the scratch file left behind, where one could not be removed.
 std::string_view PassReason(const Pass& pass, std::string_view why = {});
 
+// Where a pass's text comes from: standard input, the named input file, or
+// in place the entry the output's name resolves to, which the new text
+// replaces.
+enum class SourceKind : uint8_t { NamedFile, StandardInput, InPlace };
+struct PassSource {
+    SourceKind Kind;
+    // Make the output only once a byte changes: a file whose converted text
+    // is its own is left as it is, with no new file and no flush.
+    bool LeaveUnchanged;
+    // A file that holds a NUL byte or a hole is binary: it is left as it
+    // is and the pass ends as Binary.
+    bool RefuseBinary;
+};
+
+// Where the new text goes: standard output, or a file that takes its name
+// as the pass ends, or one that takes it later with the rest of a group's.
+struct PassGroup;
+enum class CommitKind : uint8_t { Now, StandardOutput, IntoGroup };
+struct PassCommit {
+    CommitKind Kind;
+    PassGroup* Group;  // with IntoGroup
+};
+
 struct Pass {
     // Handed in.
-    PathString InputPath;   // with TextIn, only its name for the meter
+    PathString InputPath;   // from standard input, only its name for the meter
     // The input as named on the command line, which its open walks from
     // the start-up directory; empty: InputPath is that name.
     PathString InputName;
     PathString OutputName;  // as named: a link there is followed once
     char CaseMode;          // 'U', 'D' or 'M'
     char (*AskMode)();      // when set, gives the mode once the output exists
-    bool TextIn;            // the text comes from standard input
-    bool TextOut;           // the text goes to standard output
-    bool InPlace;           // the output is the input's own name: the file replaced is the input itself
     uint8_t WordStart;      // the Mixedcase word state; carried on out
-    // The open directory of OutputName, where the caller holds it (a
-    // batch's group): the pass opens none of its own for the name then.
-    const HostDirectory* NamedDirectory;
-    bool DirectoryLater;    // the directory's flush is the caller's, after a group
-    bool WatchNul;          // note a NUL byte read
-    // Make the output only once a byte changes: a file whose converted text
-    // is its own is left as it is, with no new file and no flush.
-    bool LeaveUnchanged;
+    PassSource Source;
+    PassCommit Commit;
     bool Utf8;              // the text is UTF-8: every letter whose case keeps its length changes
     bool Full;              // with Utf8: every letter changes by its full case mappings, lengths too
     bool Turkic;            // with Full: by the Turkish and Azeri rules
@@ -83,11 +98,23 @@ struct Pass {
     int ReplacedDescriptor;         // open until its attributes are copied; in place, the input's
     int64_t OpenedSize;             // the input's size when it opened; -1 where it has none
     PassOutcome Outcome;
-    bool HeldNul;            // with WatchNul: a chunk read held a NUL byte
+    // The source's LeaveUnchanged, until a hole: a file with holes is
+    // written as it is walked, so it is always made.
+    bool LeaveUnchanged;
+    // Into a group, a file that takes its name on its own: big, or its
+    // name led to another directory.
+    bool Alone;
+    // The open directory of OutputName, where the group holds it: the pass
+    // opens none of its own for the name then.
+    const HostDirectory* NamedDirectory;
+    bool HeldNul;            // with RefuseBinary: a chunk read held a NUL byte
     int64_t Unstarted;       // bytes written since the writeback last started
     int64_t Unwritten;       // with LeaveUnchanged: bytes read that no conversion changed, not yet written
     Utf8Carry Carried;       // with Utf8: the bytes at the chunk's end that wait for the next
 };
+
+inline bool FromStandardInput(const Pass& pass) { return pass.Source.Kind == SourceKind::StandardInput; }
+inline bool ToStandardOutput(const Pass& pass) { return pass.Commit.Kind == CommitKind::StandardOutput; }
 
 // Makes the pass's own part new, before its first step.
 void PassBegin(Pass& pass);
@@ -139,15 +166,15 @@ bool PassReadWhole(Pass& pass, int64_t read);
 // the start and only of that one.
 // Kept apart, many new texts can take their attributes first and be
 // flushed together.
-bool AdoptReplaced(Pass& pass);
+bool SetOutputAttributes(Pass& pass);
 void CloseInput(Pass& pass);
 bool SyncOutput(Pass& pass);
 // SyncOutput's end where the flush was made together with others': error
 // 0, or the host's error, which fails the pass as SyncOutput would.
 bool OutputSynced(Pass& pass, int error);
 bool CloseOutput(Pass& pass);
-bool NameOutput(Pass& pass);
-// All five in order, then the directory's flush unless DirectoryLater.
+bool CommitOutput(Pass& pass);
+// All five in order, then the directory's flush.
 bool FinishOutput(Pass& pass);
 // Lets go of the directories the pass opened for itself.
 void EndPass(Pass& pass);

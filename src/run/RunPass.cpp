@@ -23,13 +23,13 @@ void Join(PathString& out, const PathString& dir, const PathString& name) {
 
 // The names a failure line gives: the paths as the user gave them.
 std::string_view InputAsGiven(const RunSettings& settings, const Pass& pass) {
-    if (pass.TextIn) return "standard input";
+    if (FromStandardInput(pass)) return "standard input";
     if (settings.DirectMode) return ArgView(TargetParameter(settings.Program));
     return View(pass.InputPath);
 }
 
 std::string_view OutputAsGiven(const RunSettings& settings, const Pass& pass, const PathString& fileName) {
-    if (pass.TextOut) return "standard output";
+    if (ToStandardOutput(pass)) return "standard output";
     int output = OutputParameter(settings.Program);
     if (settings.ArgTotal == output) return ArgView(output);
     return View(fileName);  // in the current directory
@@ -61,19 +61,19 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     // The output is the input's own name: the file it replaces can then
     // only be the file read.
     if (named) ExpandPath(View(pass.OutputName), Expanded);
-    pass.InPlace = !settings.TextIn && !settings.TextOut &&
+    bool inPlace = !settings.TextIn && !settings.TextOut &&
                    (named ? View(Expanded) == View(pass.InputPath) && !Expanded.Overflow
                           : View(inputDir) == View(settings.OutputDir));
-    pass.NamedDirectory = nullptr;
     pass.CaseMode = settings.CaseMode;
     pass.AskMode = settings.ArgTotal == 0 && settings.Program == ProgramKind::Caseconv ? ModePrompt : nullptr;
+    pass.Source.Kind = settings.TextIn ? SourceKind::StandardInput : inPlace ? SourceKind::InPlace : SourceKind::NamedFile;
     // In place, a file whose text is already as the mode makes it is left
     // as it is, as the batch leaves it: its inode, times and links kept,
     // and no room needed. A mode asked for once the output exists cannot
     // wait for a changed byte: that run makes its output first.
-    pass.LeaveUnchanged = pass.InPlace && pass.AskMode == nullptr;
-    pass.TextIn = settings.TextIn;
-    pass.TextOut = settings.TextOut;
+    pass.Source.LeaveUnchanged = inPlace && pass.AskMode == nullptr;
+    pass.Source.RefuseBinary = false;
+    pass.Commit = {settings.TextOut ? CommitKind::StandardOutput : CommitKind::Now, nullptr};
     pass.Utf8 = settings.Utf8;
     pass.Full = settings.Full;
     pass.Turkic = settings.Turkic;
@@ -85,15 +85,16 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     std::string_view reason = PassReason(pass);
     // A filter's one refusal of its own: standard output opened on the
     // input itself.
-    if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0 && pass.TextOut)
+    if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0 && ToStandardOutput(pass))
         reason = "standard output is the input file itself";
     // A standard stream is named in words, a file by its name.
-    if (inputFailed ? pass.TextIn : pass.TextOut)
+    if (inputFailed ? FromStandardInput(pass) : ToStandardOutput(pass))
         NoteFailureInWords(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
     else
         NoteFailure(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
     switch (outcome.End) {
-    case PassEnd::Done: return;
+    case PassEnd::Done:
+    case PassEnd::Binary: return;
     case PassEnd::RenameFailed: NoteIoError(outcome.DosCode); return;
     case PassEnd::NotFound: FailRun(PassMessage(outcome.End), View(pass.InputPath));
     case PassEnd::ReadFailed:

@@ -37,7 +37,8 @@ TEST(PassOutcome, EachEndIsAValueAndTheFilesStayAsTheyWere) {
         Assign(pass.OutputName, c.Output);
         pass.CaseMode = 'U';
         pass.AskMode = nullptr;
-        pass.TextIn = pass.TextOut = false;
+        pass.Source = {SourceKind::NamedFile, false, false};
+        pass.Commit = {CommitKind::Now, nullptr};
         pass.WordStart = 1;
         PassOutcome outcome = ConvertPass(pass);
         EXPECT_EQ(outcome.End, c.End) << c.Label;
