@@ -71,6 +71,13 @@ struct BatchMeter : InPlaceBatch {
         args.insert(args.end(), Names.begin(), Names.end());
         return args;
     }
+    // The pane runs in the work directory, its sanitizers' logs kept.
+    TmuxOptions PaneOptions() const {
+        TmuxOptions options;
+        options.WorkingDirectory = Work;
+        options.Environment = SanitizerSettings(Logs.Path(), true);
+        return options;
+    }
     void ExpectAllConverted() {
         for (const std::string& n : Names) EXPECT_TRUE(ReadFileBytes(At(n)) == Converted(Text, 'U')) << n;
         EXPECT_EQ(ListDirectory(Work).size(), Names.size()) << "no scratch file left";
@@ -82,9 +89,7 @@ TEST_F(BatchMeter, OnATerminalTheMeterCountsTheFilesAndGoes) {
     SKIP_UNLESS(std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") == 0,
                 "strace cannot trace its grandparent here (ptrace restricted)");
     TmuxTerminal t;
-    TmuxOptions options;
-    options.WorkingDirectory = Work;
-    options.Environment = SanitizerSettings(Logs.Path(), true);
+    TmuxOptions options = PaneOptions();
     // strace as the program's grandchild (-DD), so that the process in the
     // pane is the program itself.
     std::vector<std::string> argv = SlowTrace({"strace", "-DD"});
@@ -112,9 +117,7 @@ TEST_F(BatchMeter, OnATerminalTheScreenStaysAndTypedTextIsTheShells) {
     SKIP_UNLESS(std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") == 0,
                 "strace cannot trace its grandparent here (ptrace restricted)");
     TmuxTerminal t;
-    TmuxOptions options;
-    options.WorkingDirectory = Work;
-    options.Environment = SanitizerSettings(Logs.Path(), true);
+    TmuxOptions options = PaneOptions();
     options.ReadLineAfterwards = true;
     const std::string before = "said before the batch";
     TempDir sync;
