@@ -226,8 +226,7 @@ echo "outputs: caseconv u = tr: $(same caseconv-u tr), dd = tr: $(same dd tr)," 
 echo
 printf '%-20s %5s %10s %10s %10s\n' "run" "runs" "median s" "MB/s" "fastest s"
 for name in "${contenders[@]}"; do
-  med[$name]="$(median_of "$times" "$name")"
-  best[$name]="$(fastest_of "$times" "$name")"
+  figures_of "$times" "$name"
   printf '%-20s %5d %10.3f %10.0f %10.3f\n' "$name" "$(awk -v n="$name" '$1 == n' "$times" | wc -l)" \
     "${med[$name]}" "$(awk -v s="${med[$name]}" -v m="$size_mib" 'BEGIN { print m * 1048576 / s / 1e6 }')" \
     "${best[$name]}"

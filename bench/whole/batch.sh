@@ -88,8 +88,7 @@ batch_section() {
   echo "outputs:${checks%,}"
   printf '%-20s %5s %10s %10s\n' "run" "runs" "median s" "fastest s"
   for name in "${contenders[@]}"; do
-    med[$name]="$(median_of "$batch_times" "$name")"
-    best[$name]="$(fastest_of "$batch_times" "$name")"
+    figures_of "$batch_times" "$name"
     printf '%-20s %5d %10.4f %10.4f\n' "$name" "$(awk -v n="$name" '$1 == n' "$batch_times" | wc -l)" \
       "${med[$name]}" "${best[$name]}"
   done

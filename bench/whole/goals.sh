@@ -4,6 +4,21 @@
 # The ratios of the goals, from the medians (med) and the fastest runs
 # (best) of each name.
 declare -A med best
+figures_of() {  # FILE NAME: its median and fastest time, into med and best
+  med[$2]="$(median_of "$1" "$2")"
+  best[$2]="$(fastest_of "$1" "$2")"
+}
+# The table of each NAME's median and fastest time in FILE, ROUNDS runs
+# each, the names in a column WIDTH wide; the figures into med and best.
+figures_table() {  # FILE ROUNDS WIDTH NAME...
+  local file="$1" rounds="$2" width="$3" name
+  shift 3
+  printf "%-${width}s %5s %10s %10s\n" "run" "runs" "median s" "fastest s"
+  for name in "$@"; do
+    figures_of "$file" "$name"
+    printf "%-${width}s %5d %10.4f %10.4f\n" "$name" "$rounds" "${med[$name]}" "${best[$name]}"
+  done
+}
 ratio() { awk -v a="${med[$1]}" -v b="${med[$2]}" 'BEGIN { printf "%.3f", a / b }'; }
 best_ratio() { awk -v a="${best[$1]}" -v b="${best[$2]}" 'BEGIN { printf "%.3f", a / b }'; }
 verdict() {  # RATIO LIMIT

@@ -69,12 +69,7 @@ loaded_section() {
   done
   remove_tree "$batch_dir"
   remove_tree "$many_dir"
-  printf '%-24s %5s %10s %10s\n' "run" "runs" "median s" "fastest s"
-  for name in "${contenders[@]}"; do
-    med[$name]="$(median_of "$times" "$name")"
-    best[$name]="$(fastest_of "$times" "$name")"
-    printf '%-24s %5d %10.4f %10.4f\n' "$name" "$loaded_rounds" "${med[$name]}" "${best[$name]}"
-  done
+  figures_table "$times" "$loaded_rounds" 24 "${contenders[@]}"
   printf '== ratios %24s %9s\n' "medians" "fastest"
   for name in small many; do
     local what="2,000 files"

@@ -52,12 +52,7 @@ many_section() {
     echo "round $((round + 1)) of $many_rounds done"
   done
   remove_tree "$many_dir"
-  printf '%-20s %5s %10s %10s\n' "run" "runs" "median s" "fastest s"
-  for name in "${contenders[@]}"; do
-    med[$name]="$(median_of "$times" "$name")"
-    best[$name]="$(fastest_of "$times" "$name")"
-    printf '%-20s %5d %10.4f %10.4f\n' "$name" "$many_rounds" "${med[$name]}" "${best[$name]}"
-  done
+  figures_table "$times" "$many_rounds" 20 "${contenders[@]}"
   printf '== ratios %24s %9s\n' "medians" "fastest"
   goal "many files: -i u / perl -pi" caseconv perl 1.0
   goal "many files: -i u / sed -i" caseconv sed 1.0

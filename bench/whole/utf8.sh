@@ -60,8 +60,7 @@ utf8_section() {
   echo "outputs:$checks"
   printf '%-20s %5s %10s %10s %10s\n' "run" "runs" "median s" "MB/s" "fastest s"
   for name in "${contenders[@]}"; do
-    med[$name]="$(median_of "$utf8_times" "$name")"
-    best[$name]="$(fastest_of "$utf8_times" "$name")"
+    figures_of "$utf8_times" "$name"
     printf '%-20s %5d %10.4f %10.0f %10.4f\n' "$name" "$(awk -v n="$name" '$1 == n' "$utf8_times" | wc -l)" \
       "${med[$name]}" "$(awk -v s="${med[$name]}" 'BEGIN { print 67108864 / s / 1e6 }')" "${best[$name]}"
   done
