@@ -1,6 +1,21 @@
 # After a ctest run: one line per reason a test was skipped for, with how
 # many were and the Debian package that would run them.
 #   cmake -DRECORDS=FILE -P SkippedTests.cmake
+# Before it, with -DCLEAR=ON: the notes of the run before taken away. Only
+# the one file of notes goes, never a tree, and only where it is the one
+# the build named (Testing/Skipped/skips under the build tree).
+if(CLEAR)
+  get_filename_component(folder "${RECORDS}" DIRECTORY)
+  get_filename_component(name "${RECORDS}" NAME)
+  get_filename_component(folderName "${folder}" NAME)
+  if(NOT IS_ABSOLUTE "${RECORDS}" OR NOT name STREQUAL "skips" OR NOT folderName STREQUAL "Skipped")
+    message(FATAL_ERROR "not the skips' notes: '${RECORDS}'")
+  endif()
+  if(EXISTS "${RECORDS}" AND NOT IS_DIRECTORY "${RECORDS}")
+    file(REMOVE "${RECORDS}")
+  endif()
+  return()
+endif()
 if(NOT EXISTS "${RECORDS}")
   return()
 endif()
