@@ -90,6 +90,15 @@ case "$data" in
   *) echo "the data directory '$data' is no directory of its own" >&2; exit 1 ;;
 esac
 [ -n "$data" ] && [ "$data" != / ] || { echo "no data directory" >&2; exit 1; }
+# A directory the benchmark made is marked so; one that holds anything
+# else (BENCH_DATA set to a home or a shared folder) is refused whole.
+if [ ! -e "$data/.caseconv-bench" ]; then
+  case "$data" in
+    "$(pwd -P)"/build/?*) ;;  # the build tree's: the benchmark's own before it was marked
+    *) [ -z "$(ls -A "$data")" ] || { echo "the data directory '$data' holds files not of the benchmark" >&2; exit 1; } ;;
+  esac
+  : >"$data/.caseconv-bench"
+fi
 
 source bench/whole/shared.sh
 

@@ -6,7 +6,8 @@
 # Removes a tree the benchmark made: only a path strictly inside $data,
 # with no ".." in it, is ever removed.
 remove_tree() {  # DIR
-  [ -n "$data" ] && [ "$data" != / ] || { echo "remove_tree: no data directory" >&2; exit 1; }
+  [ -n "$data" ] && [ "$data" != / ] && [ -e "$data/.caseconv-bench" ] ||
+    { echo "remove_tree: no data directory of the benchmark's own" >&2; exit 1; }
   case "$1" in
     "$data"/?*) ;;
     *) echo "remove_tree: $1 is not inside $data" >&2; exit 1 ;;
