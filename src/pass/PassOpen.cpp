@@ -33,16 +33,12 @@ int ResolveOutput(Pass& pass) {
     return ResolveOutputName(*base, named.Directory, named.Name, pass.LinkedDirectory, pass.Output);
 }
 
-// The entry opened at the output's place, for the pass: it must be the one
-// its name was resolved to (and the link rule applied to).
+// The entry opened at the output's place, for the pass: handed the look
+// the name's resolution made, the open refuses any other file there since
+// (EntryChanged), so it is the one the link rule was applied to.
 int OpenResolvedEntry(Pass& pass, bool write, int& fd) {
     pass.Replaced = pass.Output.Found ? pass.Output.Entry : FileIdentity{};
-    int error = OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, write, false, fd, pass.Replaced);
-    if (error == 0 && pass.Output.Found && !SameFile(pass.Output.Entry, pass.Replaced)) {
-        HandleClose(HandleOfDescriptor(fd));
-        error = EntryChanged;
-    }
-    return error;
+    return OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, write, false, fd, pass.Replaced);
 }
 
 // The input as it was named, walked from the start-up directory.

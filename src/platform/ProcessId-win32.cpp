@@ -6,5 +6,7 @@
 
 int OwnProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 
+uint32_t OwnUserId() { return 0; }
+
 // The descriptors are the slots of the handle table.
 int DescriptorLimit() { return DescriptorSlots; }

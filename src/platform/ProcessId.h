@@ -1,7 +1,12 @@
 // The program's own process id, for names that say whose a file is.
 #pragma once
 
+#include <cstdint>
+
 int OwnProcessId();
+// The user the program acts as (its effective one), asked once: a run
+// never changes it. Windows has no such number: 0 there.
+uint32_t OwnUserId();
 
 // How many descriptors the process may hold open at once (its soft limit).
 int DescriptorLimit();

@@ -1,4 +1,5 @@
 #include "platform/files/HostDirectory.h"
+#include "platform/files/RetriedCall-posix.h"
 
 #include <cerrno>
 #include <climits>
@@ -33,16 +34,6 @@ void Take(const struct stat& st, FileIdentity& identity) {
     identity.Owner = st.st_uid;
     identity.Group = st.st_gid;
     identity.Kind = KindOf(st.st_mode);
-}
-
-// Every call here is made again when a signal interrupts it: a resize of
-// the window must not fail a flush or a rename.
-template <typename Call>
-int Retried(Call call) {
-    for (;;) {
-        if (call() >= 0) return 0;
-        if (errno != EINTR) return errno;
-    }
 }
 
 int Base(const HostDirectory& dir) { return dir.Open ? dir.Descriptor : AT_FDCWD; }

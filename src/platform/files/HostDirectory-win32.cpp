@@ -176,6 +176,9 @@ int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity) {
 // anything is converted.
 int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
                FileIdentity& identity) {
+    // The entry the caller looked at, which the file opened must be.
+    const bool looked = identity.Kind == FileKind::Regular && !follow;
+    const FileIdentity seen = identity;
     int error = JoinAt(dir, name, Joined);
     if (error != 0) return error;
     DWORD access = GENERIC_READ | READ_CONTROL | (write ? GENERIC_WRITE | DELETE : 0);
@@ -227,6 +230,7 @@ int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool foll
     if (error == 0 && identity.Kind != FileKind::Regular) {
         error = identity.Kind == FileKind::Directory ? EISDIR : identity.Kind == FileKind::Link ? ELOOP : NotRegularFile;
     }
+    if (error == 0 && looked && !SameFile(seen, identity)) error = EntryChanged;
     int made = error == 0 ? AdoptHandle(h) : -1;
     if (error == 0 && made < 0) error = EMFILE;
     if (error != 0) {

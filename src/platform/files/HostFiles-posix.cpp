@@ -1,5 +1,6 @@
 #include "platform/files/HostFiles.h"
 
+#include "platform/ProcessId.h"
 #include "platform/files/DosErrors.h"
 #include "platform/files/HostDirectory.h"
 #include "platform/files/OutputName.h"
@@ -289,23 +290,13 @@ bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group)
     return false;
 }
 
-namespace {
-
-// Asked once: a run never changes its user or groups.
-uid_t RunUser() {
-    static const uid_t User = geteuid();
-    return User;
-}
-
-}  // namespace
-
-bool HostMayKeepOwner(uint32_t owner) { return RunUser() == 0 || RunUser() == owner; }
+bool HostMayKeepOwner(uint32_t owner) { return OwnUserId() == 0 || OwnUserId() == owner; }
 
 bool HostMayKeepGroup(uint32_t group) {
     static const gid_t Group = getegid();
     static gid_t Groups[NGROUPS_MAX];
     static int Count = -1;
-    if (RunUser() == 0 || Group == group) return true;
+    if (OwnUserId() == 0 || Group == group) return true;
     if (Count < 0) Count = getgroups(NGROUPS_MAX, Groups);
     // Not known: the change of group itself then says.
     if (Count < 0) return true;

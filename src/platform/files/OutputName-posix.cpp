@@ -1,16 +1,12 @@
 #include "platform/files/OutputName.h"
 
 #include "platform/files/PathServices.h"
+#include "platform/ProcessId.h"
 
 #include <cerrno>
 #include <unistd.h>
 
 namespace {
-
-uint32_t Caller() {
-    static const uint32_t Euid = geteuid();
-    return Euid;
-}
 
 // The directory a link lies in, for the host's rule on sticky ones: a
 // directory not opened by the pass is the start-up directory.
@@ -64,8 +60,8 @@ int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std:
         FileIdentity directory;
         error = DirectoryIdentity(*place.Directory, directory);
         if (error != 0) return error;
-        if (!LinkAllowedIn(directory.Mode, directory.Owner, entry.Owner, Caller())) return ForeignLink;
-        if (!LinkTrusted(entry.Owner, Caller())) {
+        if (!LinkAllowedIn(directory.Mode, directory.Owner, entry.Owner, OwnUserId())) return ForeignLink;
+        if (!LinkTrusted(entry.Owner, OwnUserId())) {
             if (untrusted && untrustedOwner != entry.Owner) return ForeignLink;
             untrusted = true;
             untrustedOwner = entry.Owner;
@@ -113,13 +109,10 @@ int OpenFileByPath(std::string_view path, bool write, int& descriptor, FileIdent
     // A bare name lies in the start-up directory, which the host holds.
     int error = parts.Directory.empty() ? 0 : OpenDirectory(parts.Directory, Base);
     if (error == 0) error = ResolveOutputName(Base, parts.Directory, parts.Name, Linked, Found);
+    // Handed the look the rule was applied to, the open takes no other file
+    // put there since.
     identity = Found.Found ? Found.Entry : FileIdentity{};
     if (error == 0) error = OpenFileAt(*Found.Directory, Found.Name.Text, write, false, descriptor, identity);
-    // The file the rule was applied to, and no other put there since.
-    if (error == 0 && Found.Found && !SameFile(Found.Entry, identity)) {
-        close(descriptor);
-        error = EntryChanged;
-    }
     CloseDirectory(Base);
     CloseDirectory(Linked);
     return error;

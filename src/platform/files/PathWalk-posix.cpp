@@ -5,7 +5,9 @@
 // read here, judged by the link rule (LinkRule.h) and its target walked
 // the same way in its place.
 #include "platform/files/HostDirectory.h"
+#include "platform/files/RetriedCall-posix.h"
 #include "platform/files/LinkRule.h"
+#include "platform/ProcessId.h"
 
 #include <cerrno>
 #include <climits>
@@ -31,18 +33,6 @@ struct Pending {
 };
 Pending Marks[LinkChainMax + 1];
 
-uint32_t Caller() {
-    static const uint32_t Euid = geteuid();
-    return Euid;
-}
-
-template <typename Call>
-int Retried(Call call) {
-    for (;;) {
-        if (call() >= 0) return 0;
-        if (errno != EINTR) return errno;
-    }
-}
 
 // The directory the walk stands in: from's own (or the start-up
 // directory's) until the first component is entered.
@@ -124,7 +114,7 @@ int WalkFrom(Walk& w, std::string_view path) {
         if (++links > LinkChainMax) return ELOOP;
         error = Know(w);
         if (error != 0) return error;
-        if (!LinkAllowedIn(w.Identity.Mode, w.Identity.Owner, link.Owner, Caller())) return ForeignLink;
+        if (!LinkAllowedIn(w.Identity.Mode, w.Identity.Owner, link.Owner, OwnUserId())) return ForeignLink;
         int n = 0;
         error = ReadLinkAt(Here(w), Component, Target, sizeof Target, n);
         if (error != 0) return error;
@@ -133,7 +123,7 @@ int WalkFrom(Walk& w, std::string_view path) {
         // The target and a "/" in the place of the component.
         int spliced = next - n - 1;
         if (spliced < 0) return ENAMETOOLONG;
-        if (!LinkTrusted(link.Owner, Caller())) Marks[marks++] = {link.Owner, RestSize - next};
+        if (!LinkTrusted(link.Owner, OwnUserId())) Marks[marks++] = {link.Owner, RestSize - next};
         std::memcpy(Rest + spliced, Target, static_cast<size_t>(n));
         Rest[spliced + n] = '/';
         start = spliced;
