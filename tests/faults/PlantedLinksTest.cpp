@@ -4,6 +4,7 @@
 // caller's own, of root's, and those that lead to their owner's own files
 // are followed as ever. A FIFO, a socket or a device is never opened.
 #include "faults/FaultHarness.h"
+#include "support/SocketFile.h"
 
 #include <gtest/gtest.h>
 
@@ -265,14 +266,8 @@ TEST(SpecialFiles, AreRefusedAndNeverOpened) {
     std::string s = work + "/s";
     ASSERT_EQ(mkdir(s.c_str(), 0755), 0);
     ASSERT_EQ(mkfifo((s + "/fifo").c_str(), 0644), 0);
-    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    int sock = BindSocketAt(s + "/socket");
     ASSERT_GE(sock, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string socketPath = s + "/socket";
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-    socketPath.copy(address.sun_path, socketPath.size());
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(symlink("/dev/null", (s + "/device").c_str()), 0);
     // A writer blocked on the FIFO, as a reader would find it.
     const std::string data = "the writer's whole text\n";

@@ -3,6 +3,7 @@
 // own, and change nothing. Run as the user of no privilege, so that a
 // read-only file and an unwritable directory hold.
 #include "faults/FaultHarness.h"
+#include "support/SocketFile.h"
 #include "support/Requirements.h"
 #include "support/SharedTempDir.h"
 
@@ -48,14 +49,8 @@ TEST(Refusals, SayTheSameInASingleRunAndInTheBatch) {
     WriteFileBytes(work + "/shut/f.txt", "in a shut directory\n");
     ASSERT_EQ(mkfifo((work + "/fifo").c_str(), 0644), 0);
     ASSERT_EQ(symlink("nowhere.txt", (work + "/dangling.txt").c_str()), 0);
-    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    int sock = BindSocketAt(work + "/socket");
     ASSERT_GE(sock, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string socketPath = work + "/socket";
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-    socketPath.copy(address.sun_path, socketPath.size());
-    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ASSERT_TRUE(GiveToUnprivileged(work));
     chmod((work + "/shut").c_str(), 0555);
     const std::string longName(5000, 'n');

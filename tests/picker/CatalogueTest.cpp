@@ -1,6 +1,7 @@
 // The catalogue over real directories: what a scan lists, in which order,
 // how many, and what a scan of a missing directory leaves alone.
 #include "picker/Catalogue.h"
+#include "support/SocketFile.h"
 #include "support/ProgramRun.h"
 
 #include <gtest/gtest.h>
@@ -81,14 +82,8 @@ TEST_F(CatalogueTest, ListsRegularFilesAndLinksToThemOnly) {
     fs::create_symlink("subdir", Root + "/dirlink");
     fs::create_symlink("missing", Root + "/dangling");
     ASSERT_EQ(mkfifo((Root + "/pipe").c_str(), 0600), 0);
-    int s = socket(AF_UNIX, SOCK_STREAM, 0);
+    int s = BindSocketAt(Root + "/socket");
     ASSERT_GE(s, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string socketPath = Root + "/socket";
-    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-    socketPath.copy(address.sun_path, socketPath.size());
-    ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(s);
 
     ASSERT_EQ(Scan(Root), ScanOutcome::Done);
