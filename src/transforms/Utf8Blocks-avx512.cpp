@@ -24,11 +24,18 @@
 #include "transforms/Utf8PatternTables.h"
 #include "transforms/Utf8Sequences.h"
 
-#include <immintrin.h>
-
 #include <bit>
 
+// A test build compiles this file a second time against a scalar model of
+// the intrinsics (CC_AVX512_MODEL names its header), so that the path runs
+// on any processor.
+#if defined(CC_AVX512_MODEL)
+#include CC_AVX512_MODEL
+#define CC_AVX512
+#else
+#include <immintrin.h>
 #define CC_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#endif
 
 namespace {
 
@@ -93,10 +100,14 @@ CC_AVX512 inline void NewBytes(__m512i v, __m512i k, __m512i add, __m512i step, 
 }  // namespace
 
 bool Avx512Utf8Runs() {
+#if defined(CC_AVX512_MODEL)
+    return true;
+#else
     // Also false where the system does not save the 64-byte registers.
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("avx512vbmi");
+#endif
 }
 
 CC_AVX512 int Avx512Utf8UpDown(uint8_t* p, int from, int end, char mode) {

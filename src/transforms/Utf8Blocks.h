@@ -1,12 +1,13 @@
 // The wide vector path of the UTF-8 transforms, for processors with
 // AVX-512 and its byte shuffles (VBMI), chosen at run time. Windows builds
 // go without it: their compiler does not align the stack for registers of
-// 64 bytes.
+// 64 bytes. A test build of it against a scalar model of its intrinsics
+// (CC_AVX512_MODEL) runs on any processor.
 #pragma once
 
 #include <cstdint>
 
-#if defined(__x86_64__) && !defined(_WIN32)
+#if (defined(__x86_64__) && !defined(_WIN32)) || defined(CC_AVX512_MODEL)
 #define CC_UTF8_AVX512 1
 
 // Whether this processor and system run the functions below.

@@ -1,16 +1,54 @@
 // Every path of the UTF-8 transforms against the portable one, which the
 // other tests hold against the Unicode data: each character at each place
-// of a 64-byte block, and random text cut into chunks anywhere. A path
-// this processor cannot run shows as skipped.
+// of a 64-byte block, and random text cut into chunks anywhere. Built
+// twice: with the transforms, and with the transforms whose 64-byte path
+// runs on the scalar model of its intrinsics (CC_AVX512_MODEL), which
+// takes that path's place where this processor lacks the instructions. A
+// path built here that neither runs is skipped, and fails in CI.
 #include "Utf8Text.h"
+#include "support/Requirements.h"
+#include "transforms/Utf8Blocks.h"
 #include "transforms/Utf8Transforms.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The paths held against the portable one: the model's build holds its
+// own 64-byte path; the other every path built for this processor family,
+// but the 64-byte one where this processor lacks it and the model runs it.
+std::vector<Utf8Path> PathsHere() {
+#if defined(CC_AVX512_MODEL)
+    return {Utf8Path::Avx512};
+#else
+    std::vector<Utf8Path> paths;
+#if defined(CC_UTF8_AVX512)
+    paths.push_back(Utf8Path::Avx512);
+#endif
+#if defined(CC_AVX512_MODEL_TESTS)
+    std::erase_if(paths, [](Utf8Path path) { return path == Utf8Path::Avx512 && !Utf8PathRuns(path); });
+#endif
+    return paths;
+#endif
+}
+
+std::string PathName(Utf8Path path) {
+#if defined(CC_AVX512_MODEL)
+    if (path == Utf8Path::Avx512) return "Avx512Model";
+#endif
+    return path == Utf8Path::Avx512 ? "Avx512" : "Portable";
+}
+
+}  // namespace
+
+// Names the path in test names and messages.
+inline void PrintTo(Utf8Path path, std::ostream* out) { *out << PathName(path); }
 
 namespace {
 
@@ -43,7 +81,7 @@ std::string Convert(Utf8Path path, const std::string& text, char mode, size_t ch
 class Utf8Paths : public testing::TestWithParam<Utf8Path> {
 protected:
     void SetUp() override {
-        if (!Utf8PathRuns(GetParam())) GTEST_SKIP() << "this processor does not run the path";
+        SKIP_UNLESS(Utf8PathRuns(GetParam()), "this processor does not run the " << PathName(GetParam()) << " path");
     }
 };
 
@@ -109,9 +147,9 @@ TEST_P(Utf8Paths, RandomTextInChunksOfAnySize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, Utf8Paths, testing::Values(Utf8Path::Avx512),
-                         [](const testing::TestParamInfo<Utf8Path>& param) {
-                             return param.param == Utf8Path::Avx512 ? "Avx512" : "Portable";
-                         });
+INSTANTIATE_TEST_SUITE_P(, Utf8Paths, testing::ValuesIn(PathsHere()),
+                         [](const testing::TestParamInfo<Utf8Path>& param) { return PathName(param.param); });
+// None, on a processor family with no path of its own here.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Utf8Paths);
 
 }  // namespace
