@@ -1,6 +1,8 @@
-// Every path of the UTF-8 transforms against the portable one on arbitrary
-// input, which keeps its length through any of them; and the full case
-// mappings over the same chunks against their walk over the whole input. The input is read as:
+// Every path of the UTF-8 transforms that this processor runs against the
+// portable one on arbitrary input, which keeps its length through any of
+// them (built a second time with the 64-byte path on the model of its
+// intrinsics, which runs everywhere); and the full case mappings over the
+// same chunks against their walk over the whole input. The input is read as:
 // mode, then chunks, each a two-byte length followed by up to that many
 // bytes; the character held back and the Mixedcase state carry from chunk
 // to chunk, and the input ends after the last.
