@@ -4,7 +4,8 @@
 // twice: with the transforms, and with the transforms whose 64-byte path
 // runs on the scalar model of its intrinsics (CC_AVX512_MODEL), which
 // takes that path's place where this processor lacks the instructions. A
-// path built here that neither runs is skipped, and fails in CI.
+// path built here that runs neither on the processor nor on a model is
+// skipped, and fails in CI.
 #include "Utf8Text.h"
 #include "support/Requirements.h"
 #include "transforms/Utf8Blocks.h"
