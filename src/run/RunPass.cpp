@@ -4,6 +4,7 @@
 #include "run/ModePrompt.h"
 #include "platform/CommandLine.h"
 #include "platform/FailureLine.h"
+#include "platform/files/DosErrors.h"
 #include "platform/files/PathServices.h"
 #include "platform/RunEnd.h"
 
@@ -83,10 +84,6 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     if (outcome.End == PassEnd::Done) return;
     bool inputFailed = outcome.End == PassEnd::NotFound || outcome.End == PassEnd::ReadFailed;
     std::string_view reason = PassReason(pass);
-    // A filter's one refusal of its own: standard output opened on the
-    // input itself.
-    if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0 && ToStandardOutput(pass))
-        reason = "standard output is the input file itself";
     // A standard stream is named in words, a file by its name.
     if (inputFailed ? FromStandardInput(pass) : ToStandardOutput(pass))
         NoteFailureInWords(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
@@ -95,7 +92,7 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     switch (outcome.End) {
     case PassEnd::Done:
     case PassEnd::Binary: return;
-    case PassEnd::RenameFailed: NoteIoError(outcome.DosCode); return;
+    case PassEnd::RenameFailed: NoteIoError(DosCodeOf(outcome.HostError)); return;
     case PassEnd::NotFound: FailRun(PassMessage(outcome.End), View(pass.InputPath));
     case PassEnd::ReadFailed:
     case PassEnd::OpenFailed:
