@@ -30,11 +30,11 @@ NotedFailure Noted[NotedCapacity];
 int NotedCount = 0;
 
 // Until the run registers its console, nothing is shown there.
-void Nothing() {}
-void NothingText(std::string_view) {}
-void NothingHeld(bool) {}
-int NoError() { return 0; }
-RunEndConsole Console = {NothingText, Nothing, NothingHeld, Nothing, Nothing, NoError};
+void DoNothing() {}
+void WriteNothing(std::string_view) {}
+void HoldNothing(bool) {}
+int NoOutputError() { return 0; }
+RunEndConsole Console = {WriteNothing, DoNothing, HoldNothing, DoNothing, DoNothing, NoOutputError};
 
 uint16_t CopyCut(char* to, size_t room, std::string_view text) {
     size_t n = text.size() < room ? text.size() : room;
