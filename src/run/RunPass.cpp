@@ -4,7 +4,6 @@
 #include "run/ModePrompt.h"
 #include "platform/CommandLine.h"
 #include "platform/FailureLine.h"
-#include "platform/files/DosErrors.h"
 #include "platform/files/PathServices.h"
 #include "platform/RunEnd.h"
 
@@ -66,18 +65,16 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
                    (named ? View(Expanded) == View(pass.InputPath) && !Expanded.Overflow
                           : View(inputDir) == View(settings.OutputDir));
     pass.CaseMode = settings.CaseMode;
-    pass.AskMode = settings.ArgTotal == 0 && settings.Program == ProgramKind::Caseconv ? ModePrompt : nullptr;
+    pass.Conversion = settings.Conversion;
+    pass.Conversion.AskMode = settings.ArgTotal == 0 && settings.Program == ProgramKind::Caseconv ? ModePrompt : nullptr;
     pass.Source.Kind = settings.TextIn ? SourceKind::StandardInput : inPlace ? SourceKind::InPlace : SourceKind::NamedFile;
     // In place, a file whose text is already as the mode makes it is left
     // as it is, as the batch leaves it: its inode, times and links kept,
     // and no room needed. A mode asked for once the output exists cannot
     // wait for a changed byte: that run makes its output first.
-    pass.Source.LeaveUnchanged = inPlace && pass.AskMode == nullptr;
+    pass.Source.LeaveUnchanged = inPlace && pass.Conversion.AskMode == nullptr;
     pass.Source.RefuseBinary = false;
     pass.Commit = {settings.TextOut ? CommitKind::StandardOutput : CommitKind::Now, nullptr};
-    pass.Utf8 = settings.Utf8;
-    pass.Full = settings.Full;
-    pass.Turkic = settings.Turkic;
     pass.WordStart = WordState;
     PassOutcome outcome = ConvertPass(pass);
     WordState = pass.WordStart;
@@ -92,7 +89,7 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     switch (outcome.End) {
     case PassEnd::Done:
     case PassEnd::Binary: return;
-    case PassEnd::RenameFailed: NoteIoError(DosCodeOf(outcome.HostError)); return;
+    case PassEnd::RenameFailed: NoteIoError(outcome.HostError); return;
     case PassEnd::NotFound: FailRun(PassMessage(outcome.End), View(pass.InputPath));
     case PassEnd::ReadFailed:
     case PassEnd::OpenFailed:

@@ -135,10 +135,10 @@ HostError ExchangeAt(const HostDirectory& dir, const char* first, const char* se
 #endif
 }
 
-bool ExchangeRefused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+bool ExchangeRefused(HostError error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
 // A rename here never waits on another program's open.
-bool HeldByAnother(int) { return false; }
+bool HeldByAnother(HostError) { return false; }
 
 HostError RenameAt(const HostDirectory& dir, const char* from, const char* to) {
     return Retried([&] { return renameat(Base(dir), from, Base(dir), to); });

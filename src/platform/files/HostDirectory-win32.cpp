@@ -265,9 +265,9 @@ HostError ReadLinkAt(const HostDirectory&, const char*, char*, int, int&) { retu
 // No swap of two names in one step: the pass looks, then renames.
 HostError ExchangeAt(const HostDirectory&, const char*, const char*) { return EINVAL; }
 
-bool ExchangeRefused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+bool ExchangeRefused(HostError error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
-bool HeldByAnother(int error) {
+bool HeldByAnother(HostError error) {
     DWORD windows = WindowsOfError(error);
     return windows == ERROR_SHARING_VIOLATION || windows == ERROR_LOCK_VIOLATION;
 }

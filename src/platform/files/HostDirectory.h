@@ -61,8 +61,8 @@ HostError ReadLinkAt(const HostDirectory& dir, const char* name, char* target, i
 // Swaps the two names in one step. EINVAL (or another refusal of the kind)
 // where the file system cannot: see ExchangeRefused.
 HostError ExchangeAt(const HostDirectory& dir, const char* first, const char* second);
-bool ExchangeRefused(int error);
-bool HeldByAnother(int error);
+bool ExchangeRefused(HostError error);
+bool HeldByAnother(HostError error);
 // Gives from the name to, replacing any entry of that name.
 // HeldByAnother(error): the rename was refused because another program
 // holds the replaced file open (Windows); the file stays as it was.

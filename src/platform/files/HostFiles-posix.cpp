@@ -1,9 +1,9 @@
 #include "platform/files/HostFiles.h"
 
 #include "platform/ProcessId.h"
-#include "platform/files/PathServices.h"
 #include "platform/files/HostDirectory.h"
 #include "platform/files/OutputName.h"
+#include "platform/files/PathServices.h"
 
 #include <cerrno>
 #include <climits>
