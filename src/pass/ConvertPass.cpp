@@ -39,7 +39,7 @@ RoadEnd Convert(Pass& pass) {
     if (!OpenInput(pass)) return RoadEnd::AgainWhenShort;
     if (ToStandardOutput(pass)) {
         // The text would go nowhere, and the run would say it went.
-        int closed = ClosedOutputError();
+        HostError closed = ClosedOutputError();
         if (closed != 0) FailPass(pass, PassEnd::WriteFailed, closed);
         else FilterPass(pass);
         return RoadEnd::Ended;
@@ -55,7 +55,7 @@ RoadEnd Convert(Pass& pass) {
     // out as the zero bytes they read as). A hole reads as NUL bytes: where
     // binary files are refused, the file is one, however the disk holds
     // its zeros.
-    bool look = pass.Source.RefuseBinary || !(FromStandardInput(pass) || pass.Full);
+    bool look = pass.Source.RefuseBinary || !(FromStandardInput(pass) || pass.Conversion.Full);
     HostResult<bool> hole = look ? HostHasHole(pass.InHandle) : HostResult<bool>{false, 0};
     if (hole.Error != 0) {
         FailPass(pass, PassEnd::ReadFailed, hole.Error);
@@ -75,7 +75,7 @@ RoadEnd Convert(Pass& pass) {
     // Else where the pass leaves an unchanged file alone, the output is
     // made at the first byte that changes.
     if (!pass.LeaveUnchanged && !OpenOutput(pass)) return RoadEnd::AgainWhenShort;
-    if (pass.AskMode != nullptr) pass.CaseMode = pass.AskMode();
+    if (pass.Conversion.AskMode != nullptr) pass.CaseMode = pass.Conversion.AskMode();
     bool converted = FromStandardInput(pass) ? FilterChunks(pass) : sparse ? SparseWalk(pass) : ChunkLoop(pass);
     if (!converted) return RoadEnd::AgainWhenShort;
     if (pass.HeldNul) {

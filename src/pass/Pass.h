@@ -3,6 +3,7 @@
 // away the output it made and leaves the failure in the pass's outcome.
 #pragma once
 
+#include "pass/PassConversion.h"
 #include "transforms/CaseTransforms.h"
 #include "transforms/Utf8Transforms.h"
 #include "platform/HostError.h"
@@ -77,14 +78,11 @@ struct Pass {
     // the start-up directory; empty: InputPath is that name.
     PathString InputName;
     PathString OutputName;  // as named: a link there is followed once
-    char CaseMode;          // 'U', 'D' or 'M'
-    char (*AskMode)();      // when set, gives the mode once the output exists
+    char CaseMode;          // 'U', 'D' or 'M'; the answer of Conversion's AskMode where it asks
     uint8_t WordStart;      // the Mixedcase word state; carried on out
     PassSource Source;
     PassCommit Commit;
-    bool Utf8;              // the text is UTF-8: every letter whose case keeps its length changes
-    bool Full;              // with Utf8: every letter changes by its full case mappings, lengths too
-    bool Turkic;            // with Full: by the Turkish and Azeri rules
+    PassConversion Conversion;
 
     // The pass's own.
     int InHandle;

@@ -76,7 +76,7 @@ void NoteWritten(Pass& pass, int out) {
 // bytes it was read as, so the text up to there is the input's own, to
 // copy as it stands.
 int PassFullChunk(Pass& pass, int count, bool ends) {
-    Utf8FullReady ready = Utf8FullCaseOver(Buffer, pass.CaseMode, pass.Turkic, pass.WordStart, pass.Carried, ends,
+    Utf8FullReady ready = Utf8FullCaseOver(Buffer, pass.CaseMode, pass.Conversion.Turkic, pass.WordStart, pass.Carried, ends,
                                            FullIn, FullOut);
     int out = ready.Count, taken = ready.Taken;
     if (pass.LeaveUnchanged && pass.OutHandle < 1) {
@@ -113,13 +113,13 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
     int count = got.Value;
     if (pass.Source.RefuseBinary && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
     Buffer.Length = static_cast<uint16_t>(count);
-    if (pass.Full) return PassFullChunk(pass, count, read == ChunkRead::Whole ? count < want : count == 0);
+    if (pass.Conversion.Full) return PassFullChunk(pass, count, read == ChunkRead::Whole ? count < want : count == 0);
     if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     int out = count;
     Utf8Ready ready{};
     uint8_t carried[sizeof pass.Carried.Bytes];
     std::memcpy(carried, pass.Carried.Bytes, sizeof carried);
-    if (pass.Utf8) {
+    if (pass.Conversion.Utf8) {
         bool ends = read == ChunkRead::Whole ? count < want : count == 0;
         ready = Utf8CaseChunk(Buffer, pass.CaseMode, pass.WordStart, pass.Carried, ends);
         out = ready.Body;
