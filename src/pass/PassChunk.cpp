@@ -76,8 +76,8 @@ void NoteWritten(Pass& pass, int out) {
 // bytes it was read as, so the text up to there is the input's own, to
 // copy as it stands.
 int PassFullChunk(Pass& pass, int count, bool ends) {
-    Utf8FullReady ready = Utf8FullCaseOver(Buffer, pass.CaseMode, pass.Conversion.Turkic, pass.WordStart, pass.Carried, ends,
-                                           FullIn, FullOut);
+    Utf8FullReady ready = Utf8FullCaseOver(Buffer, pass.CaseMode, pass.Conversion.Turkic, pass.WordStart, pass.Carried,
+                                           ends, FullIn, FullOut);
     int out = ready.Count, taken = ready.Taken;
     if (pass.LeaveUnchanged && pass.OutHandle < 1) {
         if (out == taken && std::memcmp(FullOut, FullIn, static_cast<size_t>(out)) == 0) {
