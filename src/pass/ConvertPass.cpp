@@ -3,7 +3,7 @@
 #include "pass/PassGroup.h"
 #include "pass/SparseWalk.h"
 #include "pass/StreamFilter.h"
-#include "fileio/HandleFiles.h"
+#include "platform/files/HostFiles.h"
 #include "platform/terminal/ProgressMeter.h"
 #include "platform/terminal/TerminalSession.h"
 
@@ -36,12 +36,11 @@ enum class RoadEnd : uint8_t { Ended, Joined, Again, AgainWhenShort };
 
 RoadEnd Convert(Pass& pass) {
     PassGroup* group = pass.Commit.Kind == CommitKind::IntoGroup ? pass.Commit.Group : nullptr;
-    if (group != nullptr && IsOpen(group->Directory)) pass.NamedDirectory = &group->Directory;
     if (!OpenInput(pass)) return RoadEnd::AgainWhenShort;
     if (ToStandardOutput(pass)) {
         // The text would go nowhere, and the run would say it went.
-        int closed = ClosedOutputError();
-        if (closed != 0) FailPass(pass, PassEnd::WriteFailed, 0, closed);
+        HostError closed = ClosedOutputError();
+        if (closed != 0) FailPass(pass, PassEnd::WriteFailed, closed);
         else FilterPass(pass);
         return RoadEnd::Ended;
     }
@@ -56,13 +55,14 @@ RoadEnd Convert(Pass& pass) {
     // out as the zero bytes they read as). A hole reads as NUL bytes: where
     // binary files are refused, the file is one, however the disk holds
     // its zeros.
-    bool look = pass.Source.RefuseBinary || !(FromStandardInput(pass) || pass.Full);
-    int sparse = look ? HandleHasHole(pass.InHandle) : 0;
-    if (sparse < 0) {
-        FailPass(pass, PassEnd::ReadFailed, -sparse, HandleHostError());
+    bool look = pass.Source.RefuseBinary || !(FromStandardInput(pass) || pass.Conversion.Full);
+    HostResult<bool> hole = look ? HostHasHole(pass.InHandle) : HostResult<bool>{false, 0};
+    if (hole.Error != 0) {
+        FailPass(pass, PassEnd::ReadFailed, hole.Error);
         return RoadEnd::Ended;
     }
-    if (sparse > 0 && pass.Source.RefuseBinary) {
+    bool sparse = hole.Value;
+    if (sparse && pass.Source.RefuseBinary) {
         FailPass(pass, PassEnd::Binary);
         return RoadEnd::Ended;
     }
@@ -75,7 +75,7 @@ RoadEnd Convert(Pass& pass) {
     // Else where the pass leaves an unchanged file alone, the output is
     // made at the first byte that changes.
     if (!pass.LeaveUnchanged && !OpenOutput(pass)) return RoadEnd::AgainWhenShort;
-    if (pass.AskMode != nullptr) pass.CaseMode = pass.AskMode();
+    if (pass.Conversion.AskMode != nullptr) pass.CaseMode = pass.Conversion.AskMode();
     bool converted = FromStandardInput(pass) ? FilterChunks(pass) : sparse ? SparseWalk(pass) : ChunkLoop(pass);
     if (!converted) return RoadEnd::AgainWhenShort;
     if (pass.HeldNul) {

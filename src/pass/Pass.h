@@ -3,8 +3,10 @@
 // away the output it made and leaves the failure in the pass's outcome.
 #pragma once
 
+#include "pass/PassConversion.h"
 #include "transforms/CaseTransforms.h"
 #include "transforms/Utf8Transforms.h"
+#include "platform/HostError.h"
 #include "platform/files/FileIdentity.h"
 #include "platform/files/HostDirectory.h"
 #include "platform/files/OutputName.h"
@@ -31,15 +33,14 @@ enum class PassEnd : uint8_t {
 
 struct PassOutcome {
     PassEnd End = PassEnd::Done;
-    int DosCode = 0;    // the host's error as a DOS code, where one came back
-    int HostError = 0;  // the host's errno, where a host call failed
-    int LeftError = 0;  // why the scratch file could not be removed: it is left
+    ::HostError HostError = 0;  // the failing call's, or the program's own refusal
+    ::HostError LeftError = 0;  // why the scratch file could not be removed: it is left
     bool Named = false; // the new text took its name; only its directory's flush failed
 };
 
 // The program's own words for a failed pass: NotFound's are followed by
 // the input's path. RenameFailed has none: its report is the runtime
-// error's, with DosCode.
+// error's, with the DOS code of its HostError.
 std::string_view PassMessage(PassEnd end);
 struct Pass;
 // Why the pass failed, for the line that names its file: the host's own
@@ -77,14 +78,11 @@ struct Pass {
     // the start-up directory; empty: InputPath is that name.
     PathString InputName;
     PathString OutputName;  // as named: a link there is followed once
-    char CaseMode;          // 'U', 'D' or 'M'
-    char (*AskMode)();      // when set, gives the mode once the output exists
+    char CaseMode;          // 'U', 'D' or 'M'; the answer of Conversion's AskMode where it asks
     uint8_t WordStart;      // the Mixedcase word state; carried on out
     PassSource Source;
     PassCommit Commit;
-    bool Utf8;              // the text is UTF-8: every letter whose case keeps its length changes
-    bool Full;              // with Utf8: every letter changes by its full case mappings, lengths too
-    bool Turkic;            // with Full: by the Turkish and Azeri rules
+    PassConversion Conversion;
 
     // The pass's own.
     int InHandle;
@@ -104,9 +102,6 @@ struct Pass {
     // Into a group, a file that takes its name on its own: big, or its
     // name led to another directory.
     bool Alone;
-    // The open directory of OutputName, where the group holds it: the pass
-    // opens none of its own for the name then.
-    const HostDirectory* NamedDirectory;
     bool HeldNul;            // with RefuseBinary: a chunk read held a NUL byte
     int64_t Unstarted;       // bytes written since the writeback last started
     int64_t Unwritten;       // with LeaveUnchanged: bytes read that no conversion changed, not yet written
@@ -121,7 +116,7 @@ void PassBegin(Pass& pass);
 // Ends the pass as failed: both files closed and its new output removed,
 // so every existing file stays as it was. Returns false, for the step's
 // own return.
-bool FailPass(Pass& pass, PassEnd end, int dosCode = 0, int hostError = 0);
+bool FailPass(Pass& pass, PassEnd end, HostError error = 0);
 
 // Opens the input: standard input, InputPath, or in place the entry the
 // output's name resolves to (links followed once, relative to the
@@ -171,7 +166,7 @@ void CloseInput(Pass& pass);
 bool SyncOutput(Pass& pass);
 // SyncOutput's end where the flush was made together with others': error
 // 0, or the host's error, which fails the pass as SyncOutput would.
-bool OutputSynced(Pass& pass, int error);
+bool OutputSynced(Pass& pass, HostError error);
 bool CloseOutput(Pass& pass);
 bool CommitOutput(Pass& pass);
 // All five in order, then the directory's flush.

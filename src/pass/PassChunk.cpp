@@ -1,8 +1,7 @@
 #include "pass/Pass.h"
 
-#include "pass/PassErrorCodes.h"
 #include "transforms/Utf8FullCase.h"
-#include "fileio/HandleFiles.h"
+#include "platform/files/HostFiles.h"
 #include "platform/HostReason.h"
 #include "platform/files/PathServices.h"
 #include "platform/terminal/ProgressMeter.h"
@@ -20,9 +19,9 @@ constexpr int64_t WritebackStep = 8 * 1024 * 1024;
 // The few bytes of a character that UTF-8 held back at a chunk's end.
 bool WriteHeld(Pass& pass, const uint8_t* bytes, int count) {
     if (count == 0) return true;
-    int written = HandleWriteFull(pass.OutHandle, count, bytes);
-    if (written == count) return true;
-    return FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
+    HostError written = HostWriteFull(pass.OutHandle, count, bytes);
+    if (written == 0) return true;
+    return FailPass(pass, PassEnd::WriteFailed, written);
 }
 
 }  // namespace
@@ -31,7 +30,8 @@ bool WriteHeld(Pass& pass, const uint8_t* bytes, int count) {
 // far it is; anywhere else the loop does nothing more per chunk.
 bool StartPassMeter(Pass& pass) {
     if (!MeterAllowed()) return false;
-    MeterStart(SplitDirectoryName(View(pass.InputPath)).Name, HandleSizeNow(pass.InHandle));
+    HostResult<int64_t> size = HostFileSize(pass.InHandle);
+    MeterStart(SplitDirectoryName(View(pass.InputPath)).Name, size.Error == 0 ? size.Value : -1);
     return true;
 }
 
@@ -45,11 +45,12 @@ uint8_t Original[ChunkSize];
 bool CopyUnwritten(Pass& pass) {
     for (int64_t at = 0; at < pass.Unwritten;) {
         int want = pass.Unwritten - at < ChunkSize ? static_cast<int>(pass.Unwritten - at) : ChunkSize;
-        int count = HandleReadAt(pass.InHandle, at, want, Original);
-        if (count < 0) return FailPass(pass, PassEnd::ReadFailed, -count, HandleHostError());
+        HostResult<int> read = HostReadAtFull(pass.InHandle, at, want, Original);
+        if (read.Error != 0) return FailPass(pass, PassEnd::ReadFailed, read.Error);
+        int count = read.Value;
         if (count != want) return FailPass(pass, PassEnd::Changed);  // cut short meanwhile
-        int written = HandleWriteFull(pass.OutHandle, count, Original);
-        if (written != count) return FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
+        HostError written = HostWriteFull(pass.OutHandle, count, Original);
+        if (written != 0) return FailPass(pass, PassEnd::WriteFailed, written);
         at += count;
     }
     pass.Unstarted += pass.Unwritten;
@@ -65,7 +66,7 @@ uint8_t FullOut[Utf8FullRoom(ChunkSize)];
 void NoteWritten(Pass& pass, int out) {
     pass.Unstarted += out;
     if (pass.Unstarted >= WritebackStep && !ToStandardOutput(pass)) {
-        HandleStartWriteback(pass.OutHandle);
+        HostStartWriteback(pass.OutHandle);
         pass.Unstarted = 0;
     }
 }
@@ -75,8 +76,8 @@ void NoteWritten(Pass& pass, int out) {
 // bytes it was read as, so the text up to there is the input's own, to
 // copy as it stands.
 int PassFullChunk(Pass& pass, int count, bool ends) {
-    Utf8FullReady ready = Utf8FullCaseOver(Buffer, pass.CaseMode, pass.Turkic, pass.WordStart, pass.Carried, ends,
-                                           FullIn, FullOut);
+    Utf8FullReady ready = Utf8FullCaseOver(Buffer, pass.CaseMode, pass.Conversion.Turkic, pass.WordStart, pass.Carried,
+                                           ends, FullIn, FullOut);
     int out = ready.Count, taken = ready.Taken;
     if (pass.LeaveUnchanged && pass.OutHandle < 1) {
         if (out == taken && std::memcmp(FullOut, FullIn, static_cast<size_t>(out)) == 0) {
@@ -88,9 +89,9 @@ int PassFullChunk(Pass& pass, int count, bool ends) {
     // A chunk's text may grow past what one write takes.
     for (int at = 0; at < out;) {
         int piece = out - at < ChunkSize ? out - at : ChunkSize;
-        int written = HandleWriteFull(pass.OutHandle, piece, FullOut + at);
-        if (written != piece) {
-            FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
+        HostError written = HostWriteFull(pass.OutHandle, piece, FullOut + at);
+        if (written != 0) {
+            FailPass(pass, PassEnd::WriteFailed, written);
             return -1;
         }
         NoteWritten(pass, piece);
@@ -103,21 +104,22 @@ int PassFullChunk(Pass& pass, int count, bool ends) {
 
 int PassChunk(Pass& pass, int want, ChunkRead read) {
     uint8_t* place = pass.CaseMode == 'M' ? MixedView(Buffer) : UpDownView(Buffer);
-    int count = read == ChunkRead::Whole ? HandleReadFull(pass.InHandle, want, place)
-                                         : HandleRead(pass.InHandle, want, place);
-    if (count < 0) {
-        FailPass(pass, PassEnd::ReadFailed, -count, HandleHostError());
+    HostResult<int> got = read == ChunkRead::Whole ? HostReadFull(pass.InHandle, want, place)
+                                                   : HostRead(pass.InHandle, place, want);
+    if (got.Error != 0) {
+        FailPass(pass, PassEnd::ReadFailed, got.Error);
         return -1;
     }
+    int count = got.Value;
     if (pass.Source.RefuseBinary && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
     Buffer.Length = static_cast<uint16_t>(count);
-    if (pass.Full) return PassFullChunk(pass, count, read == ChunkRead::Whole ? count < want : count == 0);
+    if (pass.Conversion.Full) return PassFullChunk(pass, count, read == ChunkRead::Whole ? count < want : count == 0);
     if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     int out = count;
     Utf8Ready ready{};
     uint8_t carried[sizeof pass.Carried.Bytes];
     std::memcpy(carried, pass.Carried.Bytes, sizeof carried);
-    if (pass.Utf8) {
+    if (pass.Conversion.Utf8) {
         bool ends = read == ChunkRead::Whole ? count < want : count == 0;
         ready = Utf8CaseChunk(Buffer, pass.CaseMode, pass.WordStart, pass.Carried, ends);
         out = ready.Body;
@@ -145,9 +147,9 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
     }
     if (!WriteHeld(pass, ready.Head, ready.HeadCount)) return -1;
     if (out > 0) {
-        int written = HandleWriteFull(pass.OutHandle, out, place);
-        if (written != out) {
-            FailPass(pass, PassEnd::WriteFailed, DosOf(written), HandleHostError());
+        HostError written = HostWriteFull(pass.OutHandle, out, place);
+        if (written != 0) {
+            FailPass(pass, PassEnd::WriteFailed, written);
             return -1;
         }
         // The new text is flushed before it takes its name: its writeback
@@ -181,6 +183,6 @@ bool PassCarryOut(Pass& pass) {
 }
 
 bool PassReadWhole(Pass& pass, int64_t read) {
-    if (pass.OpenedSize >= 0 && read < pass.OpenedSize) return FailPass(pass, PassEnd::ReadFailed, 0, InputCut);
+    if (pass.OpenedSize >= 0 && read < pass.OpenedSize) return FailPass(pass, PassEnd::ReadFailed, InputCut);
     return true;
 }

@@ -1,7 +1,6 @@
 #include "pass/Pass.h"
 
-#include "pass/PassErrorCodes.h"
-#include "fileio/HandleFiles.h"
+#include "platform/files/HostFiles.h"
 #include "platform/HostReason.h"
 #include "platform/SignalHold.h"
 #include "platform/files/CopyAccess.h"
@@ -14,8 +13,8 @@ bool SetOutputAttributes(Pass& pass) {
         // A copy takes its source's mode, group and ACL: no one who may not
         // read the source reads it.
         if (FromStandardInput(pass)) return true;
-        int reason = TakeSourceAccess(DescriptorOfHandle(pass.InHandle), DescriptorOfHandle(pass.OutHandle));
-        if (reason != 0) return FailPass(pass, PassEnd::WriteFailed, DosOfError(reason), reason);
+        HostError reason = TakeSourceAccess(HostDescriptorOf(pass.InHandle), HostDescriptorOf(pass.OutHandle));
+        if (reason != 0) return FailPass(pass, PassEnd::WriteFailed, reason);
         return true;
     }
     // The new text takes the old file's owner, mode and extended
@@ -23,42 +22,41 @@ bool SetOutputAttributes(Pass& pass) {
     // change of mode an ACL's mask). An attribute that cannot be kept fails
     // the pass: an ACL is never dropped unsaid.
     const FileIdentity& old = pass.Replaced;
-    int reason = 0;
-    if (!HandleAdoptOwnership(pass.OutHandle, old.Mode, old.Owner, old.Group)) reason = HandleHostError();
-    else reason = CopyExtendedAttributes(pass.ReplacedDescriptor, DescriptorOfHandle(pass.OutHandle));
+    HostError reason = HostSetOwnership(pass.OutHandle, old.Mode, old.Owner, old.Group);
+    if (reason == 0) reason = CopyExtendedAttributes(pass.ReplacedDescriptor, HostDescriptorOf(pass.OutHandle));
     // In place the descriptor is the input's, closed with it.
-    if (pass.ReplacedDescriptor != DescriptorOfHandle(pass.InHandle))
-        HandleClose(HandleOfDescriptor(pass.ReplacedDescriptor));
+    if (pass.ReplacedDescriptor != HostDescriptorOf(pass.InHandle))
+        HostClose(HostHandleOf(pass.ReplacedDescriptor));
     pass.ReplacedDescriptor = -1;
-    if (reason != 0) return FailPass(pass, PassEnd::WriteFailed, DosOfError(reason), reason);
+    if (reason != 0) return FailPass(pass, PassEnd::WriteFailed, reason);
     return true;
 }
 
 void CloseInput(Pass& pass) {
-    if (pass.ReplacedDescriptor >= 0 && pass.ReplacedDescriptor == DescriptorOfHandle(pass.InHandle))
+    if (pass.ReplacedDescriptor >= 0 && pass.ReplacedDescriptor == HostDescriptorOf(pass.InHandle))
         pass.ReplacedDescriptor = -1;
-    HandleClose(pass.InHandle);
+    HostClose(pass.InHandle);
     pass.InHandle = 0;
 }
 
 bool SyncOutput(Pass& pass) {
     // Replacement or new, the text is on the disk before it takes its
     // name: a name never stands for an empty file after a power cut.
-    if (!HandleSync(pass.OutHandle)) return FailPass(pass, PassEnd::WriteFailed, 0, HandleHostError());
+    HostError error = HostSync(pass.OutHandle);
+    if (error != 0) return FailPass(pass, PassEnd::WriteFailed, error);
     return true;
 }
 
-bool OutputSynced(Pass& pass, int error) {
-    if (error != 0) return FailPass(pass, PassEnd::WriteFailed, 0, error);
+bool OutputSynced(Pass& pass, HostError error) {
+    if (error != 0) return FailPass(pass, PassEnd::WriteFailed, error);
     return true;
 }
 
 bool CloseOutput(Pass& pass) {
-    bool closed = HandleClose(pass.OutHandle);
-    int reason = closed ? 0 : HandleHostError();
+    HostError reason = HostClose(pass.OutHandle);
     pass.OutHandle = 0;
     pass.Scratch.Writing = false;
-    if (!closed) return FailPass(pass, PassEnd::WriteFailed, 0, reason);
+    if (reason != 0) return FailPass(pass, PassEnd::WriteFailed, reason);
     return true;
 }
 
@@ -141,10 +139,10 @@ bool CommitOutput(Pass& pass) {
     if (end == PassEnd::RenameFailed) {
         int removal = RemoveScratch(pass.Scratch);
         EndPass(pass);
-        pass.Outcome = {PassEnd::RenameFailed, DosOfError(reason), reason, left != 0 ? left : removal};
+        pass.Outcome = {PassEnd::RenameFailed, reason, left != 0 ? left : removal};
         return false;
     }
-    if (end != PassEnd::Done) return FailPass(pass, end, 0, reason);
+    if (end != PassEnd::Done) return FailPass(pass, end, reason);
     return true;
 }
 
@@ -157,7 +155,7 @@ bool SyncOutputDirectory(Pass& pass) {
     int error = SyncDirectory(*pass.Output.Directory);
     EndPass(pass);
     if (error != 0) {
-        pass.Outcome = {PassEnd::WriteFailed, DosOfError(error), error, 0, true};
+        pass.Outcome = {PassEnd::WriteFailed, error, 0, true};
         return false;
     }
     return true;

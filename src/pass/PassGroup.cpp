@@ -1,6 +1,6 @@
 #include "pass/PassGroup.h"
 
-#include "fileio/HandleFiles.h"
+#include "platform/files/HostFiles.h"
 #include "platform/SignalHold.h"
 
 namespace {
@@ -51,7 +51,7 @@ void GroupCommit(PassGroup& group) {
     // program's writes to the same file system (as a flush of the whole
     // file system would), and each failure is its own file's.
     for (int i = 0; i < count; ++i) group.Handles[i] = group.Order[i]->OutHandle;
-    HandleSyncEach(group.Handles, count, group.SyncErrors);
+    HostSyncEach(group.Handles, count, group.SyncErrors);
     for (int i = 0; i < count; ++i) {
         Pass& member = *group.Order[i];
         group.MemberFailed[i] = !(OutputSynced(member, group.SyncErrors[i]) && CloseOutput(member));
@@ -70,7 +70,7 @@ void GroupCommit(PassGroup& group) {
     int flushed = named ? SyncDirectory(group.Directory) : 0;
     for (int i = 0; i < count; ++i) {
         Pass& member = *group.Order[i];
-        if (!group.MemberFailed[i] && flushed != 0) member.Outcome = {PassEnd::WriteFailed, 0, flushed, 0, true};
+        if (!group.MemberFailed[i] && flushed != 0) member.Outcome = {PassEnd::WriteFailed, flushed, 0, true};
         if (group.MemberFailed[i] || flushed != 0) group.Failed(member);
         EndPass(member);
     }

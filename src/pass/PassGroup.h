@@ -20,13 +20,20 @@ struct PassGroup {
     // step on their names is taken relative to it.
     HostDirectory Directory;
     PathString DirectoryText;
-    int DirectoryError;  // why it did not open: each pass then tries its own
+    HostError DirectoryError;  // why it did not open: each pass then tries its own
     // Says the line of a member that failed at the commit.
     void (*Failed)(const Pass& member);
     bool MemberFailed[GroupMax];
     int Handles[GroupMax];
-    int SyncErrors[GroupMax];
+    HostError SyncErrors[GroupMax];
 };
+
+// The directory of OutputName where the commit's group holds it open: the
+// pass opens none of its own for the name then. nullptr for any other.
+inline const HostDirectory* HeldDirectory(const PassCommit& commit) {
+    if (commit.Kind != CommitKind::IntoGroup || !IsOpen(commit.Group->Directory)) return nullptr;
+    return &commit.Group->Directory;
+}
 
 // Readies the group, its records empty, for at most limit members.
 void GroupStart(PassGroup& group, int limit, void (*failed)(const Pass& member));

@@ -1,15 +1,15 @@
 #include "pass/Pass.h"
 
-#include "fileio/HandleFiles.h"
+#include "platform/files/HostFiles.h"
 
 namespace {
 
 void CloseBoth(Pass& pass) {
-    if (pass.ReplacedDescriptor >= 0 && pass.ReplacedDescriptor != DescriptorOfHandle(pass.InHandle))
-        HandleClose(HandleOfDescriptor(pass.ReplacedDescriptor));
+    if (pass.ReplacedDescriptor >= 0 && pass.ReplacedDescriptor != HostDescriptorOf(pass.InHandle))
+        HostClose(HostHandleOf(pass.ReplacedDescriptor));
     pass.ReplacedDescriptor = -1;
-    if (pass.InHandle >= 1) HandleClose(pass.InHandle);
-    if (pass.OutHandle >= 1) HandleClose(pass.OutHandle);
+    if (pass.InHandle >= 1) HostClose(pass.InHandle);
+    if (pass.OutHandle >= 1) HostClose(pass.OutHandle);
     pass.InHandle = pass.OutHandle = 0;
     pass.Scratch.Writing = false;  // closed as OutHandle
 }
@@ -29,7 +29,6 @@ void PassBegin(Pass& pass) {
     pass.Outcome = {};
     pass.LeaveUnchanged = pass.Source.LeaveUnchanged;
     pass.Alone = pass.Commit.Kind != CommitKind::IntoGroup;
-    pass.NamedDirectory = nullptr;
 }
 
 void EndPass(Pass& pass) {
@@ -39,10 +38,10 @@ void EndPass(Pass& pass) {
 
 // A pass that fails after its output exists takes that output away again,
 // so every existing file stays exactly as it was.
-bool FailPass(Pass& pass, PassEnd end, int dosCode, int hostError) {
+bool FailPass(Pass& pass, PassEnd end, HostError error) {
     CloseBoth(pass);
     int left = RemoveScratch(pass.Scratch);
     EndPass(pass);
-    pass.Outcome = {end, dosCode, hostError, left};
+    pass.Outcome = {end, error, left};
     return false;
 }

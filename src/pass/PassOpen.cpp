@@ -1,7 +1,7 @@
 #include "pass/Pass.h"
 
-#include "pass/PassErrorCodes.h"
-#include "fileio/HandleFiles.h"
+#include "pass/PassGroup.h"
+#include "platform/files/HostFiles.h"
 #include "platform/HostReason.h"
 #include "platform/ProcessId.h"
 #include "platform/files/CopyAccess.h"
@@ -21,10 +21,10 @@ int OwnProcess = 0;
 // The directory that holds OutputName, opened once for the whole pass
 // (or handed in), and the name resolved in it to the entry the pass makes
 // or replaces.
-int ResolveOutput(Pass& pass) {
+HostError ResolveOutput(Pass& pass) {
     DirectoryAndName named = SplitDirectoryName(View(pass.OutputName));
     if (pass.OutputName.Overflow) return ENAMETOOLONG;
-    const HostDirectory* base = pass.NamedDirectory;
+    const HostDirectory* base = HeldDirectory(pass.Commit);
     if (base == nullptr) {
         int error = OpenDirectory(named.Directory, pass.BaseDirectory);
         if (error != 0) return error;
@@ -36,7 +36,7 @@ int ResolveOutput(Pass& pass) {
 // The entry opened at the output's place, for the pass: handed the look
 // the name's resolution made, the open refuses any other file there since
 // (EntryChanged), so it is the one the link rule was applied to.
-int OpenResolvedEntry(Pass& pass, bool write, int& fd) {
+HostError OpenResolvedEntry(Pass& pass, bool write, int& fd) {
     pass.Replaced = pass.Output.Found ? pass.Output.Entry : FileIdentity{};
     return OpenFileAt(*pass.Output.Directory, pass.Output.Name.Text, write, false, fd, pass.Replaced);
 }
@@ -57,20 +57,20 @@ bool OpenInPlace(Pass& pass) {
     if (error == 0) error = OpenResolvedEntry(pass, false, fd);
     if (error == 0) {
         error = WritableCheck(fd);
-        if (error != 0) HandleClose(HandleOfDescriptor(fd));
+        if (error != 0) HostClose(HostHandleOf(fd));
     }
     if (error == 0) {
-        pass.InHandle = HandleOfDescriptor(fd);
+        pass.InHandle = HostHandleOf(fd);
         pass.ReplacedDescriptor = fd;
         pass.OpenedSize = pass.Replaced.Size;
         pass.UsedScratch = true;
         // Named by a path of its own, the file that path leads to must be
         // this one: no link on it that the rule refuses stands for it.
         if (!IsEmpty(pass.InputName) && !SplitDirectoryName(View(pass.InputName)).Directory.empty()) {
-            int named = OpenForRead(pass.InputName);
-            if (named < 1) return FailPass(pass, PassEnd::NotFound, DosOf(named), HandleHostError());
-            bool same = HandleSameFile(named, pass.InHandle);
-            HandleClose(named);
+            HostResult<int> named = HostOpenForRead(pass.InputName);
+            if (named.Error != 0) return FailPass(pass, PassEnd::NotFound, named.Error);
+            bool same = HostSameFile(named.Value, pass.InHandle);
+            HostClose(named.Value);
             if (!same) return FailPass(pass, PassEnd::Changed);
         }
         return true;
@@ -78,23 +78,25 @@ bool OpenInPlace(Pass& pass) {
     if (error == EntryChanged) return FailPass(pass, PassEnd::Changed);
     // Why: the input's own reason where it does not open as named, else
     // the output's (a read-only file, a link that leads nowhere usable).
-    int in = OpenForRead(InputAsNamed(pass));
-    if (in < 1) return FailPass(pass, PassEnd::NotFound, DosOf(in), HandleHostError());
-    HandleClose(in);
-    return FailPass(pass, PassEnd::OpenFailed, DosOfError(error), error);
+    HostResult<int> in = HostOpenForRead(InputAsNamed(pass));
+    if (in.Error != 0) return FailPass(pass, PassEnd::NotFound, in.Error);
+    HostClose(in.Value);
+    return FailPass(pass, PassEnd::OpenFailed, error);
 }
 
 }  // namespace
 
 bool OpenInput(Pass& pass) {
     if (FromStandardInput(pass)) {
-        pass.InHandle = StandardInputHandle;
+        pass.InHandle = HostStandardInput;
         return true;
     }
     if (pass.Source.Kind == SourceKind::InPlace) return OpenInPlace(pass);
-    pass.InHandle = OpenForRead(InputAsNamed(pass));
-    if (pass.InHandle < 1) return FailPass(pass, PassEnd::NotFound, DosOf(pass.InHandle), HandleHostError());
-    pass.OpenedSize = HandleSizeNow(pass.InHandle);
+    HostResult<int> in = HostOpenForRead(InputAsNamed(pass));
+    if (in.Error != 0) return FailPass(pass, PassEnd::NotFound, in.Error);
+    pass.InHandle = in.Value;
+    HostResult<int64_t> size = HostFileSize(pass.InHandle);
+    pass.OpenedSize = size.Error == 0 ? size.Value : -1;
     return true;
 }
 
@@ -102,12 +104,12 @@ bool OpenOutput(Pass& pass) {
     if (pass.Source.Kind != SourceKind::InPlace) {
         // An empty output parameter names no file: refused before a
         // scratch file is made for a rename that cannot succeed.
-        if (IsEmpty(pass.OutputName)) return FailPass(pass, PassEnd::OpenFailed, DosFileNotFound, ENOENT);
+        if (IsEmpty(pass.OutputName)) return FailPass(pass, PassEnd::OpenFailed, ENOENT);
         // A symbolic link at the output's name is followed once, here: the
         // file it ends in is the one tested, replaced and given the scratch
         // file beside it, and the link stays as it is.
         int error = ResolveOutput(pass);
-        if (error != 0) return FailPass(pass, PassEnd::OpenFailed, DosOfError(error), error);
+        if (error != 0) return FailPass(pass, PassEnd::OpenFailed, error);
         // Does a file of the output's name exist? Then the text goes to the
         // scratch file first, which takes that name at the end. It stays
         // open: its attributes go onto the new text.
@@ -121,17 +123,17 @@ bool OpenOutput(Pass& pass) {
         } else if (error != ENOENT) {
             // Something that cannot be replaced has the name: a read-only
             // file, a directory, a device.
-            return FailPass(pass, PassEnd::OpenFailed, DosOfError(error), error);
+            return FailPass(pass, PassEnd::OpenFailed, error);
         }
     }
     // The new text of another user's file would be this user's, and in a
     // group the user is not in, in the user's group (whose members the old
     // file may have kept out): only the privileged can give them back.
     // Refused before anything is made.
-    if (pass.UsedScratch && !HandleMayKeepOwner(pass.Replaced.Owner))
-        return FailPass(pass, PassEnd::OpenFailed, DosAccessDenied, OwnedByAnotherUser);
-    if (pass.UsedScratch && !HandleMayKeepGroup(pass.Replaced.Group))
-        return FailPass(pass, PassEnd::OpenFailed, DosAccessDenied, InAnotherGroup);
+    if (pass.UsedScratch && !HostMayKeepOwner(pass.Replaced.Owner))
+        return FailPass(pass, PassEnd::OpenFailed, OwnedByAnotherUser);
+    if (pass.UsedScratch && !HostMayKeepGroup(pass.Replaced.Group))
+        return FailPass(pass, PassEnd::OpenFailed, InAnotherGroup);
     const HostDirectory& directory = *pass.Output.Directory;
     // A replacement is its owner's alone until it takes the replaced
     // file's mode; a copy has only its source's owner bits until it takes
@@ -143,9 +145,9 @@ bool OpenOutput(Pass& pass) {
     if (pass.UsedScratch) {
         permissions = 0600;
     } else if (!FromStandardInput(pass)) {
-        int bits = HandlePermissions(pass.InHandle);
-        if (bits < 0) return FailPass(pass, PassEnd::ReadFailed, -bits, HandleHostError());
-        permissions = static_cast<uint32_t>(bits) & 0700;
+        HostResult<uint32_t> bits = HostPermissions(pass.InHandle);
+        if (bits.Error != 0) return FailPass(pass, PassEnd::ReadFailed, bits.Error);
+        permissions = bits.Value & 0700;
     }
     // A new output is written under the scratch name too, so that a run
     // killed half way never leaves half a file under the output's name.
@@ -163,8 +165,8 @@ bool OpenOutput(Pass& pass) {
         error = CreateScratch(pass.Scratch, directory, std::string_view(name, static_cast<size_t>(n)), permissions);
         if (error != EEXIST || tries == OwnNameTries) break;
     }
-    if (error != 0) return FailPass(pass, PassEnd::OpenFailed, DosOfError(error), error);
-    pass.OutHandle = HandleOfDescriptor(pass.Scratch.Descriptor);
+    if (error != 0) return FailPass(pass, PassEnd::OpenFailed, error);
+    pass.OutHandle = HostHandleOf(pass.Scratch.Descriptor);
     return true;
 }
 

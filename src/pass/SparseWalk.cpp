@@ -1,7 +1,7 @@
 #include "pass/SparseWalk.h"
 
 #include "pass/Pass.h"
-#include "fileio/HandleFiles.h"
+#include "platform/files/HostFiles.h"
 #include "platform/terminal/ProgressMeter.h"
 
 namespace {
@@ -9,9 +9,9 @@ namespace {
 // The data from at up to end, in chunks: the offset reached (short of end
 // when the file was cut meanwhile), or -1 when the pass failed.
 int64_t ConvertRange(Pass& pass, int64_t at, int64_t end, bool metered) {
-    int64_t position;
-    if (!HandleSeek(pass.InHandle, 0, at, position)) {
-        FailPass(pass, PassEnd::ReadFailed, 0, HandleHostError());
+    HostError moved = HostSeek(pass.InHandle, 0, at).Error;
+    if (moved != 0) {
+        FailPass(pass, PassEnd::ReadFailed, moved);
         return -1;
     }
     while (at < end) {
@@ -33,14 +33,14 @@ bool SparseWalk(Pass& pass) {
     int64_t at = 0;
     for (;;) {
         int64_t data;
-        int more = HandleNextData(pass.InHandle, at, data);
-        if (more < 0) return FailPass(pass, PassEnd::ReadFailed, -more, HandleHostError());
+        bool more;
+        HostError looked = HostNextData(pass.InHandle, at, data, more);
+        if (looked != 0) return FailPass(pass, PassEnd::ReadFailed, looked);
         if (data > at) {
             // A hole reads as zero bytes, and a zero byte ends a word.
             pass.WordStart = 1;
-            int64_t position;
-            if (more && !HandleSeek(pass.OutHandle, 0, data, position))
-                return FailPass(pass, PassEnd::WriteFailed, 0, HandleHostError());
+            HostError moved = more ? HostSeek(pass.OutHandle, 0, data).Error : 0;
+            if (moved != 0) return FailPass(pass, PassEnd::WriteFailed, moved);
             // A hole skipped is done too, as far as the meter goes.
             if (metered) MeterTick(data - at);
         }
@@ -48,16 +48,16 @@ bool SparseWalk(Pass& pass) {
             at = data;
             break;
         }
-        int64_t hole;
-        int found = HandleNextHole(pass.InHandle, data, hole);
-        if (found < 0) return FailPass(pass, PassEnd::ReadFailed, -found, HandleHostError());
-        at = ConvertRange(pass, data, hole, metered);
+        HostResult<int64_t> hole = HostNextHole(pass.InHandle, data);
+        if (hole.Error != 0) return FailPass(pass, PassEnd::ReadFailed, hole.Error);
+        at = ConvertRange(pass, data, hole.Value, metered);
         // A hole or the end follows: a character cut off there is none.
         if (at < 0 || !PassCarryOut(pass)) return false;
-        if (at < hole) break;
+        if (at < hole.Value) break;
     }
     if (metered) MeterEnd();
     if (!PassReadWhole(pass, at)) return false;
-    if (!HandleSetLength(pass.OutHandle, at)) return FailPass(pass, PassEnd::WriteFailed, 0, HandleHostError());
+    HostError cut = HostSetLength(pass.OutHandle, at);
+    if (cut != 0) return FailPass(pass, PassEnd::WriteFailed, cut);
     return true;
 }

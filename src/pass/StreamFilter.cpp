@@ -1,7 +1,7 @@
 #include "pass/StreamFilter.h"
 
 #include "pass/Pass.h"
-#include "fileio/HandleFiles.h"
+#include "platform/files/HostFiles.h"
 #include "platform/CommandLine.h"
 
 TextStreams TextStreamsNamed(int targetIndex, int outputIndex) {
@@ -24,9 +24,9 @@ bool FilterChunks(Pass& pass) {
 }
 
 bool FilterPass(Pass& pass) {
-    pass.OutHandle = StandardOutputHandle;
+    pass.OutHandle = HostStandardOutput;
     // Text written into the file being read would be read again, without end.
-    if (HandleSameFile(pass.InHandle, pass.OutHandle)) return FailPass(pass, PassEnd::OpenFailed);
+    if (HostSameFile(pass.InHandle, pass.OutHandle)) return FailPass(pass, PassEnd::OpenFailed, OutputIsInput);
     if (!FilterChunks(pass)) return false;
     CloseInput(pass);
     // A file on a network disk may report its last write only here.

@@ -1,8 +1,9 @@
 #include "picker/Catalogue.h"
 
 #include "platform/files/DirectorySearch.h"
-#include "platform/files/DosErrors.h"
 #include "platform/files/PathServices.h"
+
+#include <cerrno>
 
 // Value-initialised, so it lies in zeroed pages that a run which never
 // lists a directory never touches.
@@ -48,13 +49,16 @@ ScanOutcome ScanDirectory(PathString& directory, std::string_view mask) {
     // A path too long for the host cannot name a directory; a cut one could
     // name another.
     if (directory.Overflow || Catalogue.SearchPath.Overflow || Pattern.Overflow) {
-        SearchPathTooLong();
+        Catalogue.NoDirectoryError = ENAMETOOLONG;
         return ScanOutcome::PathNotFound;
     }
     FindFirstFile(View(Pattern), Search);
-    if (SearchError() == DosPathNotFound) return ScanOutcome::PathNotFound;
+    if (Search.NoDirectory) {
+        Catalogue.NoDirectoryError = Search.Error;
+        return ScanOutcome::PathNotFound;
+    }
     Catalogue.Count = 0;
-    while (SearchError() == 0 && Catalogue.Count < CatalogueLimit) {
+    while (Search.Found && Catalogue.Count < CatalogueLimit) {
         std::string_view name = View(Search.Name);
         if (!Excluded(name)) {
             ++Catalogue.Count;

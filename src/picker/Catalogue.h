@@ -3,6 +3,7 @@
 // again after each conversion without searching the disk.
 #pragma once
 
+#include "platform/HostError.h"
 #include "platform/ShortString.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct CatalogueRecord {
     int64_t Sizes[CatalogueLimit + 1];
     uint16_t Count;
     PathString SearchPath;  // the expanded directory and the mask of the latest scan
+    HostError NoDirectoryError;  // why the latest scan found no directory
 };
 
 extern CatalogueRecord Catalogue;

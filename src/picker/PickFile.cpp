@@ -5,7 +5,6 @@
 #include "picker/GridCursor.h"
 #include "picker/KeyCodes.h"
 #include "platform/FailureLine.h"
-#include "platform/files/DirectorySearch.h"
 #include "platform/terminal/Console.h"
 #include "platform/terminal/Keyboard.h"
 #include "platform/RunEnd.h"
@@ -148,7 +147,7 @@ bool ListDirectory(PathString& directory, bool& listed, const PickerPage& page) 
             // A typed directory brings the listing before it back: the run
             // goes on and may end well, so only the screen says so.
             if (!page.HavePrevious) {
-                NoteFailure(AsGiven(directory), HostReason(SearchHostError()));
+                NoteFailure(AsGiven(directory), HostReason(Catalogue.NoDirectoryError));
                 return false;
             }
             // The entries of the listing before are still there.

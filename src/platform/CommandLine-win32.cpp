@@ -163,7 +163,7 @@ Region MatchText{};
 Region MatchPlaces{};
 int MatchCount = 0;
 
-char* Take(Region& region, SIZE_T bytes) {
+char* ReserveIn(Region& region, SIZE_T bytes) {
     if (region.Base == nullptr) {
         region.Base = static_cast<char*>(VirtualAlloc(nullptr, Reserved, MEM_RESERVE, PAGE_READWRITE));
         if (region.Base == nullptr) return nullptr;
@@ -253,8 +253,8 @@ int PatternMatches(std::string_view word) {
         char name[NameMax + 1];
         int n = NarrowPath(found.cFileName, static_cast<int>(std::wcslen(found.cFileName)), name, sizeof name);
         if (n <= 0) continue;
-        char* at = Take(MatchText, folder.size() + static_cast<size_t>(n));
-        auto* place = reinterpret_cast<std::string_view*>(Take(MatchPlaces, sizeof(std::string_view)));
+        char* at = ReserveIn(MatchText, folder.size() + static_cast<size_t>(n));
+        auto* place = reinterpret_cast<std::string_view*>(ReserveIn(MatchPlaces, sizeof(std::string_view)));
         if (at == nullptr || place == nullptr) break;
         std::memcpy(at, folder.data(), folder.size());
         std::memcpy(at + folder.size(), name, static_cast<size_t>(n));

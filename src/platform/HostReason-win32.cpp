@@ -17,7 +17,7 @@ char Reason[512];
 // in the user's language, without its closing full stop and line end, so
 // it reads as the rest of the line; the C library's for an error number
 // with no Windows error of its own.
-std::string_view HostReason(int hostError) {
+std::string_view HostReason(HostError hostError) {
     if (!OwnRefusalReason(hostError).empty()) return OwnRefusalReason(hostError);
     wchar_t wide[256];
     DWORD windows = WindowsOfError(hostError);

@@ -3,6 +3,7 @@
 #include "platform/CodeOffset.h"
 #include "platform/FailureLine.h"
 #include "platform/Signals.h"
+#include "platform/files/DosErrors.h"
 #include "platform/files/ScratchFiles.h"
 
 #include <cstdio>
@@ -11,9 +12,9 @@
 
 namespace {
 
-// A host error not yet reported, as its DOS code: the runtime error
-// report's, kept here alone.
-int PendingIoError = 0;
+// A host error not yet reported, kept here alone: the runtime error
+// report gives its DOS code.
+HostError PendingIoError = 0;
 
 // A name as long as the longest path the host takes, and a reason of a
 // few lines at most; one run fails a few times at most (a typed directory
@@ -30,11 +31,11 @@ NotedFailure Noted[NotedCapacity];
 int NotedCount = 0;
 
 // Until the run registers its console, nothing is shown there.
-void Nothing() {}
-void NothingText(std::string_view) {}
-void NothingHeld(bool) {}
-int NoError() { return 0; }
-RunEndConsole Console = {NothingText, Nothing, NothingHeld, Nothing, Nothing, NoError};
+void DoNothing() {}
+void WriteNothing(std::string_view) {}
+void HoldNothing(bool) {}
+HostError NoOutputError() { return 0; }
+RunEndConsole Console = {WriteNothing, DoNothing, HoldNothing, DoNothing, DoNothing, NoOutputError};
 
 uint16_t CopyCut(char* to, size_t room, std::string_view text) {
     size_t n = text.size() < room ? text.size() : room;
@@ -55,7 +56,7 @@ void SayNotedFailures() {
 // Output that did not reach standard output, said as the host's own tools
 // say it; once, however many writes failed.
 bool WriteErrorNoted = false;
-void NoteWriteError(int error) {
+void NoteWriteError(HostError error) {
     if (WriteErrorNoted) return;
     WriteErrorNoted = true;
     NoteFailureInWords("write error", HostReason(error));
@@ -81,9 +82,9 @@ void SayBreak() {
 
 void RunEndStart(const RunEndConsole& console) { Console = console; }
 
-void NoteIoError(int code) {
-    PendingIoError = code;
-    Console.HoldIo(code != 0);
+void NoteIoError(HostError error) {
+    PendingIoError = error;
+    Console.HoldIo(error != 0);
 }
 
 void NoteFailure(std::string_view name, std::string_view reason) { Note(name, reason, false); }
@@ -93,7 +94,7 @@ void NoteFailureInWords(std::string_view words, std::string_view reason) { Note(
 __attribute__((noinline)) void CheckIo() {
     // Output that did not reach standard output fails the run; it is no
     // file operation of the program's, so it has no runtime error report.
-    int error = Console.TakeOutputError();
+    HostError error = Console.TakeOutputError();
     if (error != 0 && PendingIoError == 0) {
         RemoveEveryScratch();
         Console.HoldIo(true);
@@ -104,7 +105,7 @@ __attribute__((noinline)) void CheckIo() {
     // The call itself, not the instruction after it, so the line found for
     // the offset is the caller's statement.
     uintptr_t after = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
-    RuntimeErrorExit(PendingIoError, ProgramCodeOffset(after - 1));
+    RuntimeErrorExit(DosCodeOf(PendingIoError), ProgramCodeOffset(after - 1));
 }
 
 void RuntimeErrorExit(int code, uint32_t location) {
@@ -145,7 +146,7 @@ void ConsoleExit(int code) {
     // A normal end whose last output failed is no success. The console
     // sends its text once a frame, so a failed end's last text may fail
     // only here: it is said all the same.
-    int error = Console.TakeOutputError();
+    HostError error = Console.TakeOutputError();
     if (error != 0) {
         NoteWriteError(error);
         if (code == ExitDone) code = ExitFailed;

@@ -2,6 +2,8 @@
 // error report, the Ctrl-C end, and the clean-up on the way out.
 #pragma once
 
+#include "platform/HostError.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -19,23 +21,24 @@ struct RunEndConsole {
     void (*HoldIo)(bool held);  // the console drops its output while an error waits
     void (*Refresh)();          // what changed sent to the terminal, a meter taken away
     void (*GiveBack)();         // the terminal as it was, for good
-    int (*TakeOutputError)();   // the first failed write to standard output since the last call, or 0
+    HostError (*TakeOutputError)();  // the first failed write to standard output since the last call, or 0
 };
 // Called once at start-up. The run also makes Ctrl-C among the keys end
 // it through InterruptExit, and a wait at the end of keyboard input
 // through BreakExit.
 void RunEndStart(const RunEndConsole& console);
-// Keeps code for the next CheckIo; until then the console writes nothing
-// and the keyboard's polls find nothing, as after any failed I/O.
-void NoteIoError(int code);
+// Keeps error for the next CheckIo, which reports it by its DOS code;
+// until then the console writes nothing and the keyboard's polls find
+// nothing, as after any failed I/O.
+void NoteIoError(HostError error);
 
 // Ends the program with the runtime error report when an error is pending
 // or the console's own output failed. The location is the caller's, so the
 // report names the failing statement.
 void CheckIo();
 
-// Shows the runtime error report and ends with the error's code. location:
-// an offset in the program's file, shown as its two 16-bit halves.
+// Shows the runtime error report and ends with the error's DOS code.
+// location: an offset in the program's file, shown as its two 16-bit halves.
 [[noreturn]] void RuntimeErrorExit(int code, uint32_t location);
 
 // The end of keyboard input: "^C", exit 255, with the terminal restored

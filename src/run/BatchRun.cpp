@@ -26,9 +26,7 @@ constexpr int DescriptorsAside = 10;
 PassGroup Group{};
 
 char CaseMode = 'U';
-bool Utf8 = false;
-bool Full = false;
-bool Turkic = false;
+PassConversion Conversion{};  // never asks for the mode
 
 bool AnyNotConverted = false;
 
@@ -43,10 +41,7 @@ void ConvertFile(std::string_view name) {
     Assign(pass.InputPath, name);
     Assign(pass.OutputName, name);
     pass.CaseMode = CaseMode;
-    pass.AskMode = nullptr;
-    pass.Utf8 = Utf8;
-    pass.Full = Full;
-    pass.Turkic = Turkic;
+    pass.Conversion = Conversion;
     pass.WordStart = 1;  // each file a run of its own
     // In place; a file whose text would not change is left as it is, and
     // so is a binary one; the new texts of small files commit together.
@@ -84,9 +79,7 @@ void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char*
     }
     if (program == ProgramKind::Mixcase) CaseMode = 'M';
     else CheckMode(line.ModeText);
-    Utf8 = line.Utf8;
-    Full = line.Full;
-    Turkic = line.Turkic;
+    Conversion = {nullptr, line.Utf8, line.Full, line.Turkic};
     // Each new text in flight holds a descriptor: the group stays within
     // the process's limit.
     GroupStart(Group, DescriptorLimit() - DescriptorsAside, NotConverted);

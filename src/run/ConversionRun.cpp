@@ -45,9 +45,7 @@ int RunProgram(ProgramKind program, int argc, char** argv) {
     RunSettings& run = Settings;
     // Which streams carry the text decides how the terminal is started.
     run.Program = program;
-    run.Utf8 = options.Utf8;
-    run.Full = options.Full;
-    run.Turkic = options.Language == 'T';
+    run.Conversion = {nullptr, options.Utf8, options.Full, options.Language == 'T'};
     // The parameters are counted after the options.
     CommandLineStart(argc, argv, options.Taken);
     TextStreams streams = TextStreamsNamed(TargetParameter(program), OutputParameter(program));

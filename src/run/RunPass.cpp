@@ -65,28 +65,22 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
                    (named ? View(Expanded) == View(pass.InputPath) && !Expanded.Overflow
                           : View(inputDir) == View(settings.OutputDir));
     pass.CaseMode = settings.CaseMode;
-    pass.AskMode = settings.ArgTotal == 0 && settings.Program == ProgramKind::Caseconv ? ModePrompt : nullptr;
+    pass.Conversion = settings.Conversion;
+    pass.Conversion.AskMode = settings.ArgTotal == 0 && settings.Program == ProgramKind::Caseconv ? ModePrompt : nullptr;
     pass.Source.Kind = settings.TextIn ? SourceKind::StandardInput : inPlace ? SourceKind::InPlace : SourceKind::NamedFile;
     // In place, a file whose text is already as the mode makes it is left
     // as it is, as the batch leaves it: its inode, times and links kept,
     // and no room needed. A mode asked for once the output exists cannot
     // wait for a changed byte: that run makes its output first.
-    pass.Source.LeaveUnchanged = inPlace && pass.AskMode == nullptr;
+    pass.Source.LeaveUnchanged = inPlace && pass.Conversion.AskMode == nullptr;
     pass.Source.RefuseBinary = false;
     pass.Commit = {settings.TextOut ? CommitKind::StandardOutput : CommitKind::Now, nullptr};
-    pass.Utf8 = settings.Utf8;
-    pass.Full = settings.Full;
-    pass.Turkic = settings.Turkic;
     pass.WordStart = WordState;
     PassOutcome outcome = ConvertPass(pass);
     WordState = pass.WordStart;
     if (outcome.End == PassEnd::Done) return;
     bool inputFailed = outcome.End == PassEnd::NotFound || outcome.End == PassEnd::ReadFailed;
     std::string_view reason = PassReason(pass);
-    // A filter's one refusal of its own: standard output opened on the
-    // input itself.
-    if (outcome.End == PassEnd::OpenFailed && outcome.HostError == 0 && ToStandardOutput(pass))
-        reason = "standard output is the input file itself";
     // A standard stream is named in words, a file by its name.
     if (inputFailed ? FromStandardInput(pass) : ToStandardOutput(pass))
         NoteFailureInWords(inputFailed ? InputAsGiven(settings, pass) : OutputAsGiven(settings, pass, fileName), reason);
@@ -95,7 +89,7 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     switch (outcome.End) {
     case PassEnd::Done:
     case PassEnd::Binary: return;
-    case PassEnd::RenameFailed: NoteIoError(outcome.DosCode); return;
+    case PassEnd::RenameFailed: NoteIoError(outcome.HostError); return;
     case PassEnd::NotFound: FailRun(PassMessage(outcome.End), View(pass.InputPath));
     case PassEnd::ReadFailed:
     case PassEnd::OpenFailed:

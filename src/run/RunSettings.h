@@ -1,6 +1,7 @@
 // What a run is told at its start, fixed from then on.
 #pragma once
 
+#include "pass/PassConversion.h"
 #include "platform/ShortString.h"
 
 #include <string_view>
@@ -15,9 +16,9 @@ struct RunSettings {
     bool DirectMode;      // one file, named on the command line
     bool TextIn;          // the text comes from standard input
     bool TextOut;         // the text goes to standard output
-    bool Utf8;            // --utf8: the text is read as UTF-8
-    bool Full;            // --full: the full case mappings, lengths changing
-    bool Turkic;          // --lang=tr or az: the Turkish and Azeri rules
+    // --utf8, --full, --lang=tr or az; the prompt for the mode where
+    // caseconv has no parameter.
+    PassConversion Conversion;
     PathString InputDir;  // the direct run's directory, or the picker's first
     PathString OutputDir;
     PathString FileName;  // the direct run's file

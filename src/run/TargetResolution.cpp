@@ -22,9 +22,8 @@ void ResolveTarget(int targetIndex, PathString& inputDir, PathString& outputDir,
         // pass refuses them with their reason.
         AssignName(Named, View(Target));
         if (Target.Overflow) Named.Name.Overflow = true;
-        int opened = OpenNamed(Named);
-        int why = Named.HostError;
-        if (opened == 0 || why == NotRegularFile || why == ForeignLink || why == EntryChanged) {
+        HostError why = OpenNamed(Named);
+        if (why == 0 || why == NotRegularFile || why == ForeignLink || why == EntryChanged) {
             CloseNamed(Named);
             directMode = true;
             if (SplitDirectoryName(View(Target)).Directory.empty() && !Target.Overflow) {

@@ -36,7 +36,7 @@ TEST(PassOutcome, EachEndIsAValueAndTheFilesStayAsTheyWere) {
         Assign(pass.InputPath, c.Input);
         Assign(pass.OutputName, c.Output);
         pass.CaseMode = 'U';
-        pass.AskMode = nullptr;
+        pass.Conversion = {};
         pass.Source = {SourceKind::NamedFile, false, false};
         pass.Commit = {CommitKind::Now, nullptr};
         pass.WordStart = 1;

@@ -90,7 +90,7 @@ bool AclForCopy(size_t size, mode_t mode, bool sameGroup) {
 
 }  // namespace
 
-int TakeSourceAccess(int sourceDescriptor, int copyDescriptor) {
+HostError TakeSourceAccess(int sourceDescriptor, int copyDescriptor) {
     struct stat source, copy;
     if (fstat(sourceDescriptor, &source) != 0 || fstat(copyDescriptor, &copy) != 0) return errno;
     mode_t mode = source.st_mode & 0777 & ~Umask();

@@ -8,7 +8,7 @@
 // Windows has no owners' bits or groups to give: the access list is all.
 // The source's goes onto the copy, protected, so that the entries the new
 // file inherited from its directory let in no one the source kept out.
-int TakeSourceAccess(int sourceDescriptor, int copyDescriptor) {
+HostError TakeSourceAccess(int sourceDescriptor, int copyDescriptor) {
     HANDLE from = HostHandleAt(sourceDescriptor);
     HANDLE to = HostHandleAt(copyDescriptor);
     if (from == INVALID_HANDLE_VALUE || to == INVALID_HANDLE_VALUE) return EBADF;

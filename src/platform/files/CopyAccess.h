@@ -1,6 +1,8 @@
 // Who may read a new copy: never anyone who may not read its source.
 #pragma once
 
+#include "platform/HostError.h"
+
 // Gives the new file open on copyDescriptor the access of the file open on
 // sourceDescriptor: its permission bits less the umask, its group, and its
 // access ACL, or no ACL where it has none (an ACL the new file took from
@@ -11,4 +13,4 @@
 // with no more than its owner's bits, so it is never wider than this at
 // any moment. 0, or the host's error of the first step refused: the
 // source's ACL unreadable included.
-int TakeSourceAccess(int sourceDescriptor, int copyDescriptor);
+HostError TakeSourceAccess(int sourceDescriptor, int copyDescriptor);

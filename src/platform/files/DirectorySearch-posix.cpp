@@ -1,6 +1,5 @@
 #include "platform/files/DirectorySearch.h"
 
-#include "platform/files/DosErrors.h"
 #include "platform/files/OutputName.h"
 #include "platform/files/PathServices.h"
 
@@ -20,8 +19,6 @@ namespace {
 alignas(8) char Entries[32768];
 char DirectoryText[PATH_MAX + 1];
 NameString Mask;
-int Status = DosNoMoreFiles;
-int HostError = 0;
 
 // A file that is no directory and that this user may not read was most
 // likely meant as the file to convert: that is the reason to give.
@@ -59,11 +56,13 @@ bool Matches(const char* name, const char* mask) {
     return *mask == '\0' || std::strcmp(mask, ".*") == 0;
 }
 
-void EndSearch(SearchRecord& rec, int status) {
+// Ends the search with no match; error says why, where it failed.
+void EndSearch(SearchRecord& rec, HostError error) {
     if (rec.Descriptor >= 0) close(rec.Descriptor);
     rec.Descriptor = -1;
     rec.BufferUsed = rec.BufferNext = 0;
-    Status = status;
+    rec.Found = false;
+    rec.Error = error;
 }
 
 // A regular file, or a symlink to one, goes into rec with its size.
@@ -87,11 +86,11 @@ void Advance(SearchRecord& rec) {
             ssize_t n = getdents64(rec.Descriptor, Entries, sizeof Entries);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                EndSearch(rec, DosErrorFromErrno(errno));
+                EndSearch(rec, errno);
                 return;
             }
             if (n == 0) {
-                EndSearch(rec, DosNoMoreFiles);
+                EndSearch(rec, 0);
                 return;
             }
             rec.BufferUsed = static_cast<int>(n);
@@ -105,7 +104,7 @@ void Advance(SearchRecord& rec) {
         std::memcpy(&type, at + offsetof(struct dirent64, d_type), sizeof type);
         rec.BufferNext += length;
         if (TakeEntry(rec, type, at + offsetof(struct dirent64, d_name))) {
-            Status = 0;
+            rec.Found = true;
             return;
         }
     }
@@ -114,12 +113,12 @@ void Advance(SearchRecord& rec) {
 }  // namespace
 
 void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
-    EndSearch(rec, DosNoMoreFiles);
-    HostError = 0;
+    EndSearch(rec, 0);
+    rec.NoDirectory = false;
     auto [directory, mask] = SplitDirectoryName(pattern);
     if (directory.empty()) directory = ".";
     if (directory.size() > PATH_MAX) {
-        SearchPathTooLong();
+        SearchPathTooLong(rec);
         return;
     }
     directory.copy(DirectoryText, directory.size());
@@ -132,13 +131,13 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
     int fd = opened.Descriptor;
     if (e != 0) {
         bool missing = e == ENOENT || e == ENOTDIR || e == ENAMETOOLONG || e == ELOOP || e == ForeignLink;
-        Status = missing ? DosPathNotFound : DosErrorFromErrno(e);
-        HostError = WhyNoDirectory(e);
+        rec.NoDirectory = missing;
+        rec.Error = WhyNoDirectory(e);
         return;
     }
     rec.Descriptor = fd;
     if (Mask.Overflow) {
-        EndSearch(rec, DosNoMoreFiles);  // no name matches a mask longer than any name
+        EndSearch(rec, 0);  // no name matches a mask longer than any name
         return;
     }
     Advance(rec);
@@ -146,19 +145,16 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
 
 void FindNextFile(SearchRecord& rec) {
     if (rec.Descriptor < 0) {
-        if (Status == 0) Status = DosNoMoreFiles;
+        rec.Found = false;
         return;
     }
     Advance(rec);
 }
 
-void FindClose(SearchRecord& rec) { EndSearch(rec, DosNoMoreFiles); }
+void FindClose(SearchRecord& rec) { EndSearch(rec, 0); }
 
-int SearchError() { return Status; }
-
-int SearchHostError() { return HostError; }
-
-void SearchPathTooLong() {
-    Status = DosPathNotFound;
-    HostError = ENAMETOOLONG;
+void SearchPathTooLong(SearchRecord& rec) {
+    rec.Found = false;
+    rec.NoDirectory = true;
+    rec.Error = ENAMETOOLONG;
 }

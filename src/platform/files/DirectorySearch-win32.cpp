@@ -4,7 +4,6 @@
 #include "platform/files/DirectorySearch.h"
 
 #include "platform/HostErrors-win32.h"
-#include "platform/files/DosErrors.h"
 #include "platform/files/PathServices.h"
 #include "platform/files/WidePath-win32.h"
 
@@ -19,15 +18,15 @@ WIN32_FIND_DATAW Found;
 bool FoundWaiting = false;  // Found holds an entry not yet looked at
 wchar_t Given[WidePathMax + 1];
 wchar_t Pattern[HostPathMax + 1];
-int Status = DosNoMoreFiles;
-int HostError = 0;
 
-void EndSearch(SearchRecord& rec, int status) {
+// Ends the search with no match; error says why, where it failed.
+void EndSearch(SearchRecord& rec, HostError error) {
     if (Search != INVALID_HANDLE_VALUE) FindClose(Search);
     Search = INVALID_HANDLE_VALUE;
     rec.Descriptor = -1;
     FoundWaiting = false;
-    Status = status;
+    rec.Found = false;
+    rec.Error = error;
 }
 
 bool TakeEntry(SearchRecord& rec) {
@@ -53,12 +52,12 @@ void Advance(SearchRecord& rec) {
     for (;;) {
         if (!FoundWaiting && !FindNextFileW(Search, &Found)) {
             DWORD e = GetLastError();
-            EndSearch(rec, e == ERROR_NO_MORE_FILES ? DosNoMoreFiles : DosErrorFromErrno(ErrorOfWindows(e)));
+            EndSearch(rec, e == ERROR_NO_MORE_FILES ? 0 : ErrorOfWindows(e));
             return;
         }
         FoundWaiting = false;
         if (TakeEntry(rec)) {
-            Status = 0;
+            rec.Found = true;
             return;
         }
     }
@@ -67,12 +66,12 @@ void Advance(SearchRecord& rec) {
 }  // namespace
 
 void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
-    EndSearch(rec, DosNoMoreFiles);
-    HostError = 0;
+    EndSearch(rec, 0);
+    rec.NoDirectory = false;
     auto [directory, mask] = SplitDirectoryName(pattern);
     if (directory.empty()) directory = ".\\";
     if (!WidePath(directory, Given) || !FullHostPath(Given, Pattern)) {
-        SearchPathTooLong();
+        SearchPathTooLong(rec);
         return;
     }
     // The directory must be one, whatever the mask finds in it.
@@ -81,30 +80,25 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
         DWORD e = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_DIRECTORY;
         bool missing = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_DIRECTORY ||
                        e == ERROR_INVALID_NAME || e == ERROR_BAD_NETPATH;
-        Status = missing ? DosPathNotFound : DosErrorFromErrno(ErrorOfWindows(e));
-        HostError = ErrorOfWindows(e);
+        rec.NoDirectory = missing;
+        rec.Error = ErrorOfWindows(e);
         return;
     }
     int length = 0;
     while (Pattern[length] != L'\0') ++length;
     if (mask.size() > NameMax) {
-        Status = DosNoMoreFiles;  // no name matches a mask longer than any name
+        rec.Error = 0;  // no name matches a mask longer than any name
         return;
     }
     if (length > 0 && Pattern[length - 1] != L'\\') Pattern[length++] = L'\\';
     if (length + static_cast<int>(mask.size()) > HostPathMax || !WidePath(mask, Pattern + length)) {
-        SearchPathTooLong();
+        SearchPathTooLong(rec);
         return;
     }
     Search = FindFirstFileExW(Pattern, FindExInfoBasic, &Found, FindExSearchNameMatch, nullptr, 0);
     if (Search == INVALID_HANDLE_VALUE) {
         DWORD e = GetLastError();
-        if (e == ERROR_FILE_NOT_FOUND || e == ERROR_NO_MORE_FILES) {
-            Status = DosNoMoreFiles;
-            return;
-        }
-        HostError = ErrorOfWindows(e);
-        Status = DosErrorFromErrno(HostError);
+        if (e != ERROR_FILE_NOT_FOUND && e != ERROR_NO_MORE_FILES) rec.Error = ErrorOfWindows(e);
         return;
     }
     rec.Descriptor = 0;
@@ -114,19 +108,16 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec) {
 
 void FindNextFile(SearchRecord& rec) {
     if (Search == INVALID_HANDLE_VALUE || rec.Descriptor < 0) {
-        if (Status == 0) Status = DosNoMoreFiles;
+        rec.Found = false;
         return;
     }
     Advance(rec);
 }
 
-void FindClose(SearchRecord& rec) { EndSearch(rec, DosNoMoreFiles); }
+void FindClose(SearchRecord& rec) { EndSearch(rec, 0); }
 
-int SearchError() { return Status; }
-
-int SearchHostError() { return HostError; }
-
-void SearchPathTooLong() {
-    Status = DosPathNotFound;
-    HostError = ENAMETOOLONG;
+void SearchPathTooLong(SearchRecord& rec) {
+    rec.Found = false;
+    rec.NoDirectory = true;
+    rec.Error = ENAMETOOLONG;
 }

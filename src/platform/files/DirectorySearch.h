@@ -1,6 +1,7 @@
 // The directory search: the regular files of one directory, one at a time.
 #pragma once
 
+#include "platform/HostError.h"
 #include "platform/ShortString.h"
 
 #include <cstdint>
@@ -11,6 +12,9 @@ struct SearchRecord {
     int BufferNext = 0;     // the next entry among them
     int64_t Size = 0;
     NameString Name;
+    bool Found = false;        // Name and Size hold a match
+    bool NoDirectory = false;  // the directory is not there, or the host takes no such path
+    HostError Error = 0;       // why the directory did not open or its reading failed
 };
 
 // First match of pattern (a directory followed by the mask "*.*") into rec.
@@ -19,11 +23,5 @@ void FindFirstFile(std::string_view pattern, SearchRecord& rec);
 void FindNextFile(SearchRecord& rec);
 // Ends a search before its last match, giving the directory back.
 void FindClose(SearchRecord& rec);
-// 0 found; DosPathNotFound or DosNoMoreFiles (platform/files/DosErrors.h);
-// any other DOS code ends a scan too.
-int SearchError();
-// Why the directory did not open, as the host's errno (EACCES for a file
-// this user may not read); 0 when it did.
-int SearchHostError();
 // Fails the search as for a path too long for the host (ENAMETOOLONG).
-void SearchPathTooLong();
+void SearchPathTooLong(SearchRecord& rec);

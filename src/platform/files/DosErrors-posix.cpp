@@ -39,7 +39,7 @@ constexpr ErrorMapping ErrorTable[] = {
 
 }  // namespace
 
-int DosErrorFromErrno(int error) {
+int DosErrorFromErrno(HostError error) {
     for (const ErrorMapping& m : ErrorTable)
         if (m.Errno == error) return m.Dos;
     return DosGeneralFailure;

@@ -36,7 +36,7 @@ constexpr DosMapping DosTable[] = {
 
 // An errno of the programs' own (EISDIR for a directory met, say) is
 // mapped as on Linux; a Windows error by its own DOS code.
-int DosErrorFromErrno(int error) {
+int DosErrorFromErrno(HostError error) {
     switch (error) {
     case EISDIR: return DosAccessDenied;
     case ENOTDIR: return DosPathNotFound;

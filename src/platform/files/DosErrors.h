@@ -1,5 +1,8 @@
-// The host's errno values as the DOS error codes that the programs report.
+// The DOS error codes of the runtime error report and its status, made
+// from a host error there alone.
 #pragma once
+
+#include "platform/HostReason.h"
 
 constexpr int DosInvalidFunction = 1;
 constexpr int DosFileNotFound = 2;
@@ -18,4 +21,12 @@ constexpr int DosLockViolation = 33;
 constexpr int DosDiskFull = 39;
 constexpr int DosFileExists = 80;
 
-int DosErrorFromErrno(int error);
+// The host's error (an errno value; on Windows one it stands for) as its
+// DOS code.
+int DosErrorFromErrno(HostError error);
+// Any host error as its DOS code, 0 for none: the program's own refusals
+// are access denied, as the host's would be.
+inline int DosCodeOf(HostError error) {
+    if (error == 0) return 0;
+    return IsOwnRefusal(error) ? DosAccessDenied : DosErrorFromErrno(error);
+}

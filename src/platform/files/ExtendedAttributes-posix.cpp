@@ -28,7 +28,7 @@ bool AlreadyHolds(int fd, const char* name, const char* value, ssize_t size) {
 
 }  // namespace
 
-int CopyExtendedAttributes(int fromDescriptor, int toDescriptor) {
+HostError CopyExtendedAttributes(int fromDescriptor, int toDescriptor) {
     ssize_t listed = flistxattr(fromDescriptor, NameList, sizeof NameList);
     if (listed < 0) return Unsupported(errno) ? 0 : errno;
     bool accessAcl = false;
@@ -56,6 +56,6 @@ int CopyExtendedAttributes(int fromDescriptor, int toDescriptor) {
 
 #else
 
-int CopyExtendedAttributes(int, int) { return 0; }
+HostError CopyExtendedAttributes(int, int) { return 0; }
 
 #endif

@@ -90,7 +90,7 @@ void CopyOwner(HANDLE from, HANDLE to) {
 }  // namespace
 
 // 0, or the host's error.
-int CopyExtendedAttributes(int fromDescriptor, int toDescriptor) {
+HostError CopyExtendedAttributes(int fromDescriptor, int toDescriptor) {
     HANDLE from = HostHandleAt(fromDescriptor);
     HANDLE to = HostHandleAt(toDescriptor);
     if (from == INVALID_HANDLE_VALUE || to == INVALID_HANDLE_VALUE) return EBADF;

@@ -1,6 +1,8 @@
 // The extended attributes of a replaced file, POSIX ACLs among them.
 #pragma once
 
+#include "platform/HostError.h"
+
 // Copies every extended attribute of the file open on fromDescriptor onto
 // the file open on toDescriptor: user.*, the ACLs in system.*, security.*,
 // and trusted.* where they are listed (to a privileged user). An access ACL
@@ -9,4 +11,4 @@
 // kept out. A file system without extended attributes has none to copy.
 // 0, or the host's error of the first attribute that could not be read
 // (one listed but refused to this process too), set or taken away.
-int CopyExtendedAttributes(int fromDescriptor, int toDescriptor);
+HostError CopyExtendedAttributes(int fromDescriptor, int toDescriptor);

@@ -24,7 +24,7 @@ FileKind KindOf(mode_t mode) {
     return FileKind::Other;
 }
 
-void Take(const struct stat& st, FileIdentity& identity) {
+void IdentityFromStat(const struct stat& st, FileIdentity& identity) {
     identity.Device = st.st_dev;
     identity.Inode = st.st_ino;
     identity.Size = st.st_size;
@@ -48,14 +48,14 @@ void CloseDirectory(HostDirectory& dir) {
 
 bool IsOpen(const HostDirectory& dir) { return dir.Open; }
 
-int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity) {
+HostError LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity) {
     struct stat st;
     int error = Retried([&] { return fstatat(Base(dir), name, &st, AT_SYMLINK_NOFOLLOW); });
-    if (error == 0) Take(st, identity);
+    if (error == 0) IdentityFromStat(st, identity);
     return error;
 }
 
-int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
+HostError OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
                FileIdentity& identity) {
     // The entry itself first: opening a FIFO would wake a writer blocked on
     // it (and end its writes once closed), opening a device could act. A
@@ -83,12 +83,12 @@ int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool foll
         close(fd);
         return error;
     }
-    Take(st, identity);
+    IdentityFromStat(st, identity);
     descriptor = fd;
     return 0;
 }
 
-int WritableCheck(int descriptor) {
+HostError WritableCheck(int descriptor) {
     // Checked on the descriptor itself, never the name again: the file
     // open is the one tested, whatever the name holds meanwhile.
     int error = Retried([&] { return faccessat(descriptor, "", W_OK, AT_EACCESS | AT_EMPTY_PATH); });
@@ -111,7 +111,7 @@ int WritableCheck(int descriptor) {
     return 0;
 }
 
-int CreateFileAt(const HostDirectory& dir, const char* name, uint32_t permissions, int& descriptor) {
+HostError CreateFileAt(const HostDirectory& dir, const char* name, uint32_t permissions, int& descriptor) {
     int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     int fd = -1;
     int error = Retried([&] { return fd = openat(Base(dir), name, flags, static_cast<mode_t>(permissions & 0777)); });
@@ -119,14 +119,14 @@ int CreateFileAt(const HostDirectory& dir, const char* name, uint32_t permission
     return error;
 }
 
-int ReadLinkAt(const HostDirectory& dir, const char* name, char* target, int size, int& length) {
+HostError ReadLinkAt(const HostDirectory& dir, const char* name, char* target, int size, int& length) {
     ssize_t n = -1;
     int error = Retried([&] { return n = readlinkat(Base(dir), name, target, static_cast<size_t>(size)); });
     if (error == 0) length = static_cast<int>(n);
     return error;
 }
 
-int ExchangeAt(const HostDirectory& dir, const char* first, const char* second) {
+HostError ExchangeAt(const HostDirectory& dir, const char* first, const char* second) {
 #ifdef RENAME_EXCHANGE
     return Retried([&] { return renameat2(Base(dir), first, Base(dir), second, RENAME_EXCHANGE); });
 #else
@@ -135,16 +135,16 @@ int ExchangeAt(const HostDirectory& dir, const char* first, const char* second) 
 #endif
 }
 
-bool ExchangeRefused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+bool ExchangeRefused(HostError error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
 // A rename here never waits on another program's open.
-bool HeldByAnother(int) { return false; }
+bool HeldByAnother(HostError) { return false; }
 
-int RenameAt(const HostDirectory& dir, const char* from, const char* to) {
+HostError RenameAt(const HostDirectory& dir, const char* from, const char* to) {
     return Retried([&] { return renameat(Base(dir), from, Base(dir), to); });
 }
 
-int RenameNoReplaceAt(const HostDirectory& dir, const char* from, const char* to) {
+HostError RenameNoReplaceAt(const HostDirectory& dir, const char* from, const char* to) {
 #ifdef RENAME_NOREPLACE
     int error = Retried([&] { return renameat2(Base(dir), from, Base(dir), to, RENAME_NOREPLACE); });
     if (error != EINVAL && error != ENOSYS && error != ENOTSUP) return error;
@@ -161,18 +161,18 @@ int RenameNoReplaceAt(const HostDirectory& dir, const char* from, const char* to
     return error2;
 }
 
-int RemoveAt(const HostDirectory& dir, const char* name) {
+HostError RemoveAt(const HostDirectory& dir, const char* name) {
     return Retried([&] { return unlinkat(Base(dir), name, 0); });
 }
 
-int SyncDirectory(const HostDirectory& dir) {
+HostError SyncDirectory(const HostDirectory& dir) {
     if (!dir.Open) return EBADF;
     return Retried([&] { return fsync(dir.Descriptor); });
 }
 
-int IdentityOf(int descriptor, FileIdentity& identity) {
+HostError IdentityOf(int descriptor, FileIdentity& identity) {
     struct stat st;
     int error = Retried([&] { return fstat(descriptor, &st); });
-    if (error == 0) Take(st, identity);
+    if (error == 0) IdentityFromStat(st, identity);
     return error;
 }

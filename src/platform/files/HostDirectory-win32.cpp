@@ -75,7 +75,7 @@ FileKind KindOf(HANDLE h, DWORD attributes, DWORD type) {
     return FileKind::Regular;
 }
 
-int Take(HANDLE h, FileIdentity& identity) {
+HostError IdentityOfHandle(HANDLE h, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION info;
     FILE_BASIC_INFO basic;
     if (!GetFileInformationByHandle(h, &info) || !GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
@@ -117,7 +117,7 @@ constexpr auto RenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
 
 }  // namespace
 
-int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirectory& dir) {
+HostError OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirectory& dir) {
     CloseDirectory(dir);
     if (path.empty()) path = ".";
     int error = JoinAt(from, path, Joined);
@@ -131,7 +131,7 @@ int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirect
         return e == ERROR_DIRECTORY ? ENOTDIR : ErrorOfWindows(e);
     }
     FileIdentity identity;
-    error = Take(h, identity);
+    error = IdentityOfHandle(h, identity);
     if (error == 0 && identity.Kind != FileKind::Directory) error = ErrorOfWindowsAs(ERROR_DIRECTORY, ENOTDIR, 0);
     int descriptor = error == 0 ? AdoptHandle(h, Joined) : -1;
     if (error == 0 && descriptor < 0) error = EMFILE;
@@ -145,7 +145,7 @@ int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirect
     return 0;
 }
 
-int OpenDirectory(std::string_view path, HostDirectory& dir) { return OpenDirectoryAt(HostDirectory{}, path, dir); }
+HostError OpenDirectory(std::string_view path, HostDirectory& dir) { return OpenDirectoryAt(HostDirectory{}, path, dir); }
 
 void CloseDirectory(HostDirectory& dir) {
     if (dir.Open) CloseDescriptor(dir.Descriptor);
@@ -155,14 +155,14 @@ void CloseDirectory(HostDirectory& dir) {
 
 bool IsOpen(const HostDirectory& dir) { return dir.Open; }
 
-int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity) {
+HostError LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity) {
     int error = JoinAt(dir, name, Joined);
     if (error != 0) return error;
     // Opened for its attributes alone, so no one's sharing stops the look.
     HANDLE h = CreateFileW(Joined, FILE_READ_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastHostError();
-    error = Take(h, identity);
+    error = IdentityOfHandle(h, identity);
     CloseHandle(h);
     return error;
 }
@@ -174,7 +174,7 @@ int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity) {
 // too, the replacement's own test: a holder that shares no deletion would
 // refuse the replacement at the end, so it refuses the file now, before
 // anything is converted.
-int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
+HostError OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
                FileIdentity& identity) {
     // The entry the caller looked at, which the file opened must be.
     const bool looked = identity.Kind == FileKind::Regular && !follow;
@@ -216,7 +216,7 @@ int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool foll
         SetLastError(ERROR_ACCESS_DENIED);
     }
     if (h == INVALID_HANDLE_VALUE) return LastHostError();
-    error = Take(h, identity);
+    error = IdentityOfHandle(h, identity);
     DWORD attributes = error == 0 && !follow ? GetFileAttributesW(Joined) : INVALID_FILE_ATTRIBUTES;
     if (identity.Kind == FileKind::Regular && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -225,7 +225,7 @@ int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool foll
         CloseHandle(h);
         h = OpenRetried(Joined, access, share, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
         if (h == INVALID_HANDLE_VALUE) return LastHostError();
-        error = Take(h, identity);
+        error = IdentityOfHandle(h, identity);
     }
     if (error == 0 && identity.Kind != FileKind::Regular) {
         error = identity.Kind == FileKind::Directory ? EISDIR : identity.Kind == FileKind::Link ? ELOOP : NotRegularFile;
@@ -243,7 +243,7 @@ int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool foll
 
 // Windows has no permission bits: a new file takes its directory's
 // inherited access list, as every file made there does.
-int CreateFileAt(const HostDirectory& dir, const char* name, uint32_t, int& descriptor) {
+HostError CreateFileAt(const HostDirectory& dir, const char* name, uint32_t, int& descriptor) {
     int error = JoinAt(dir, name, Joined);
     if (error != 0) return error;
     HANDLE h = CreateFileW(Joined, GENERIC_READ | GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC,
@@ -260,14 +260,14 @@ int CreateFileAt(const HostDirectory& dir, const char* name, uint32_t, int& desc
 }
 
 // Links are not followed on Windows (ResolveOutputName refuses them).
-int ReadLinkAt(const HostDirectory&, const char*, char*, int, int&) { return EINVAL; }
+HostError ReadLinkAt(const HostDirectory&, const char*, char*, int, int&) { return EINVAL; }
 
 // No swap of two names in one step: the pass looks, then renames.
-int ExchangeAt(const HostDirectory&, const char*, const char*) { return EINVAL; }
+HostError ExchangeAt(const HostDirectory&, const char*, const char*) { return EINVAL; }
 
-bool ExchangeRefused(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+bool ExchangeRefused(HostError error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
-bool HeldByAnother(int error) {
+bool HeldByAnother(HostError error) {
     DWORD windows = WindowsOfError(error);
     return windows == ERROR_SHARING_VIOLATION || windows == ERROR_LOCK_VIOLATION;
 }
@@ -338,22 +338,22 @@ int Move(const HostDirectory& dir, const char* from, const char* to, bool replac
 
 }  // namespace
 
-int RenameAt(const HostDirectory& dir, const char* from, const char* to) { return Move(dir, from, to, true); }
+HostError RenameAt(const HostDirectory& dir, const char* from, const char* to) { return Move(dir, from, to, true); }
 
-int RenameNoReplaceAt(const HostDirectory& dir, const char* from, const char* to) { return Move(dir, from, to, false); }
+HostError RenameNoReplaceAt(const HostDirectory& dir, const char* from, const char* to) { return Move(dir, from, to, false); }
 
-int RemoveAt(const HostDirectory& dir, const char* name) {
+HostError RemoveAt(const HostDirectory& dir, const char* name) {
     int error = JoinAt(dir, name, Joined);
     if (error != 0) return error;
     return DeleteFileW(Joined) ? 0 : LastHostError();
 }
 
 // The renames were written through: the directory has nothing left to flush.
-int SyncDirectory(const HostDirectory& dir) { return dir.Open ? 0 : EBADF; }
+HostError SyncDirectory(const HostDirectory& dir) { return dir.Open ? 0 : EBADF; }
 
 // The read-only attribute is what refuses a Windows file's open for
 // writing in place of permission bits.
-int WritableCheck(int descriptor) {
+HostError WritableCheck(int descriptor) {
     HANDLE h = HostHandleAt(descriptor);
     if (h == INVALID_HANDLE_VALUE) return EBADF;
     BY_HANDLE_FILE_INFORMATION info;
@@ -361,8 +361,8 @@ int WritableCheck(int descriptor) {
     return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? EACCES : 0;
 }
 
-int IdentityOf(int descriptor, FileIdentity& identity) {
+HostError IdentityOf(int descriptor, FileIdentity& identity) {
     HANDLE h = HostHandleAt(descriptor);
     if (h == INVALID_HANDLE_VALUE) return EBADF;
-    return Take(h, identity);
+    return IdentityOfHandle(h, identity);
 }

@@ -6,6 +6,7 @@
 // Each call returns 0 or the host's error number of the call that failed.
 #pragma once
 
+#include "platform/HostError.h"
 #include "platform/HostReason.h"
 #include "platform/files/FileIdentity.h"
 
@@ -28,13 +29,13 @@ struct HostDirectory {
 // for an absolute path), each opened without following a link, and ".."
 // taken as the host takes it there: a link on the way is followed only by
 // the link rule, never by the host's own walk of the whole path.
-int OpenDirectory(std::string_view path, HostDirectory& dir);
-int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirectory& dir);
+HostError OpenDirectory(std::string_view path, HostDirectory& dir);
+HostError OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirectory& dir);
 void CloseDirectory(HostDirectory& dir);
 bool IsOpen(const HostDirectory& dir);
 
 // The entry name in dir, a link at it not followed; ENOENT when it is free.
-int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity);
+HostError LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity);
 // Opens the regular file name in dir for reading, or for reading and
 // writing; a link at the name is followed only when follow is set (else
 // ELOOP), which only a host without owners asks. The entry's kind is
@@ -44,33 +45,33 @@ int LookAt(const HostDirectory& dir, const char* name, FileIdentity& identity);
 // file's as opened; where it holds, on the way in, the regular file just
 // looked at by the caller (LookAt), that look stands for the first and the
 // file opened must be that one.
-int OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
+HostError OpenFileAt(const HostDirectory& dir, const char* name, bool write, bool follow, int& descriptor,
                FileIdentity& identity);
 // 0 when the file open on descriptor (for reading) could be opened for
 // writing by this process, else the host's reason (a read-only file, a
 // read-only mount, an immutable or append-only file): the test that it may
 // be replaced, made without opening it for writing, so a file left as it
 // is sees no close after writing and its lease is not broken.
-int WritableCheck(int descriptor);
+HostError WritableCheck(int descriptor);
 // Creates name in dir exclusively, opened for writing: an existing entry,
 // also a link, is never opened or followed.
-int CreateFileAt(const HostDirectory& dir, const char* name, uint32_t permissions, int& descriptor);
+HostError CreateFileAt(const HostDirectory& dir, const char* name, uint32_t permissions, int& descriptor);
 // The link at name: its target, cut to size bytes (length > size-1: too long).
-int ReadLinkAt(const HostDirectory& dir, const char* name, char* target, int size, int& length);
+HostError ReadLinkAt(const HostDirectory& dir, const char* name, char* target, int size, int& length);
 // Swaps the two names in one step. EINVAL (or another refusal of the kind)
 // where the file system cannot: see ExchangeRefused.
-int ExchangeAt(const HostDirectory& dir, const char* first, const char* second);
-bool ExchangeRefused(int error);
-bool HeldByAnother(int error);
+HostError ExchangeAt(const HostDirectory& dir, const char* first, const char* second);
+bool ExchangeRefused(HostError error);
+bool HeldByAnother(HostError error);
 // Gives from the name to, replacing any entry of that name.
 // HeldByAnother(error): the rename was refused because another program
 // holds the replaced file open (Windows); the file stays as it was.
-int RenameAt(const HostDirectory& dir, const char* from, const char* to);
+HostError RenameAt(const HostDirectory& dir, const char* from, const char* to);
 // The same, but only to a free name: an entry that took it meanwhile stays
 // and the call fails with EEXIST.
-int RenameNoReplaceAt(const HostDirectory& dir, const char* from, const char* to);
-int RemoveAt(const HostDirectory& dir, const char* name);
+HostError RenameNoReplaceAt(const HostDirectory& dir, const char* from, const char* to);
+HostError RemoveAt(const HostDirectory& dir, const char* name);
 // Flushes the directory itself, so the renames in it are durable.
-int SyncDirectory(const HostDirectory& dir);
+HostError SyncDirectory(const HostDirectory& dir);
 // What a descriptor is open on.
-int IdentityOf(int descriptor, FileIdentity& identity);
+HostError IdentityOf(int descriptor, FileIdentity& identity);

@@ -1,9 +1,9 @@
 #include "platform/files/HostFiles.h"
 
 #include "platform/ProcessId.h"
-#include "platform/files/DosErrors.h"
 #include "platform/files/HostDirectory.h"
 #include "platform/files/OutputName.h"
+#include "platform/files/PathServices.h"
 
 #include <cerrno>
 #include <climits>
@@ -19,13 +19,6 @@
 
 namespace {
 
-// The host's error of the call that failed last, taken at that call.
-int LastFailure = 0;
-
-int Failure() {
-    LastFailure = errno;
-    return -DosErrorFromErrno(LastFailure);
-}
 int Descriptor(int handle) { return handle - 1; }
 
 // Standard input or output may come non-blocking from another program:
@@ -36,113 +29,103 @@ bool WaitedFor(int fd, short events) {
     return poll(&p, 1, -1) >= 0 || errno == EINTR;
 }
 
+HostResult<int> Moved(ssize_t n) {
+    if (n >= 0) return {static_cast<int>(n), 0};
+    return {0, errno};
+}
+
 }  // namespace
 
-int HostOpen(const char* path, int mode) {
-    // Only ever asked for reading: an output is made new.
+HostResult<int> HostOpenForRead(const PathString& path) {
+    if (NamesNoFile(path)) return {0, path.Overflow ? ENAMETOOLONG : ENOENT};
     FileIdentity identity;
     int fd = -1;
-    int error = OpenFileByPath(path, mode != HostReadOnly, fd, identity);
-    if (error == 0) return fd + 1;
-    LastFailure = error;
-    // The program's own refusals, and a directory, are access denied.
-    bool refused = error == EISDIR || error == NotRegularFile || error == ForeignLink || error == EntryChanged;
-    return -(refused ? DosAccessDenied : DosErrorFromErrno(error));
+    int error = OpenFileByPath(path.Text, false, fd, identity);
+    if (error != 0) return {0, error};
+    return {fd + 1, 0};
 }
 
-bool HostClose(int handle) {
-    if (handle < 1) return false;
+HostError HostClose(int handle) {
+    if (handle < 1) return EBADF;
     // Not retried: the descriptor is gone after EINTR, and its number may
     // already be another's.
-    if (close(Descriptor(handle)) == 0 || errno == EINTR) return true;
-    Failure();
-    return false;
+    if (close(Descriptor(handle)) == 0 || errno == EINTR) return 0;
+    return errno;
 }
 
-// A descriptor that is open but not for this direction is access denied,
-// not an invalid handle.
-static int TransferFailure(int handle) {
-    int error = errno;
-    if (error == EBADF && fcntl(Descriptor(handle), F_GETFL) != -1) {
-        LastFailure = error;
-        return -DosAccessDenied;
-    }
-    errno = error;
-    return Failure();
-}
-
-int HostRead(int handle, void* buffer, int count) {
-    if (handle < 1) return -DosInvalidHandle;
+HostResult<int> HostRead(int handle, void* buffer, int count) {
+    if (handle < 1) return {0, EBADF};
+    if (!HostCountAllowed(count)) return {0, EINVAL};
     ssize_t n;
     do {
         n = read(Descriptor(handle), buffer, static_cast<size_t>(count));
     } while (n < 0 && (errno == EINTR || WaitedFor(Descriptor(handle), POLLIN)));
-    return n < 0 ? TransferFailure(handle) : static_cast<int>(n);
+    return Moved(n);
 }
 
-int HostWrite(int handle, const void* buffer, int count) {
-    if (handle < 1) return -DosInvalidHandle;
+HostResult<int> HostWrite(int handle, const void* buffer, int count) {
+    if (handle < 1) return {0, EBADF};
+    if (!HostCountAllowed(count)) return {0, EINVAL};
     ssize_t n;
     do {
         n = write(Descriptor(handle), buffer, static_cast<size_t>(count));
     } while (n < 0 && (errno == EINTR || WaitedFor(Descriptor(handle), POLLOUT)));
-    return n < 0 ? TransferFailure(handle) : static_cast<int>(n);
+    return Moved(n);
 }
 
-int HostReadAt(int handle, int64_t at, void* buffer, int count) {
-    if (handle < 1) return -DosInvalidHandle;
+HostResult<int> HostReadAt(int handle, int64_t at, void* buffer, int count) {
+    if (handle < 1) return {0, EBADF};
     ssize_t n;
     do {
         n = pread(Descriptor(handle), buffer, static_cast<size_t>(count), static_cast<off_t>(at));
     } while (n < 0 && errno == EINTR);
-    return n < 0 ? TransferFailure(handle) : static_cast<int>(n);
+    return Moved(n);
 }
 
-int HostSeek(int handle, int method, int64_t distance, int64_t& position) {
-    if (handle < 1) return -DosInvalidHandle;
+HostResult<int64_t> HostSeek(int handle, int method, int64_t distance) {
+    if (handle < 1) return {0, EBADF};
     int whence = method == 2 ? SEEK_END : (method == 1 ? SEEK_CUR : SEEK_SET);
     off_t at = lseek(Descriptor(handle), static_cast<off_t>(distance), whence);
-    if (at < 0) return Failure();
-    position = at;
-    return 0;
+    if (at < 0) return {0, errno};
+    return {static_cast<int64_t>(at), 0};
 }
 
-int HostHasHole(int handle) {
-    if (handle < 1) return -DosInvalidHandle;
+HostResult<bool> HostHasHole(int handle) {
+    if (handle < 1) return {false, EBADF};
     int fd = Descriptor(handle);
     struct stat st;
-    if (fstat(fd, &st) != 0) return Failure();
+    if (fstat(fd, &st) != 0) return {false, errno};
     off_t hole = lseek(fd, 0, SEEK_HOLE);
     // An empty file has no offset to look from.
-    if (hole < 0 && errno != ENXIO) return Failure();
+    if (hole < 0 && errno != ENXIO) return {false, errno};
     bool has = hole >= 0 && hole < st.st_size;
-    if (lseek(fd, 0, SEEK_SET) != 0) return Failure();
-    return has ? 1 : 0;
+    if (lseek(fd, 0, SEEK_SET) != 0) return {false, errno};
+    return {has, 0};
 }
 
-int HostNextData(int handle, int64_t from, int64_t& position) {
-    if (handle < 1) return -DosInvalidHandle;
+HostError HostNextData(int handle, int64_t from, int64_t& position, bool& found) {
+    if (handle < 1) return EBADF;
     int fd = Descriptor(handle);
     off_t at = lseek(fd, static_cast<off_t>(from), SEEK_DATA);
-    if (at >= 0) {
+    found = at >= 0;
+    if (found) {
         position = at;
-        return 1;
+        return 0;
     }
-    if (errno != ENXIO) return Failure();
+    if (errno != ENXIO) return errno;
     // Nothing but a hole from here on, or from is at the end already.
     struct stat st;
-    if (fstat(fd, &st) != 0) return Failure();
+    if (fstat(fd, &st) != 0) return errno;
     position = st.st_size > from ? st.st_size : from;
     return 0;
 }
 
-int HostNextHole(int handle, int64_t from, int64_t& position) {
-    if (handle < 1) return -DosInvalidHandle;
+HostResult<int64_t> HostNextHole(int handle, int64_t from) {
+    if (handle < 1) return {0, EBADF};
     off_t at = lseek(Descriptor(handle), static_cast<off_t>(from), SEEK_HOLE);
     // A file cut short meanwhile ends before from: no data there.
-    if (at < 0 && errno != ENXIO) return Failure();
-    position = at < 0 ? from : at;
-    return 1;
+    if (at < 0 && errno != ENXIO) return {0, errno};
+    return {at < 0 ? from : static_cast<int64_t>(at), 0};
 }
 
 bool HostSameFile(int first, int second) {
@@ -151,41 +134,38 @@ bool HostSameFile(int first, int second) {
     return S_ISREG(a.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool HostSetLength(int handle, int64_t length) {
-    if (handle < 1) return false;
+HostError HostSetLength(int handle, int64_t length) {
+    if (handle < 1) return EBADF;
     int r;
     do {
         r = ftruncate(Descriptor(handle), static_cast<off_t>(length));
     } while (r != 0 && errno == EINTR);
-    if (r != 0) Failure();
-    return r == 0;
+    return r == 0 ? 0 : errno;
 }
 
-int64_t HostFileSize(int handle) {
+HostResult<int64_t> HostFileSize(int handle) {
     struct stat st;
-    if (handle < 1) return -DosInvalidHandle;
-    if (fstat(Descriptor(handle), &st) != 0) return Failure();
-    return static_cast<int64_t>(st.st_size);
+    if (handle < 1) return {0, EBADF};
+    if (fstat(Descriptor(handle), &st) != 0) return {0, errno};
+    return {static_cast<int64_t>(st.st_size), 0};
 }
 
-int HostPermissions(int handle) {
+HostResult<uint32_t> HostPermissions(int handle) {
     struct stat st;
-    if (handle < 1) return -DosInvalidHandle;
-    if (fstat(Descriptor(handle), &st) != 0) return Failure();
-    return static_cast<int>(st.st_mode & 0777);
+    if (handle < 1) return {0, EBADF};
+    if (fstat(Descriptor(handle), &st) != 0) return {0, errno};
+    return {static_cast<uint32_t>(st.st_mode & 0777), 0};
 }
 
-bool HostSync(int handle) {
+HostError HostSync(int handle) {
     if (handle < 1) {
-        HostRefusal(EBADF);
-        return false;
+        return EBADF;
     }
     int r;
     do {
         r = fsync(Descriptor(handle));
     } while (r != 0 && errno == EINTR);
-    if (r != 0) Failure();
-    return r == 0;
+    return r == 0 ? 0 : errno;
 }
 
 namespace {
@@ -207,7 +187,7 @@ struct io_event SyncEvents[SyncsAtOnce];
 // Hands up to SyncsAtOnce flushes to the kernel and waits for them all:
 // how many it took, their outcomes in errors; 0 where it takes none (no
 // context to be had, or a file system without them).
-int SyncTogether(const int* handles, int count, int* errors) {
+int SyncTogether(const int* handles, int count, HostError* errors) {
     if (!SyncContextTried) {
         SyncContextTried = true;
         if (syscall(SYS_io_setup, SyncsAtOnce, &SyncContext) != 0) SyncContext = 0;
@@ -249,18 +229,18 @@ int SyncTogether(const int* handles, int count, int* errors) {
     return static_cast<int>(taken);
 }
 #else
-int SyncTogether(const int*, int, int*) { return 0; }
+int SyncTogether(const int*, int, HostError*) { return 0; }
 #endif
 
 }  // namespace
 
-void HostSyncEach(const int* handles, int count, int* errors) {
+void HostSyncEach(const int* handles, int count, HostError* errors) {
     int at = 0;
     // One file has nothing to overlap with: its own flush is the cheapest.
     if (count > 1) {
         for (int taken = 1; at < count && taken > 0; at += taken) taken = SyncTogether(handles + at, count - at, errors + at);
     }
-    for (; at < count; ++at) errors[at] = HostSync(handles[at]) ? 0 : LastFailure;
+    for (; at < count; ++at) errors[at] = HostSync(handles[at]);
 }
 
 void HostStartWriteback(int handle) {
@@ -271,8 +251,8 @@ void HostStartWriteback(int handle) {
 #endif
 }
 
-bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group) {
-    if (handle < 1) return false;
+HostError HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group) {
+    if (handle < 1) return EBADF;
     int fd = Descriptor(handle);
     if (fchown(fd, static_cast<uid_t>(owner), static_cast<gid_t>(group)) != 0) {
         // Refused, yet already so (a file system whose files all have one
@@ -280,14 +260,9 @@ bool HostSetOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t group)
         // its group let in others than before.
         int refused = errno;
         struct stat st;
-        if (fstat(fd, &st) != 0 || st.st_uid != owner || st.st_gid != group) {
-            LastFailure = refused;
-            return false;
-        }
+        if (fstat(fd, &st) != 0 || st.st_uid != owner || st.st_gid != group) return refused;
     }
-    if (fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0) return true;
-    Failure();
-    return false;
+    return fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0 ? 0 : errno;
 }
 
 bool HostMayKeepOwner(uint32_t owner) { return OwnUserId() == 0 || OwnUserId() == owner; }
@@ -304,10 +279,3 @@ bool HostMayKeepGroup(uint32_t group) {
         if (Groups[i] == group) return true;
     return false;
 }
-
-int HostRefusal(int error) {
-    LastFailure = error;
-    return -DosErrorFromErrno(error);
-}
-
-int HostLastError() { return LastFailure; }

@@ -1,4 +1,4 @@
-// Windows files behind the handle layer: byte for byte, with no line-end
+// Windows files as handles: byte for byte, with no line-end
 // translation (the handles are the host's own, never the C runtime's text
 // streams). A file being converted is shared for reading alone, so no
 // other program writes it while the pass reads, and a file that another
@@ -6,38 +6,27 @@
 #include "platform/files/HostFiles.h"
 
 #include "platform/HostErrors-win32.h"
-#include "platform/files/DosErrors.h"
 #include "platform/files/HandleTable-win32.h"
 #include "platform/files/HostDirectory.h"
+#include "platform/files/PathServices.h"
 #include "platform/files/WidePath-win32.h"
 
 #include <cstring>
 
 namespace {
 
-// The host's error of the call that failed last, taken at that call.
-int LastFailure = 0;
-
-int Failure() {
-    LastFailure = LastHostError();
-    return -DosErrorFromErrno(LastFailure);
-}
-
-int FailWith(DWORD error) {
-    SetLastError(error);
-    return Failure();
-}
-
 HANDLE HostHandle(int handle) { return HostHandleAt(HostDescriptorOf(handle)); }
 
-int HandleOf(HANDLE h) {
+HostResult<int> HandleOf(HANDLE h) {
     int descriptor = AdoptHandle(h);
     if (descriptor < 0) {
         CloseHandle(h);
-        return FailWith(ERROR_TOO_MANY_OPEN_FILES);
+        return {0, ErrorOfWindows(ERROR_TOO_MANY_OPEN_FILES)};
     }
-    return HostHandleOf(descriptor);
+    return {HostHandleOf(descriptor), 0};
 }
+
+const HostResult<int> NoHandle = {0, EBADF};
 
 wchar_t Given[WidePathMax + 1];
 wchar_t Wide[HostPathMax + 1];
@@ -77,54 +66,54 @@ bool Regular(HANDLE h, int& why) {
 
 }  // namespace
 
-int HostOpen(const char* path, int mode) {
-    if (!Widen(path)) return Failure();
-    DWORD access = mode == HostWriteOnly ? GENERIC_WRITE : (mode == HostReadWrite ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ);
-    HANDLE h = CreateFileW(Wide, access, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+HostResult<int> HostOpenForRead(const PathString& path) {
+    if (NamesNoFile(path)) return {0, path.Overflow ? ENAMETOOLONG : ENOENT};
+    if (!Widen(path.Text)) return {0, LastHostError()};
+    HANDLE h = CreateFileW(Wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return Failure();
+    if (h == INVALID_HANDLE_VALUE) return {0, LastHostError()};
     int why = 0;
     if (!Regular(h, why)) {
         CloseHandle(h);
-        LastFailure = why;
-        return -DosAccessDenied;
+        return {0, why};
     }
     return HandleOf(h);
 }
 
-bool HostClose(int handle) {
-    if (CloseDescriptor(HostDescriptorOf(handle))) return true;
-    Failure();
-    return false;
+HostError HostClose(int handle) {
+    if (CloseDescriptor(HostDescriptorOf(handle))) return 0;
+    return LastHostError();
 }
 
-int HostRead(int handle, void* buffer, int count) {
+HostResult<int> HostRead(int handle, void* buffer, int count) {
     HANDLE h = HostHandle(handle);
-    if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
+    if (h == INVALID_HANDLE_VALUE) return NoHandle;
+    if (!HostCountAllowed(count)) return {0, EINVAL};
     DWORD n = 0;
     if (!ReadFile(h, buffer, static_cast<DWORD>(count), &n, nullptr)) {
         // A pipe whose writer has gone is the end of its text.
-        if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
-        return Failure();
+        if (GetLastError() == ERROR_BROKEN_PIPE) return {0, 0};
+        return {0, LastHostError()};
     }
-    return static_cast<int>(n);
+    return {static_cast<int>(n), 0};
 }
 
-int HostWrite(int handle, const void* buffer, int count) {
+HostResult<int> HostWrite(int handle, const void* buffer, int count) {
     HANDLE h = HostHandle(handle);
-    if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
+    if (h == INVALID_HANDLE_VALUE) return NoHandle;
+    if (!HostCountAllowed(count)) return {0, EINVAL};
     DWORD n = 0;
-    if (!WriteFile(h, buffer, static_cast<DWORD>(count), &n, nullptr)) return Failure();
-    return static_cast<int>(n);
+    if (!WriteFile(h, buffer, static_cast<DWORD>(count), &n, nullptr)) return {0, LastHostError()};
+    return {static_cast<int>(n), 0};
 }
 
 // The read at an offset moves a handle's own offset on Windows: it is put
 // back after.
-int HostReadAt(int handle, int64_t at, void* buffer, int count) {
+HostResult<int> HostReadAt(int handle, int64_t at, void* buffer, int count) {
     HANDLE h = HostHandle(handle);
-    if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
+    if (h == INVALID_HANDLE_VALUE) return NoHandle;
     LARGE_INTEGER zero{}, was{};
-    if (!SetFilePointerEx(h, zero, &was, FILE_CURRENT)) return Failure();
+    if (!SetFilePointerEx(h, zero, &was, FILE_CURRENT)) return {0, LastHostError()};
     OVERLAPPED where{};
     where.Offset = static_cast<DWORD>(static_cast<uint64_t>(at) & 0xFFFFFFFFu);
     where.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(at) >> 32);
@@ -132,41 +121,36 @@ int HostReadAt(int handle, int64_t at, void* buffer, int count) {
     bool read = ReadFile(h, buffer, static_cast<DWORD>(count), &n, &where) != 0;
     DWORD error = read ? 0 : GetLastError();
     SetFilePointerEx(h, was, nullptr, FILE_BEGIN);
-    if (!read && error != ERROR_HANDLE_EOF) return FailWith(error);
-    return static_cast<int>(n);
+    if (!read && error != ERROR_HANDLE_EOF) return {0, ErrorOfWindows(error)};
+    return {static_cast<int>(n), 0};
 }
 
-int HostSeek(int handle, int method, int64_t distance, int64_t& position) {
+HostResult<int64_t> HostSeek(int handle, int method, int64_t distance) {
     HANDLE h = HostHandle(handle);
-    if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
+    if (h == INVALID_HANDLE_VALUE) return {0, EBADF};
     DWORD how = method == 2 ? FILE_END : (method == 1 ? FILE_CURRENT : FILE_BEGIN);
     LARGE_INTEGER move, at;
     move.QuadPart = distance;
-    if (!SetFilePointerEx(h, move, &at, how)) return Failure();
-    position = at.QuadPart;
-    return 0;
+    if (!SetFilePointerEx(h, move, &at, how)) return {0, LastHostError()};
+    return {at.QuadPart, 0};
 }
 
 // The ranges of a sparse file are not walked here: a file reads as one
 // run of data, its holes as zeros.
-int HostHasHole(int handle) {
-    int64_t position = 0;
-    int r = HostSeek(handle, 0, 0, position);
-    return r < 0 ? r : 0;
-}
+HostResult<bool> HostHasHole(int handle) { return {false, HostSeek(handle, 0, 0).Error}; }
 
-int HostNextData(int handle, int64_t from, int64_t& position) {
-    int64_t size = HostFileSize(handle);
-    if (size < 0) return static_cast<int>(size);
+HostError HostNextData(int handle, int64_t from, int64_t& position, bool& found) {
+    HostResult<int64_t> size = HostFileSize(handle);
+    if (size.Error != 0) return size.Error;
     position = from;
-    return from < size ? 1 : 0;
+    found = from < size.Value;
+    return 0;
 }
 
-int HostNextHole(int handle, int64_t from, int64_t& position) {
-    int64_t size = HostFileSize(handle);
-    if (size < 0) return static_cast<int>(size);
-    position = size > from ? size : from;
-    return 1;
+HostResult<int64_t> HostNextHole(int handle, int64_t from) {
+    HostResult<int64_t> size = HostFileSize(handle);
+    if (size.Error != 0) return size;
+    return {size.Value > from ? size.Value : from, 0};
 }
 
 bool HostSameFile(int first, int second) {
@@ -177,61 +161,53 @@ bool HostSameFile(int first, int second) {
     return FileKeyOf(x, a) && FileKeyOf(y, b) && SameKey(a, b);
 }
 
-bool HostSetLength(int handle, int64_t length) {
+HostError HostSetLength(int handle, int64_t length) {
     HANDLE h = HostHandle(handle);
-    if (h == INVALID_HANDLE_VALUE) return false;
+    if (h == INVALID_HANDLE_VALUE) return EBADF;
     FILE_END_OF_FILE_INFO end;
     end.EndOfFile.QuadPart = length;
-    if (SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end)) return true;
-    Failure();
-    return false;
+    if (SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end)) return 0;
+    return LastHostError();
 }
 
-int64_t HostFileSize(int handle) {
+HostResult<int64_t> HostFileSize(int handle) {
     HANDLE h = HostHandle(handle);
-    if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
+    if (h == INVALID_HANDLE_VALUE) return {0, EBADF};
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(h, &size)) return Failure();
-    return size.QuadPart;
+    if (!GetFileSizeEx(h, &size)) return {0, LastHostError()};
+    return {size.QuadPart, 0};
 }
 
 // The read-only attribute is the one permission a Windows file shows.
-int HostPermissions(int handle) {
+HostResult<uint32_t> HostPermissions(int handle) {
     HANDLE h = HostHandle(handle);
-    if (h == INVALID_HANDLE_VALUE) return FailWith(ERROR_INVALID_HANDLE);
+    if (h == INVALID_HANDLE_VALUE) return {0, EBADF};
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(h, &info)) return Failure();
-    return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    if (!GetFileInformationByHandle(h, &info)) return {0, LastHostError()};
+    return {(info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444u : 0666u, 0};
 }
 
-bool HostSync(int handle) {
+HostError HostSync(int handle) {
     HANDLE h = HostHandle(handle);
     if (h == INVALID_HANDLE_VALUE) {
-        HostRefusal(EBADF);
-        return false;
+        return EBADF;
     }
-    if (FlushFileBuffers(h)) return true;
-    Failure();
-    return false;
+    if (FlushFileBuffers(h)) return 0;
+    return LastHostError();
 }
 
-void HostSyncEach(const int* handles, int count, int* errors) {
-    for (int i = 0; i < count; ++i) errors[i] = HostSync(handles[i]) ? 0 : HostLastError();
+void HostSyncEach(const int* handles, int count, HostError* errors) {
+    for (int i = 0; i < count; ++i) errors[i] = HostSync(handles[i]);
 }
 
 void HostStartWriteback(int) {}
 
 // No owner to give: the replacement's access list comes with its other
 // attributes (platform/files/ExtendedAttributes.h).
-bool HostSetOwnership(int handle, uint32_t, uint32_t, uint32_t) { return HostHandle(handle) != INVALID_HANDLE_VALUE; }
+HostError HostSetOwnership(int handle, uint32_t, uint32_t, uint32_t) {
+    return HostHandle(handle) != INVALID_HANDLE_VALUE ? 0 : EBADF;
+}
 
 // No owners to keep.
 bool HostMayKeepOwner(uint32_t) { return true; }
 bool HostMayKeepGroup(uint32_t) { return true; }
-
-int HostRefusal(int error) {
-    LastFailure = error;
-    return -DosErrorFromErrno(error);
-}
-
-int HostLastError() { return LastFailure; }

@@ -1,6 +1,5 @@
 #include "platform/files/NamedFile.h"
 
-#include "platform/files/DosErrors.h"
 #include "platform/files/HostDirectory.h"
 #include "platform/files/HostFiles.h"
 #include "platform/files/OutputName.h"
@@ -12,23 +11,16 @@ void AssignName(NamedFile& f, std::string_view name) {
     Assign(f.Name, name);
     f.Descriptor = -1;
     f.Open = false;
-    f.HostError = 0;
 }
 
 // Opened as every input is (platform/files/OutputName.h).
-int OpenNamed(NamedFile& f) {
+HostError OpenNamed(NamedFile& f) {
     // An overlong name is never cut: it names no file at all.
-    if (NamesNoFile(f.Name)) {
-        f.HostError = f.Name.Overflow ? ENAMETOOLONG : ENOENT;
-        return f.Name.Overflow ? DosPathNotFound : DosFileNotFound;
-    }
+    if (NamesNoFile(f.Name)) return f.Name.Overflow ? ENAMETOOLONG : ENOENT;
     FileIdentity identity;
     int descriptor = -1;
-    int error = OpenFileByPath(View(f.Name), false, descriptor, identity);
-    f.HostError = error;
-    if (error == NotRegularFile || error == ForeignLink || error == EntryChanged || error == EISDIR)
-        return DosAccessDenied;
-    if (error != 0) return DosErrorFromErrno(error);
+    HostError error = OpenFileByPath(View(f.Name), false, descriptor, identity);
+    if (error != 0) return error;
     f.Descriptor = descriptor;
     f.Open = true;
     return 0;

@@ -18,7 +18,7 @@ int DirectoryIdentity(const HostDirectory& directory, FileIdentity& identity) {
     return LookAt(directory, ".", identity);
 }
 
-int Place(OutputPlace& place, const HostDirectory& dir, std::string_view dirText, std::string_view name) {
+HostError NameOutputPlace(OutputPlace& place, const HostDirectory& dir, std::string_view dirText, std::string_view name) {
     place.Directory = &dir;
     Assign(place.Name, name);
     Assign(place.Path, dirText);
@@ -31,12 +31,12 @@ int Place(OutputPlace& place, const HostDirectory& dir, std::string_view dirText
 
 }  // namespace
 
-int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std::string_view name,
+HostError ResolveOutputName(const HostDirectory& base, std::string_view baseText, std::string_view name,
                       HostDirectory& linked, OutputPlace& place) {
     static char Target[PathMax + 1];
     static PathString Next;
     place.Found = false;
-    int error = Place(place, base, baseText, name);
+    int error = NameOutputPlace(place, base, baseText, name);
     if (error != 0) return error;
     // The owner of the chain's links that are trusted for no one's sake:
     // each must own the file the chain ends in.
@@ -95,12 +95,12 @@ int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std:
         // directory part.
         static PathString DirText;
         Assign(DirText, Next);
-        error = Place(place, *place.Directory, View(DirText), parts.Name);
+        error = NameOutputPlace(place, *place.Directory, View(DirText), parts.Name);
         if (error != 0) return error;
     }
 }
 
-int OpenFileByPath(std::string_view path, bool write, int& descriptor, FileIdentity& identity) {
+HostError OpenFileByPath(std::string_view path, bool write, int& descriptor, FileIdentity& identity) {
     static HostDirectory Base{};
     static HostDirectory Linked{};
     static OutputPlace Found;

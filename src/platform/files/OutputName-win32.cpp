@@ -4,7 +4,7 @@
 
 // Windows links (symbolic links, junctions) are not followed: an output
 // name that is one is refused, and nothing is made where it points.
-int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std::string_view name,
+HostError ResolveOutputName(const HostDirectory& base, std::string_view baseText, std::string_view name,
                       HostDirectory&, OutputPlace& place) {
     place.Directory = &base;
     place.Found = false;
@@ -20,7 +20,7 @@ int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std:
 }
 
 // Windows takes the path whole; no link of its is another user's to judge.
-int OpenFileByPath(std::string_view path, bool write, int& descriptor, FileIdentity& identity) {
+HostError OpenFileByPath(std::string_view path, bool write, int& descriptor, FileIdentity& identity) {
     static char Text[PathMax + 1];
     if (path.size() > PathMax) return ENAMETOOLONG;
     path.copy(Text, path.size());

@@ -25,11 +25,11 @@ struct OutputPlace {
 // other. A link that dangles, loops, or ends in anything but a regular
 // file gives its error, and so does a link that the link rule does not
 // follow (ForeignLink; LinkRule.h). 0 when place holds the output.
-int ResolveOutputName(const HostDirectory& base, std::string_view baseText, std::string_view name,
+HostError ResolveOutputName(const HostDirectory& base, std::string_view baseText, std::string_view name,
                       HostDirectory& linked, OutputPlace& place);
 
 // Opens the regular file at path for reading (write: and writing), path
 // walked from the start-up directory as OpenDirectory walks it and its
 // name resolved as above: an input named on the command line, or the
 // test of a target.
-int OpenFileByPath(std::string_view path, bool write, int& descriptor, FileIdentity& identity);
+HostError OpenFileByPath(std::string_view path, bool write, int& descriptor, FileIdentity& identity);

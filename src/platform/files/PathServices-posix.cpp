@@ -95,7 +95,7 @@ void ExpandPath(std::string_view p, PathString& full) {
     if (Joined.Overflow) full.Overflow = true;
 }
 
-int WhyNoFile(std::string_view path, bool write) {
+HostError WhyNoFile(std::string_view path, bool write) {
     if (path.size() > PATH_MAX) return ENAMETOOLONG;
     if (path.empty()) return ENOENT;
     // The directory walked as a run walks it; only the name's own link is

@@ -37,7 +37,7 @@ void ExpandPath(std::string_view p, PathString& full) {
     Assign(full, std::string_view(Narrow, static_cast<size_t>(length)));
 }
 
-int WhyNoFile(std::string_view path, bool write) {
+HostError WhyNoFile(std::string_view path, bool write) {
     if (path.empty()) return ENOENT;
     if (!WidePath(path, Wide)) return ErrorOfWindows(ERROR_INVALID_NAME);
     if (HasPattern(Wide)) return ENOENT;

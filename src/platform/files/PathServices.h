@@ -1,6 +1,7 @@
 // Path expansion and splitting, in the host's "/" form.
 #pragma once
 
+#include "platform/HostError.h"
 #include "platform/ShortString.h"
 
 #include <string_view>
@@ -32,4 +33,4 @@ void SplitPath(std::string_view p, PathString& dir, NameString& name, NameString
 // replaced), as an errno value: EISDIR for a directory, ENODEV for
 // another kind of file, ENOENT, EACCES and the rest as the host says; 0
 // when it is one.
-int WhyNoFile(std::string_view path, bool write);
+HostError WhyNoFile(std::string_view path, bool write);

@@ -43,7 +43,7 @@ struct Walk {
     FileIdentity Identity;
 };
 
-HostDirectory Here(const Walk& w) { return HostDirectory{w.Fd, w.Fd != AT_FDCWD, {}}; }
+HostDirectory WalkedDirectory(const Walk& w) { return HostDirectory{w.Fd, w.Fd != AT_FDCWD, {}}; }
 
 void Enter(Walk& w, int fd) {
     if (w.Own) close(w.Fd);
@@ -108,7 +108,7 @@ int WalkFrom(Walk& w, std::string_view path) {
         }
         if (error != ELOOP && error != ENOTDIR) return error;
         FileIdentity link;
-        int looked = LookAt(Here(w), Component, link);
+        int looked = LookAt(WalkedDirectory(w), Component, link);
         if (looked != 0) return looked;
         if (link.Kind != FileKind::Link) return error;
         if (++links > LinkChainMax) return ELOOP;
@@ -116,7 +116,7 @@ int WalkFrom(Walk& w, std::string_view path) {
         if (error != 0) return error;
         if (!LinkAllowedIn(w.Identity.Mode, w.Identity.Owner, link.Owner, OwnUserId())) return ForeignLink;
         int n = 0;
-        error = ReadLinkAt(Here(w), Component, Target, sizeof Target, n);
+        error = ReadLinkAt(WalkedDirectory(w), Component, Target, sizeof Target, n);
         if (error != 0) return error;
         if (n == 0) return ENOENT;
         if (n >= static_cast<int>(sizeof Target)) return ENAMETOOLONG;
@@ -132,7 +132,7 @@ int WalkFrom(Walk& w, std::string_view path) {
 
 }  // namespace
 
-int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirectory& dir) {
+HostError OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirectory& dir) {
     CloseDirectory(dir);
     Walk w{from.Open ? from.Descriptor : AT_FDCWD, false, from.Open, from.Identity};
     int error = WalkFrom(w, path);
@@ -153,4 +153,4 @@ int OpenDirectoryAt(const HostDirectory& from, std::string_view path, HostDirect
     return 0;
 }
 
-int OpenDirectory(std::string_view path, HostDirectory& dir) { return OpenDirectoryAt(HostDirectory{}, path, dir); }
+HostError OpenDirectory(std::string_view path, HostDirectory& dir) { return OpenDirectoryAt(HostDirectory{}, path, dir); }

@@ -21,7 +21,7 @@ void Unlink(ScratchFile& scratch) {
 
 }  // namespace
 
-int CreateScratch(ScratchFile& scratch, const HostDirectory& dir, std::string_view name, uint32_t permissions) {
+HostError CreateScratch(ScratchFile& scratch, const HostDirectory& dir, std::string_view name, uint32_t permissions) {
     if (scratch.Listed) RemoveScratch(scratch);
     Assign(scratch.Name, name);
     if (scratch.Name.Overflow) return ENAMETOOLONG;
@@ -48,7 +48,7 @@ void ForgetScratch(ScratchFile& scratch) {
     ReleaseSignals();
 }
 
-int RemoveScratch(ScratchFile& scratch) {
+HostError RemoveScratch(ScratchFile& scratch) {
     HoldSignals();
     if (scratch.Writing) CloseScratchDescriptor(scratch.Descriptor);
     scratch.Writing = false;

@@ -21,13 +21,13 @@ struct ScratchFile {
 
 // Creates the scratch file name in dir exclusively and lists it; 0, or the
 // host's error (EEXIST when the name is taken).
-int CreateScratch(ScratchFile& scratch, const HostDirectory& dir, std::string_view name, uint32_t permissions);
+HostError CreateScratch(ScratchFile& scratch, const HostDirectory& dir, std::string_view name, uint32_t permissions);
 // The scratch file took another name (or holds another program's file after
 // a failed swap): it is no longer removed.
 void ForgetScratch(ScratchFile& scratch);
 // Closes it where still open, removes it and takes it off the list; 0, or
 // the host's error when its name could not be removed (the file is then
 // left, and off the list all the same: its directory may close).
-int RemoveScratch(ScratchFile& scratch);
+HostError RemoveScratch(ScratchFile& scratch);
 // Removes every listed scratch file; safe in a signal handler.
 void RemoveEveryScratch();

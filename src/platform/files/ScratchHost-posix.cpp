@@ -6,6 +6,6 @@
 
 void CloseScratchDescriptor(int descriptor) { close(descriptor); }
 
-int DeleteScratchName(const ScratchFile& scratch) {
+HostError DeleteScratchName(const ScratchFile& scratch) {
     return unlinkat(scratch.Directory->Descriptor, scratch.Name.Text, 0) == 0 ? 0 : errno;
 }

@@ -10,7 +10,7 @@ void CloseScratchDescriptor(int descriptor) { CloseDescriptor(descriptor); }
 
 // The scratch file's full path, from its directory's. It was made shared
 // for deletion, so it goes even while still open (then when closed).
-int DeleteScratchName(const ScratchFile& scratch) {
+HostError DeleteScratchName(const ScratchFile& scratch) {
     static wchar_t Path[HostPathMax + 1];
     static wchar_t Name[WidePathMax + 1];
     const wchar_t* base = scratch.Directory != nullptr ? DirectoryPathOf(scratch.Directory->Descriptor) : nullptr;

@@ -8,4 +8,4 @@
 
 void CloseScratchDescriptor(int descriptor);
 // 0, or the host's error of the removal.
-int DeleteScratchName(const ScratchFile& scratch);
+HostError DeleteScratchName(const ScratchFile& scratch);

@@ -224,7 +224,7 @@ void EraseAll(TextString& line) {
 }
 
 // One character of n bytes, kept and echoed when it fits.
-void Take(TextString& line, int max, const uint8_t* bytes, int n) {
+void KeepCharacter(TextString& line, int max, const uint8_t* bytes, int n) {
     if (line.Length + n > max) return;
     std::string_view text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
     Append(line, text);
@@ -236,7 +236,7 @@ void Take(TextString& line, int max, const uint8_t* bytes, int n) {
 // The bytes of a character begun but not finished stand alone, each as
 // the console shows it: one cell.
 void TakeEach(TextString& line, int max, const uint8_t* bytes, int n) {
-    for (int i = 0; i < n; ++i) Take(line, max, bytes + i, 1);
+    for (int i = 0; i < n; ++i) KeepCharacter(line, max, bytes + i, 1);
 }
 
 int Utf8Length(uint8_t lead) {
@@ -266,7 +266,7 @@ void ReadLine(TextString& line, int max) {
                 // are kept as it shows them, one cell each.
                 char32_t glyph;
                 if (DecodeGlyph(pending, static_cast<size_t>(pendingLength), glyph) == pendingLength)
-                    Take(line, max, pending, pendingLength);
+                    KeepCharacter(line, max, pending, pendingLength);
                 else
                     TakeEach(line, max, pending, pendingLength);
                 pendingLength = 0;
@@ -285,11 +285,11 @@ void ReadLine(TextString& line, int max) {
         } else if (c == 27) {
             EraseAll(line);
         } else if (c >= 32 && c <= 126) {
-            Take(line, max, &c, 1);
+            KeepCharacter(line, max, &c, 1);
         } else if (c >= 0x80) {
             pendingNeed = Utf8Length(c);
             if (pendingNeed == 1) {
-                Take(line, max, &c, 1);
+                KeepCharacter(line, max, &c, 1);
             } else {
                 pending[0] = c;
                 pendingLength = 1;

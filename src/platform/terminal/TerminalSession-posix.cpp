@@ -194,9 +194,9 @@ int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs) {
 
 void TerminalWrite(const char* data, size_t length) { WriteAll(MessageFd, data, length); }
 
-int ClosedOutputError() { return OutputClosed ? EBADF : 0; }
+HostError ClosedOutputError() { return OutputClosed ? EBADF : 0; }
 
-int TakeOutputError() {
+HostError TakeOutputError() {
     int e = OutputError;
     OutputError = 0;
     return e;

@@ -2,6 +2,8 @@
 // start-up and given back on every way out, and its raw bytes.
 #pragma once
 
+#include "platform/HostError.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -67,10 +69,10 @@ int TerminalReadInput(uint8_t* buffer, int max, int timeoutMs);
 void TerminalWrite(const char* data, size_t length);
 // The errno of the first write of TerminalWrite that failed since the
 // last call (a full disk, a closed descriptor); 0 when none did.
-int TakeOutputError();
+HostError TakeOutputError();
 // EBADF when standard output was closed when the program started (and
 // /dev/null holds its place), else 0.
-int ClosedOutputError();
+HostError ClosedOutputError();
 
 // The terminal's size in cells; false when output is not a terminal.
 bool TerminalSize(int& columns, int& rows);
