@@ -233,6 +233,7 @@ DWORD WriteWithSequences(HANDLE console, const char* data, size_t length) {
             // From a placement on, the text goes into the frame's cells.
             if (s.Prefix == 0 && (s.Final == 'H' || s.Final == 'f')) {
                 placed = true;
+                PendingWrap = false;
                 break;
             }
             flow.Dispatch(s);
