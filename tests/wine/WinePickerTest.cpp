@@ -131,6 +131,54 @@ TEST_F(WinePicker, WideNamesTakeTheirCells) {
     LeaveThroughBanner();
 }
 
+// A frame is one call: while the picker's screen is up, its cells go to
+// the console only by WriteConsoleOutputW, a rectangle a frame, each
+// followed at most by the cursor's placement; no cell is written by any
+// other call. Wine's trace of the console calls (WINEDEBUG=+console, one
+// line a call) shows them, as strace shows a terminal's writes.
+TEST_F(WinePicker, AFrameIsOneCall) {
+    Make("ALPHA.TXT", "alpha one\n");
+    Make("BETA.TXT", "Beta Two\n");
+    TempDir traces;
+    TmuxOptions options;
+    options.WorkingDirectory = Work.Path();
+    options.Environment = {"WINEDEBUG=+console"};
+    ASSERT_TRUE(T.Start({"sh", "-c", "exec wine \"$0\" u 2>\"$1\"", Caseconv, traces / "calls"}, options));
+    ASSERT_TRUE(WaitPage()) << T.Capture();
+    std::string page = T.Capture(true);
+    ASSERT_TRUE(SendUntilShown(T, {"Up"}, [&](const std::string& s) { return s != page; }, true)) << "the list is entered";
+    std::string onFirst = T.Capture(true);
+    ASSERT_TRUE(SendUntilShown(T, {"Right"}, [&](const std::string& s) { return s != onFirst; }, true)) << "the grid moves";
+    LeaveThroughBanner();
+
+    std::vector<std::string> calls;
+    std::istringstream trace(ReadFileBytes(traces / "calls"));
+    const std::string channel = ":trace:console:";
+    for (std::string line; std::getline(trace, line);) {
+        size_t at = line.find(channel);
+        if (at == std::string::npos) continue;
+        std::string name = line.substr(at + channel.size(), line.find_first_of(" (", at + channel.size()) - at - channel.size());
+        for (const char* output : {"WriteConsoleOutputW", "WriteConsoleOutputCharacterW", "WriteConsoleW", "WriteFile",
+                                   "FillConsoleOutputCharacterW", "FillConsoleOutputAttribute", "SetConsoleCursorPosition",
+                                   "SetConsoleTextAttribute", "SetConsoleCursorInfo", "ScrollConsoleScreenBufferW"})
+            if (name == output) calls.push_back(name);
+    }
+    size_t first = 0, last = 0, frames = 0;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] == "WriteConsoleOutputW") {
+            if (frames++ == 0) first = i;
+            last = i;
+        }
+    EXPECT_GE(frames, 4u) << "the page, the list entered, the grid moved, the banner";
+    std::string between;
+    for (size_t i = first; i <= last && frames > 0; ++i) {
+        bool frame = calls[i] == "WriteConsoleOutputW";
+        bool placed = calls[i] == "SetConsoleCursorPosition" && calls[i - 1] == "WriteConsoleOutputW";
+        if (!frame && !placed) between += calls[i] + " after " + calls[i - 1] + "\n";
+    }
+    EXPECT_EQ(between, "");
+}
+
 // Ctrl-C while a large file is converted: the old file stays whole, the
 // scratch file goes, and the run ends with Windows's status for it. The
 // input is sparse, so its 3 GiB take no room; the scratch file under way
