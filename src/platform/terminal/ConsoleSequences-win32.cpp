@@ -32,6 +32,7 @@ struct Flow {
     DWORD Error = 0;
     wchar_t Run[1024];
     DWORD RunLength = 0;
+    bool Flowed = false;  // the console's cells or cursor changed
 
     SHORT Width() const { return static_cast<SHORT>(Window.Right - Window.Left + 1); }
     SHORT Height() const { return static_cast<SHORT>(Window.Bottom - Window.Top + 1); }
@@ -91,7 +92,7 @@ struct Flow {
                 SetConsoleCursorPosition(Console, info.dwCursorPosition);
             }
         }
-        if (RunLength > 0) FrameForget();
+        if (RunLength > 0) Changed();
         RunLength = 0;
     }
 
@@ -105,6 +106,11 @@ struct Flow {
         DWORD done = 0;
         FillConsoleOutputCharacterW(Console, L' ', cells, At(column, row), &done);
         FillConsoleOutputAttribute(Console, PenAttributes(), cells, At(column, row), &done);
+        Changed();
+    }
+
+    void Changed() {
+        Flowed = true;
         FrameForget();
     }
 
@@ -214,6 +220,7 @@ DWORD WriteWithSequences(HANDLE console, const char* data, size_t length) {
     flow.Console = console;
     flow.Error = 0;
     flow.RunLength = 0;
+    flow.Flowed = false;
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(console, &info)) return GetLastError();
     flow.Window = info.srWindow;
@@ -221,7 +228,6 @@ DWORD WriteWithSequences(HANDLE console, const char* data, size_t length) {
     // moved its cursor with it): nothing of it is known.
     if (console != FrameConsole || std::memcmp(&info.srWindow, &FrameWindow, sizeof FrameWindow) != 0) SequencesForget();
     FrameConsole = console;
-    FrameOpen(flow.Width(), flow.Height(), info.srWindow.Left, info.srWindow.Top);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
     size_t at = 0;
     bool placed = false;
@@ -254,12 +260,12 @@ DWORD WriteWithSequences(HANDLE console, const char* data, size_t length) {
     }
     flow.Flush();
     if (placed) {
-        // A flow above may have scrolled the window.
-        if (GetConsoleScreenBufferInfo(console, &info)) {
+        // The text that flowed above may have scrolled the window.
+        if (flow.Flowed && GetConsoleScreenBufferInfo(console, &info)) {
             if (std::memcmp(&info.srWindow, &flow.Window, sizeof flow.Window) != 0) SequencesForget();
             flow.Window = info.srWindow;
-            FrameOpen(flow.Width(), flow.Height(), info.srWindow.Left, info.srWindow.Top);
         }
+        FrameOpen(flow.Width(), flow.Height(), flow.Window.Left, flow.Window.Top);
         while (at < length) {
             at += FrameApply(data + at, length - at);
             if (FrameNeedsCells()) ReadCells(console, flow.Window);
@@ -273,7 +279,7 @@ DWORD WriteWithSequences(HANDLE console, const char* data, size_t length) {
             SetConsoleCursorPosition(console, cursor);
             GivenCursor = cursor;
         }
-    } else {
+    } else if (flow.Flowed) {
         GivenCursor = {-1, -1};  // the console moved it
     }
     FrameWindow = flow.Window;

@@ -133,8 +133,8 @@ TEST_F(ConsoleFrameTest, UnknownCellsAreReadBeforeAChange) {
     EXPECT_EQ(Chars(1, 5), u"##z##");
     FrameWritten();
     Open(100, 30);
-    size_t taken = FrameApply("\x1b[1;1H\x1b[2Jq", 12);
-    EXPECT_EQ(taken, 12u);
+    const std::string clear = "\x1b[1;1H\x1b[2Jq";
+    EXPECT_EQ(FrameApply(clear.data(), clear.size()), clear.size());
     EXPECT_FALSE(FrameNeedsCells()) << "a new window's clear reads nothing";
     EXPECT_EQ(Changed(), (Changes{true, 0, 0, 99, 29}));
 }
