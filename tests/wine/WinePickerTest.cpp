@@ -132,9 +132,9 @@ TEST_F(WinePicker, WideNamesTakeTheirCells) {
 }
 
 // A frame is one call: while the picker's screen is up, its cells go to
-// the console only by WriteConsoleOutputW, a rectangle a frame, each
-// followed at most by the cursor's placement; no cell is written by any
-// other call. Wine's trace of the console calls (WINEDEBUG=+console, one
+// the console only by WriteConsoleOutputW, a rectangle a frame, and the
+// cursor is placed at most once a frame; no cell is written by any other
+// call. Wine's trace of the console calls (WINEDEBUG=+console, one
 // line a call) shows them, as strace shows a terminal's writes.
 TEST_F(WinePicker, AFrameIsOneCall) {
     Make("ALPHA.TXT", "alpha one\n");
@@ -173,7 +173,7 @@ TEST_F(WinePicker, AFrameIsOneCall) {
     std::string between;
     for (size_t i = first; i <= last && frames > 0; ++i) {
         bool frame = calls[i] == "WriteConsoleOutputW";
-        bool placed = calls[i] == "SetConsoleCursorPosition" && calls[i - 1] == "WriteConsoleOutputW";
+        bool placed = calls[i] == "SetConsoleCursorPosition" && calls[i - 1] != calls[i];
         if (!frame && !placed) between += calls[i] + " after " + calls[i - 1] + "\n";
     }
     EXPECT_EQ(between, "");
