@@ -13,10 +13,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Row r (from 1) of a screen, its trailing blanks cut, without the U+200B
+// wine draws for a wide character's trailing half.
+std::string RowOf(const std::string& screen, int r) {
+    std::istringstream in(screen);
+    std::string line;
+    for (int i = 0; i < r; ++i)
+        if (!std::getline(in, line)) return "";
+    for (size_t z; (z = line.find("\u200b")) != std::string::npos;) line.erase(z, 3);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
 
 // An entry picked by the arrows and Enter, then one by its number; the
 // mode asked for each; Esc and the banner.
@@ -71,6 +84,99 @@ TEST_F(WinePicker, AClickOnAnEntryPicksIt) {
     ASSERT_TRUE(WaitPage()) << T.Capture();
     EXPECT_EQ(Read("ALPHA.TXT"), "alpha one\n");
     LeaveThroughBanner();
+}
+
+// Each character takes the cells its width gives it, as on a Unix
+// terminal: two for a wide one, none for a mark; a name cut at its cell's
+// end never splits a wide one; a page turned and turned back is drawn cell
+// for cell as it was. A console's cell holds one UTF-16 unit and no mark:
+// the emoji shows as the replacement in both its halves, the mark is
+// dropped. Wine draws a wide character's trailing half as U+200B, which
+// takes no cell of the terminal; the rows are read without it.
+TEST_F(WinePicker, WideNamesTakeTheirCells) {
+    for (int i = 1; i <= 64; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "N%03d.TXT", i);
+        Make(name, "n\n");
+    }
+    const std::string wide = "\u65e5\u672c\u8a9e\u306e\u30d5\u30a1\u30a4\u30eb.txt";  // 日本語のファイル.txt
+    for (const std::string& name : {std::string("ab\u65e5\u672c.txt"), std::string("cafe\u0301.txt"),
+                                    std::string("emoji\U0001F600.txt"), wide})
+        Make(name, "wide\n");
+    auto onPage = [&](const char* first) {
+        return [first](const std::string& s) { return RowOf(s, 2).rfind(first, 0) == 0 && s.find(Prompt) != std::string::npos; };
+    };
+    ASSERT_TRUE(StartInTerminal({Caseconv, "u"}));
+    ASSERT_TRUE(T.WaitFor(onPage("1 N001.TXT"), 10000)) << T.Capture();
+    std::string firstPage = T.Capture(true);
+
+    ASSERT_TRUE(SendUntilShown(T, {"PageDown"}, onPage("61 N061.TXT"))) << T.Capture();
+    std::string page = T.Capture();
+    EXPECT_EQ(RowOf(page, 3),
+              "65 ab\u65e5\u672c.txt       66 cafe.txt         67 emoji\ufffd\ufffd.txt      "
+              "68 \u65e5\u672c\u8a9e\u306e\u30d5\u30a1\u30a4\u2026")
+        << page;
+    EXPECT_EQ(RowOf(page, 4), "<CURSOR UP> TO ENTER FILES LIST") << "nothing wrapped";
+
+    ASSERT_TRUE(SendUntilShown(T, {"PageUp"}, onPage("1 N001.TXT"))) << T.Capture();
+    EXPECT_EQ(T.Capture(true), firstPage);
+
+    ASSERT_TRUE(SendUntilShown(T, {"PageDown"}, onPage("61 N061.TXT"))) << T.Capture();
+    for (const std::string typed : {"6", "68"})
+        ASSERT_TRUE(SendUntilShown(T, {typed.substr(typed.size() - 1)},
+                                   [&](const std::string& s) { return s.find(Prompt + typed) != std::string::npos; }))
+            << T.Capture();
+    T.SendKeys({"Enter"});
+    ASSERT_TRUE(WaitContents(wide, "WIDE\n")) << T.Capture();
+    LeaveThroughBanner();
+}
+
+// A frame is one call: while the picker's screen is up, its cells go to
+// the console only by WriteConsoleOutputW, a rectangle a frame, and the
+// cursor is placed at most once a frame; no cell is written by any other
+// call. Wine's trace of the console calls (WINEDEBUG=+console, one
+// line a call) shows them, as strace shows a terminal's writes.
+TEST_F(WinePicker, AFrameIsOneCall) {
+    Make("ALPHA.TXT", "alpha one\n");
+    Make("BETA.TXT", "Beta Two\n");
+    TempDir traces;
+    TmuxOptions options;
+    options.WorkingDirectory = Work.Path();
+    options.Environment = {"WINEDEBUG=+console"};
+    ASSERT_TRUE(T.Start({"sh", "-c", "exec wine \"$0\" u 2>\"$1\"", Caseconv, traces / "calls"}, options));
+    ASSERT_TRUE(WaitPage()) << T.Capture();
+    std::string page = T.Capture(true);
+    ASSERT_TRUE(SendUntilShown(T, {"Up"}, [&](const std::string& s) { return s != page; }, true)) << "the list is entered";
+    std::string onFirst = T.Capture(true);
+    ASSERT_TRUE(SendUntilShown(T, {"Right"}, [&](const std::string& s) { return s != onFirst; }, true)) << "the grid moves";
+    LeaveThroughBanner();
+
+    std::vector<std::string> calls;
+    std::istringstream trace(ReadFileBytes(traces / "calls"));
+    const std::string channel = ":trace:console:";
+    for (std::string line; std::getline(trace, line);) {
+        size_t at = line.find(channel);
+        if (at == std::string::npos) continue;
+        std::string name = line.substr(at + channel.size(), line.find_first_of(" (", at + channel.size()) - at - channel.size());
+        for (const char* output : {"WriteConsoleOutputW", "WriteConsoleOutputCharacterW", "WriteConsoleW", "WriteFile",
+                                   "FillConsoleOutputCharacterW", "FillConsoleOutputAttribute", "SetConsoleCursorPosition",
+                                   "SetConsoleTextAttribute", "SetConsoleCursorInfo", "ScrollConsoleScreenBufferW"})
+            if (name == output) calls.push_back(name);
+    }
+    size_t first = 0, last = 0, frames = 0;
+    for (size_t i = 0; i < calls.size(); ++i)
+        if (calls[i] == "WriteConsoleOutputW") {
+            if (frames++ == 0) first = i;
+            last = i;
+        }
+    EXPECT_GE(frames, 4u) << "the page, the list entered, the grid moved, the banner";
+    std::string between;
+    for (size_t i = first; i <= last && frames > 0; ++i) {
+        bool frame = calls[i] == "WriteConsoleOutputW";
+        bool placed = calls[i] == "SetConsoleCursorPosition" && calls[i - 1] != calls[i];
+        if (!frame && !placed) between += calls[i] + " after " + calls[i - 1] + "\n";
+    }
+    EXPECT_EQ(between, "");
 }
 
 // Ctrl-C while a large file is converted: the old file stays whole, the

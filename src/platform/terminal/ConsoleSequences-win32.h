@@ -16,6 +16,11 @@ void SequencesStart(HANDLE console);
 // (CSI 2J, CSI K, CSI 2K), the erase of cells from the cursor on (CSI n X)
 // and the cursor's showing (CSI ?25 h/l); any other
 // sequence is dropped. Text after a placement goes into the cells from
-// there on and never scrolls; text before one flows as any console text.
+// there on and never scrolls, gathered in a frame (ConsoleFrame.h) and
+// written in one call, the cursor and its showing set after it where they
+// changed; text before one flows as any console text.
 // 0, or the host's error of the write that failed.
 DWORD WriteWithSequences(HANDLE console, const char* data, size_t length);
+// The console changed its cells and its cursor itself (a line it echoed):
+// the next write takes nothing of them as known.
+void SequencesForget();

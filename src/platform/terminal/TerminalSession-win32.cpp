@@ -1,8 +1,9 @@
 // The Windows console behind standard input and output. The renderer and
 // the meter send the same few escape sequences as on a Unix terminal, and
-// they are carried out here with the console's own calls (cells, colours,
-// cursor: ConsoleSequences-win32.h), so the one renderer and the one meter
-// serve both hosts and the screen lands in exactly its cells. Key and mouse records are
+// they are carried out here with the console's own calls (a frame's cells
+// in one write, colours, cursor: ConsoleSequences-win32.h), so the one
+// renderer and the one meter serve both hosts and the screen lands in
+// exactly its cells. Key and mouse records are
 // turned into the bytes an xterm sends for them, so the one decoder makes
 // the PC keystrokes (0 and the scan code for an extended key) and the
 // mouse driver's reports on both hosts too.
@@ -190,7 +191,9 @@ int ReadConsoleLine(uint8_t* buffer, int max) {
     DWORD count = 0;
     DWORD ask = static_cast<DWORD>(max / 4 < 128 ? max / 4 : 128);
     if (ask == 0) ask = 1;
-    if (!ReadConsoleW(Input, wide, ask, &count, nullptr)) return -1;
+    BOOL read = ReadConsoleW(Input, wide, ask, &count, nullptr);
+    if (OutputHandleConsole) SequencesForget();  // the console echoed the line
+    if (!read) return -1;
     if (count == 0) return -1;
     // Ctrl-Z at the start of a line is the end of input, as in cmd.
     if (wide[0] == 26) return -1;
