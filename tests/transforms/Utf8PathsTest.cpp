@@ -109,9 +109,9 @@ TEST_P(Utf8Paths, RandomTextInChunksOfAnySize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, Utf8Paths, testing::Values(Utf8Path::Avx512),
+INSTANTIATE_TEST_SUITE_P(, Utf8Paths, testing::Values(Utf8Path::Avx512, Utf8Path::Avx2),
                          [](const testing::TestParamInfo<Utf8Path>& param) {
-                             return param.param == Utf8Path::Avx512 ? "Avx512" : "Portable";
+                             return std::string(Utf8PathName(param.param));
                          });
 
 }  // namespace

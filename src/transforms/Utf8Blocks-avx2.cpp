@@ -1,0 +1,348 @@
+// Each block of 64 bytes is two registers of 32, loaded once: the ASCII
+// letters change by a compare, a block of ASCII alone is stored at once.
+// The starts of the two-byte characters (C2 to DF before a continuation
+// byte) and the bytes from E0 up come out as one bit each; AVX2 has no
+// byte shuffle wider than 16 bytes, too narrow for the pattern tables of
+// the 64-byte path, so each two-byte character takes its new two bytes
+// from a table of 2,048 pairs in one load and one store, with no branch
+// but the loop's. Characters of three bytes whose lead byte starts no
+// character with a case (the CJK and Hangul leads, among others), and
+// U+2000 to U+203F (the dashes, quotes and ellipsis of prose), are passed
+// by a shuffle over each block's lead bytes; the rest go through the case
+// tables one by one. Mixedcase takes each block's characters from 0x80 up
+// in order, each seeing whether the one before belongs to a word (ASCII
+// by a compare, the others as they are taken), and then lowers the ASCII
+// letters that follow a word's character from 0x80 up, which the ASCII
+// transform took for a word's first. Only the functions of this file
+// carry the avx2 target.
+#include "transforms/Utf8Blocks.h"
+
+#if defined(CC_UTF8_AVX2)
+
+#include "transforms/CaseTransformsPaths.h"
+#include "transforms/Utf8CaseTables.h"
+#include "transforms/Utf8LongCharacters.h"
+#include "transforms/Utf8PatternTables.h"
+#include "transforms/Utf8Sequences.h"
+
+#include <immintrin.h>
+
+#include <bit>
+#include <cstring>
+
+#define CC_AVX2 __attribute__((target("avx2,bmi")))
+
+namespace {
+
+// The new bytes of each character of two bytes, as they lie in memory
+// (lead byte first), by its eleven bits: Upcase, Downcase, Mixedcase's
+// first letter of a word and its later letters. Word: 1 for a letter or
+// an apostrophe, 2 for a mark, which goes with the character before.
+struct TwoByteCases {
+    uint16_t Pair[4][0x800];
+    uint8_t Word[0x800];
+};
+
+constexpr uint16_t PairOf(char32_t c) {
+    uint8_t bytes[2] = {static_cast<uint8_t>(0xC0 | c >> 6), static_cast<uint8_t>(0x80 | (c & 0x3F))};
+    if constexpr (std::endian::native == std::endian::little) return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    else return static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+}
+
+constexpr TwoByteCases MakeTwoByteCases() {
+    TwoByteCases t{};
+    for (char32_t c = 0x80; c < 0x800; ++c) {
+        const Utf8CaseEntry& e = Utf8CaseOf(c);
+        int32_t at = static_cast<int32_t>(c);
+        bool letter = e.Kind == Utf8Letter;
+        t.Pair[0][c] = PairOf(static_cast<char32_t>(at + e.Upper));
+        t.Pair[1][c] = PairOf(static_cast<char32_t>(at + e.Lower));
+        t.Pair[2][c] = PairOf(static_cast<char32_t>(letter ? at + e.Title : at));
+        t.Pair[3][c] = PairOf(static_cast<char32_t>(letter ? at + e.Lower : at));
+        t.Word[c] = letter || e.Kind == Utf8Apostrophe ? 1 : e.Kind == Utf8Mark ? 2 : 0;
+    }
+    return t;
+}
+
+constexpr TwoByteCases TwoBytes = MakeTwoByteCases();
+
+// The character of two bytes that starts at p, by its eleven bits.
+inline unsigned TwoByteIndex(const uint8_t* p) { return (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu); }
+
+inline void PutPair(uint8_t* p, uint16_t pair) { std::memcpy(p, &pair, 2); }
+
+// By the low four bits of a lead byte from E0 to EF: 0xFF where none of
+// the 4,096 characters it starts has an upper or lower case of three
+// bytes, so that Upcase and Downcase pass it, valid or not.
+struct CaselessLeads {
+    uint8_t Of[16];
+};
+
+constexpr CaselessLeads MakeCaselessLeads() {
+    CaselessLeads t{};
+    for (int lead = 0; lead < 16; ++lead) {
+        bool any = false;
+        for (int k = 0; k < 8; ++k) any = any || Utf8ThreeBytesThatChange.Bits[lead * 8 + k] != 0;
+        t.Of[lead] = any ? 0 : 0xFF;
+    }
+    return t;
+}
+
+constexpr CaselessLeads Caseless = MakeCaselessLeads();
+
+// Whether the character of three bytes at p (valid) is in a block of 64
+// that holds one with a case.
+inline bool MayChange(const uint8_t* p) {
+    unsigned block = (p[0] & 0x0Fu) << 6 | (p[1] & 0x3Fu);
+    return (Utf8ThreeBytesThatChange.Bits[block >> 3] >> (block & 7) & 1) != 0;
+}
+
+CC_AVX2 inline __m256i Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+CC_AVX2 inline void Store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+CC_AVX2 inline __m256i Splat(int c) { return _mm256_set1_epi8(static_cast<char>(c)); }
+CC_AVX2 inline uint32_t Bits(__m256i v) { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
+CC_AVX2 inline uint64_t Bits64(__m256i low, __m256i high) { return Bits(low) | uint64_t{Bits(high)} << 32; }
+
+// All ones in the lanes holding Lo to Lo + 25: the lanes are moved so
+// that the range starts at -128, where a signed compare ends it.
+template <uint8_t Lo>
+CC_AVX2 inline __m256i InLetterRange(__m256i v) {
+    return _mm256_cmpgt_epi8(Splat(0x80 + 26), _mm256_add_epi8(v, Splat(0x80 - Lo)));
+}
+
+template <uint8_t Lo>
+CC_AVX2 inline __m256i Flip(__m256i v) {
+    return _mm256_xor_si256(v, _mm256_and_si256(InLetterRange<Lo>(v), Splat(0x20)));
+}
+
+// The ASCII letters, of either case.
+CC_AVX2 inline __m256i LetterLanes(__m256i v) { return InLetterRange<'a'>(_mm256_or_si256(v, Splat(0x20))); }
+
+// The lanes where a character of two bytes starts: a byte from C2 to DF
+// (as signed numbers -62 to -33) before a continuation byte (-128 to -65).
+CC_AVX2 inline __m256i TwoByteStarts(__m256i v, __m256i next) {
+    __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(v, Splat(-63)), _mm256_cmpgt_epi8(Splat(-32), v));
+    return _mm256_and_si256(lead, _mm256_cmpgt_epi8(Splat(-64), next));
+}
+
+CC_AVX2 inline __m256i AtLeast(__m256i v, int c) { return _mm256_cmpeq_epi8(_mm256_max_epu8(v, Splat(c)), v); }
+
+// The bytes from E0 up that Upcase and Downcase have to look at: all but
+// the three-byte leads that start nothing with a case and U+2000 to
+// U+203F.
+CC_AVX2 inline __m256i LongStarts(__m256i v, __m256i next, __m256i caseless) {
+    __m256i longs = AtLeast(v, 0xE0);
+    __m256i threes = _mm256_andnot_si256(AtLeast(v, 0xF0), longs);
+    __m256i passed = _mm256_shuffle_epi8(caseless, _mm256_and_si256(v, Splat(0x0F)));
+    passed = _mm256_or_si256(passed, _mm256_and_si256(_mm256_cmpeq_epi8(v, Splat(0xE2)), _mm256_cmpeq_epi8(next, Splat(0x80))));
+    return _mm256_andnot_si256(_mm256_and_si256(threes, passed), longs);
+}
+
+CC_AVX2 inline __m256i CaselessTable() {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Caseless.Of)));
+}
+
+// The eleven bits of each 16-bit lane's character, its lead byte first.
+CC_AVX2 inline __m256i IndexOf(__m256i w) {
+    __m256i lead = _mm256_slli_epi16(_mm256_and_si256(w, _mm256_set1_epi16(0x1F)), 6);
+    return _mm256_or_si256(lead, _mm256_and_si256(_mm256_srli_epi16(w, 8), _mm256_set1_epi16(0x3F)));
+}
+
+// Lane k takes lane k - 1 of v, lane 0 the last lane of before.
+CC_AVX2 inline __m256i OneLaneOn(__m256i v, __m256i before) {
+    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21), 15);
+}
+
+// The new bytes of the characters of two bytes that start in the lanes of
+// v (starts), put over out. No two lanes 2m and 2m + 1 both start one, so
+// each such two lanes take one pair from the table, gathered by the
+// index of the character at the even lane or at the odd one; a pair for
+// an odd lane lands one lane on, its continuation in the next register
+// where the lane is the last: gotBefore and oddBefore are the pairs and
+// the odd starts of the 32 lanes before, got and odd this one's.
+CC_AVX2 inline __m256i PutPairs(__m256i out, __m256i v, __m256i next, __m256i starts, const uint16_t* pairs,
+                                __m256i gotBefore, __m256i oddBefore, __m256i& got, __m256i& odd) {
+    __m256i even = _mm256_srai_epi16(_mm256_slli_epi16(starts, 8), 15);
+    __m256i index = _mm256_blendv_epi8(IndexOf(next), IndexOf(v), even);
+    const __m256i zero = _mm256_setzero_si256(), low16 = _mm256_set1_epi32(0xFFFF);
+    // Four bytes from each pair on: the one after the last table is Word.
+    const int* base = reinterpret_cast<const int*>(pairs);
+    __m256i low = _mm256_and_si256(_mm256_i32gather_epi32(base, _mm256_unpacklo_epi16(index, zero), 2), low16);
+    __m256i high = _mm256_and_si256(_mm256_i32gather_epi32(base, _mm256_unpackhi_epi16(index, zero), 2), low16);
+    got = _mm256_packus_epi32(low, high);
+    out = _mm256_blendv_epi8(out, got, even);
+    odd = _mm256_and_si256(starts, _mm256_set1_epi16(static_cast<short>(0xFF00)));
+    __m256i oddLanes = _mm256_or_si256(odd, OneLaneOn(odd, oddBefore));
+    return _mm256_blendv_epi8(out, OneLaneOn(got, gotBefore), oddLanes);
+}
+
+template <uint8_t Lo>
+CC_AVX2 int UpDown(uint8_t* p, int from, int end, const uint16_t* pairs, bool up) {
+    const __m256i caseless = CaselessTable();
+    uint8_t held = 0;  // the new continuation of a character that the block before ended with
+    bool holding = false;
+    int i = from;
+    for (; i + 65 <= end; i += 64) {
+        // ASCII alone, two blocks at a time.
+        for (; i + 129 <= end; i += 128) {
+            __m256i a = Load(p + i), b = Load(p + i + 32), c = Load(p + i + 64), d = Load(p + i + 96);
+            if (Bits(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) != 0) break;
+            Store(p + i, Flip<Lo>(a));
+            Store(p + i + 32, Flip<Lo>(b));
+            Store(p + i + 64, Flip<Lo>(c));
+            Store(p + i + 96, Flip<Lo>(d));
+        }
+        if (i + 65 > end) break;
+        __m256i a = Load(p + i), b = Load(p + i + 32);
+        if (Bits(_mm256_or_si256(a, b)) == 0) {
+            Store(p + i, Flip<Lo>(a));
+            Store(p + i + 32, Flip<Lo>(b));
+            continue;
+        }
+        // The continuation held from the block before goes in after this
+        // block's stores, which would otherwise wait for it.
+        bool put = holding;
+        uint8_t putByte = held;
+        holding = false;
+        __m256i nextA = Load(p + i + 1), nextB = Load(p + i + 33);
+        uint64_t twos = Bits64(TwoByteStarts(a, nextA), TwoByteStarts(b, nextB));
+        uint64_t longs = Bits64(LongStarts(a, nextA, caseless), LongStarts(b, nextB, caseless));
+        __m256i outA = Flip<Lo>(a), outB = Flip<Lo>(b);
+        if (twos != 0) {
+            __m256i startsA = TwoByteStarts(a, nextA), startsB = TwoByteStarts(b, nextB);
+            __m256i gotA, oddA, zero = _mm256_setzero_si256();
+            outA = PutPairs(outA, a, nextA, startsA, pairs, zero, zero, gotA, oddA);
+            __m256i gotB, oddB;
+            outB = PutPairs(outB, b, nextB, startsB, pairs, gotA, oddA, gotB, oddB);
+            if (twos >> 63) {
+                held = static_cast<uint8_t>(_mm256_extract_epi8(gotB, 31));
+                holding = true;
+            }
+        }
+        Store(p + i, outA);
+        Store(p + i + 32, outB);
+        if (put) p[i] = putByte;
+        for (; longs != 0; longs &= longs - 1) {
+            int j = i + std::countr_zero(longs);
+            uint8_t* at = p + j;
+            if (at[0] < 0xF0 && j + 2 < end && SecondFits(at[0], at[1]) && IsContinuation(at[2])) {
+                if (!MayChange(at)) continue;
+                char32_t c = char32_t{at[0] & 0x0Fu} << 12 | char32_t{at[1] & 0x3Fu} << 6 | (at[2] & 0x3Fu);
+                const Utf8CaseEntry& e = Utf8CaseOf(c);
+                int32_t delta = up ? e.Upper : e.Lower;
+                if (delta != 0) EncodeAt(at, 3, static_cast<char32_t>(static_cast<int32_t>(c) + delta));
+            } else {
+                ConvertLongCharacter(p, j, end, up);
+            }
+        }
+    }
+    if (holding) p[i] = held;
+    // The ASCII letters of the last bytes, which the walk leaves.
+    for (int k = i; k < end; ++k)
+        if (static_cast<uint8_t>(p[k] - Lo) < 26) p[k] = static_cast<uint8_t>(p[k] ^ 0x20);
+    return i;
+}
+
+// The lanes from j on, length of them (those past the block dropped).
+constexpr uint64_t LanesOf(int j, int length) { return ((uint64_t{1} << length) - 1) << j; }
+
+}  // namespace
+
+bool Avx2Utf8Runs() {
+    // Also false where the system does not save the 32-byte registers.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
+}
+
+CC_AVX2 int Avx2Utf8UpDown(uint8_t* p, int from, int end, char mode) {
+    if (mode == 'U') return UpDown<'a'>(p, from, end, TwoBytes.Pair[0], true);
+    return UpDown<'A'>(p, from, end, TwoBytes.Pair[1], false);
+}
+
+CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
+    bool state = inWord;
+    int i = from;
+    while (i + 66 <= end) {
+        __m256i a = Load(p + i), b = Load(p + i + 32);
+        uint64_t high = Bits64(a, b);
+        if (high == 0) {
+            // The ASCII transform has done all but the first byte, which it
+            // took for a word's first after a byte from 0x80 up; the blocks
+            // of ASCII alone after this one it has done whole.
+            if (state && static_cast<uint8_t>((p[i] | 0x20) - 'a') < 26) p[i] = static_cast<uint8_t>(p[i] | 0x20);
+            for (i += 64; i + 194 <= end; i += 128) {
+                __m256i any = _mm256_or_si256(_mm256_or_si256(Load(p + i), Load(p + i + 32)),
+                                              _mm256_or_si256(Load(p + i + 64), Load(p + i + 96)));
+                if (Bits(any) != 0) break;
+            }
+            state = IsWordByte(p[i - 1]);
+            continue;
+        }
+        __m256i nextA = Load(p + i + 1), nextB = Load(p + i + 33);
+        uint64_t letters = Bits64(LetterLanes(a), LetterLanes(b));
+        uint64_t words = letters | Bits64(_mm256_cmpeq_epi8(a, Splat('\'')), _mm256_cmpeq_epi8(b, Splat('\'')));
+        uint64_t twos = Bits64(TwoByteStarts(a, nextA), TwoByteStarts(b, nextB));
+        uint64_t starts = twos | Bits64(AtLeast(a, 0xE0), AtLeast(b, 0xE0));
+        uint64_t highWords = 0;
+        int length = 64;
+        bool last = false;  // with a character that runs on past the block: whether it belongs to a word
+        for (; starts != 0; starts &= starts - 1) {
+            int j = std::countr_zero(starts);
+            uint8_t* at = p + i + j;
+            bool before = j == 0 ? state : (words >> (j - 1) & 1) != 0;
+            bool word = false;
+            int n = 2;
+            if (twos >> j & 1) {
+                unsigned c = TwoByteIndex(at);
+                uint8_t kind = TwoBytes.Word[c];
+                word = kind == 1 || (kind == 2 && before);
+                PutPair(at, TwoBytes.Pair[before ? 3 : 2][c]);
+            } else if (at[0] == 0xE2 && at[1] == 0x80 && IsContinuation(at[2])) {
+                n = 3;  // U+2000 to U+203F: no letter, U+2019 an apostrophe
+                word = at[2] == 0x99;
+            } else {
+                char32_t c = 0;
+                n = DecodeAt(at, end - i - j, c);
+                if (n == 0) continue;  // a byte that starts none: no word
+                const Utf8CaseEntry& e = Utf8CaseOf(c);
+                if (e.Kind == Utf8Letter) {
+                    int32_t delta = before ? e.Lower : e.Title;
+                    if (delta != 0) EncodeAt(at, n, static_cast<char32_t>(static_cast<int32_t>(c) + delta));
+                }
+                word = e.Kind == Utf8Letter || e.Kind == Utf8Apostrophe || (e.Kind == Utf8Mark && before);
+            }
+            if (word) {
+                words |= LanesOf(j, n);
+                highWords |= LanesOf(j, n);
+            }
+            if (j + n > 64) {
+                length = j + n;
+                last = word;
+            }
+        }
+        for (uint64_t lower = letters & (highWords << 1 | (state ? 1 : 0)); lower != 0; lower &= lower - 1) {
+            uint8_t& c = p[i + std::countr_zero(lower)];
+            c = static_cast<uint8_t>(c | 0x20);
+        }
+        state = length > 64 ? last : (words >> 63) != 0;
+        i += length;
+    }
+    inWord = state;
+    return i;
+}
+
+CC_AVX2 bool Avx2AnyHigh(const uint8_t* p, int from, int end) {
+    int k = from;
+    for (; k + 128 <= end; k += 128) {
+        __m256i any = _mm256_or_si256(_mm256_or_si256(Load(p + k), Load(p + k + 32)),
+                                      _mm256_or_si256(Load(p + k + 64), Load(p + k + 96)));
+        if (Bits(any) != 0) return true;
+    }
+    for (; k + 32 <= end; k += 32)
+        if (Bits(Load(p + k)) != 0) return true;
+    uint8_t all = 0;
+    for (; k < end; ++k) all = static_cast<uint8_t>(all | p[k]);
+    return all >= 0x80;
+}
+
+#endif
