@@ -259,9 +259,80 @@ CC_AVX2 int Avx2Utf8UpDown(uint8_t* p, int from, int end, char mode) {
     return UpDown<'A'>(p, from, end, TwoBytes.Pair[1], false);
 }
 
+namespace {
+
+// Mixedcase's new bytes of each character of two bytes, four to an entry:
+// as a word's first letter in the low two, as a later one in the high
+// two. What the character is takes the place of the top two bits of the
+// first continuation byte, which are always 10 and are put back: 01 for
+// a letter or an apostrophe, 10 for a mark.
+struct MixedPairs {
+    uint32_t Of[0x800];
+};
+
+constexpr MixedPairs MakeMixedPairs() {
+    MixedPairs t{};
+    constexpr int Shift = std::endian::native == std::endian::little ? 14 : 6;
+    for (unsigned c = 0; c < 0x800; ++c) {
+        uint32_t first = TwoBytes.Pair[2][c], later = TwoBytes.Pair[3][c];
+        uint32_t kind = TwoBytes.Word[c] == 1 ? 1 : TwoBytes.Word[c] == 2 ? 2 : 0;
+        first = (first & ~(uint32_t{3} << Shift)) | kind << Shift;
+        t.Of[c] = first | later << 16;
+    }
+    return t;
+}
+
+constexpr MixedPairs Mixed = MakeMixedPairs();
+
+// Each lane set whose bit of m is set.
+CC_AVX2 inline __m256i LanesFromBits(uint32_t m) {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
+                                            3, 3, 3, 3, 3, 3, 3);
+    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+    __m256i v = _mm256_shuffle_epi8(_mm256_set1_epi32(static_cast<int>(m)), spread);
+    return _mm256_cmpeq_epi8(_mm256_and_si256(v, bit), bit);
+}
+
+CC_AVX2 inline __m256i Select(__m256i into, __m256i from, uint32_t m) {
+    return m == 0 ? into : _mm256_blendv_epi8(into, from, LanesFromBits(m));
+}
+
+// The 32 lanes' entries of Mixed, by the character at the even lane of
+// each two or at the odd one, with its two pairs put in the character's
+// lanes (the lanes between are of no use): first and later.
+CC_AVX2 inline void MixedPairsOf(__m256i v, __m256i next, __m256i starts, __m256i firstBefore, __m256i laterBefore,
+                                 __m256i& first, __m256i& later, __m256i& gotFirst, __m256i& gotLater) {
+    __m256i even = _mm256_srai_epi16(_mm256_slli_epi16(starts, 8), 15);
+    __m256i index = _mm256_blendv_epi8(IndexOf(next), IndexOf(v), even);
+    const __m256i zero = _mm256_setzero_si256(), low16 = _mm256_set1_epi32(0xFFFF);
+    const int* base = reinterpret_cast<const int*>(Mixed.Of);
+    __m256i low = _mm256_i32gather_epi32(base, _mm256_unpacklo_epi16(index, zero), 4);
+    __m256i high = _mm256_i32gather_epi32(base, _mm256_unpackhi_epi16(index, zero), 4);
+    gotFirst = _mm256_packus_epi32(_mm256_and_si256(low, low16), _mm256_and_si256(high, low16));
+    gotLater = _mm256_packus_epi32(_mm256_srli_epi32(low, 16), _mm256_srli_epi32(high, 16));
+    first = _mm256_blendv_epi8(OneLaneOn(gotFirst, firstBefore), gotFirst, even);
+    later = _mm256_blendv_epi8(OneLaneOn(gotLater, laterBefore), gotLater, even);
+}
+
+// The lanes where a character from U+2000 to U+203F starts.
+CC_AVX2 inline __m256i PunctuationStarts(__m256i v, __m256i next, __m256i after) {
+    __m256i lead = _mm256_and_si256(_mm256_cmpeq_epi8(v, Splat(0xE2)), _mm256_cmpeq_epi8(next, Splat(0x80)));
+    return _mm256_and_si256(lead, _mm256_cmpgt_epi8(Splat(-64), after));
+}
+
+// A character of three or four bytes in a Mixedcase block.
+struct LongOne {
+    int Lane, Length;
+    char32_t Code;
+    const Utf8CaseEntry* Entry;
+};
+
+}  // namespace
+
 CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
     bool state = inWord;
     int i = from;
+    LongOne longOnes[22];
     while (i + 66 <= end) {
         __m256i a = Load(p + i), b = Load(p + i + 32);
         uint64_t high = Bits64(a, b);
@@ -279,52 +350,87 @@ CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
             continue;
         }
         __m256i nextA = Load(p + i + 1), nextB = Load(p + i + 33);
-        uint64_t letters = Bits64(LetterLanes(a), LetterLanes(b));
-        uint64_t words = letters | Bits64(_mm256_cmpeq_epi8(a, Splat('\'')), _mm256_cmpeq_epi8(b, Splat('\'')));
-        uint64_t twos = Bits64(TwoByteStarts(a, nextA), TwoByteStarts(b, nextB));
-        uint64_t starts = twos | Bits64(AtLeast(a, 0xE0), AtLeast(b, 0xE0));
-        uint64_t highWords = 0;
+        __m256i afterA = Load(p + i + 2), afterB = Load(p + i + 34);
+        __m256i startsA = TwoByteStarts(a, nextA), startsB = TwoByteStarts(b, nextB);
+        uint64_t twos = Bits64(startsA, startsB);
+        // U+2000 to U+203F, the spaces, dashes, quotes and ellipsis of
+        // prose, none of them a letter or a mark; U+2019 is an apostrophe.
+        uint64_t punctuation = Bits64(PunctuationStarts(a, nextA, afterA), PunctuationStarts(b, nextB, afterB));
+        // The block ends before a character that runs on past it; the next
+        // block begins with that character.
         int length = 64;
-        bool last = false;  // with a character that runs on past the block: whether it belongs to a word
-        for (; starts != 0; starts &= starts - 1) {
-            int j = std::countr_zero(starts);
-            uint8_t* at = p + i + j;
-            bool before = j == 0 ? state : (words >> (j - 1) & 1) != 0;
-            bool word = false;
-            int n = 2;
-            if (twos >> j & 1) {
-                unsigned c = TwoByteIndex(at);
-                uint8_t kind = TwoBytes.Word[c];
-                word = kind == 1 || (kind == 2 && before);
-                PutPair(at, TwoBytes.Pair[before ? 3 : 2][c]);
-            } else if (at[0] == 0xE2 && at[1] == 0x80 && IsContinuation(at[2])) {
-                n = 3;  // U+2000 to U+203F: no letter, U+2019 an apostrophe
-                word = at[2] == 0x99;
-            } else {
-                char32_t c = 0;
-                n = DecodeAt(at, end - i - j, c);
-                if (n == 0) continue;  // a byte that starts none: no word
-                const Utf8CaseEntry& e = Utf8CaseOf(c);
-                if (e.Kind == Utf8Letter) {
-                    int32_t delta = before ? e.Lower : e.Title;
-                    if (delta != 0) EncodeAt(at, n, static_cast<char32_t>(static_cast<int32_t>(c) + delta));
-                }
-                word = e.Kind == Utf8Letter || e.Kind == Utf8Apostrophe || (e.Kind == Utf8Mark && before);
-            }
-            if (word) {
-                words |= LanesOf(j, n);
-                highWords |= LanesOf(j, n);
-            }
+        if (twos >> 63) length = 63;
+        if (punctuation >> 62 & 1) length = 62;
+        else if (punctuation >> 63) length = 63;
+        int longCount = 0;
+        uint64_t marks = 0, longWords = 0;
+        for (uint64_t m = Bits64(AtLeast(a, 0xE0), AtLeast(b, 0xE0)) & ~punctuation; m != 0; m &= m - 1) {
+            int j = std::countr_zero(m);
+            char32_t c = 0;
+            int n = DecodeAt(p + i + j, end - i - j, c);
+            if (n == 0) continue;  // a byte that starts none: no word
             if (j + n > 64) {
-                length = j + n;
-                last = word;
+                length = j;
+                break;
             }
+            const Utf8CaseEntry& e = Utf8CaseOf(c);
+            longOnes[longCount++] = {j, n, c, &e};
+            if (e.Kind == Utf8Letter || e.Kind == Utf8Apostrophe) longWords |= LanesOf(j, n);
+            if (e.Kind == Utf8Mark) marks |= uint64_t{1} << j;
         }
-        for (uint64_t lower = letters & (highWords << 1 | (state ? 1 : 0)); lower != 0; lower &= lower - 1) {
-            uint8_t& c = p[i + std::countr_zero(lower)];
-            c = static_cast<uint8_t>(c | 0x20);
+        uint64_t inBlock = length == 64 ? ~uint64_t{0} : LanesOf(0, length);
+        twos &= inBlock;
+        punctuation &= inBlock;
+        __m256i firstA = a, laterA = a, firstB = b, laterB = b;
+        uint64_t twoWords = 0, twoMarks = 0;
+        if (twos != 0) {
+            __m256i zero = _mm256_setzero_si256(), gotFirstA, gotLaterA, gotFirstB, gotLaterB;
+            MixedPairsOf(a, nextA, startsA, zero, zero, firstA, laterA, gotFirstA, gotLaterA);
+            MixedPairsOf(b, nextB, startsB, gotFirstA, gotLaterA, firstB, laterB, gotFirstB, gotLaterB);
+            uint64_t continuations = twos << 1;
+            uint64_t wordKind = Bits64(_mm256_slli_epi16(firstA, 1), _mm256_slli_epi16(firstB, 1)) & continuations;
+            twoWords = wordKind | wordKind >> 1;
+            twoMarks = (Bits64(firstA, firstB) & continuations) >> 1;
+            // The continuation bytes of the first letters' pairs, as they are.
+            firstA = _mm256_blendv_epi8(firstA, _mm256_or_si256(_mm256_and_si256(firstA, Splat(0x3F)), Splat(0x80)),
+                                        LanesFromBits(static_cast<uint32_t>(continuations)));
+            firstB = _mm256_blendv_epi8(firstB, _mm256_or_si256(_mm256_and_si256(firstB, Splat(0x3F)), Splat(0x80)),
+                                        LanesFromBits(static_cast<uint32_t>(continuations >> 32)));
         }
-        state = length > 64 ? last : (words >> 63) != 0;
+        uint64_t letters = Bits64(LetterLanes(a), LetterLanes(b)) & inBlock;
+        uint64_t quotes = Bits64(_mm256_cmpeq_epi8(a, Splat('\'')), _mm256_cmpeq_epi8(b, Splat('\''))) & inBlock;
+        uint64_t apostrophes = punctuation & Bits64(_mm256_cmpeq_epi8(afterA, Splat(0x99)), _mm256_cmpeq_epi8(afterB, Splat(0x99)));
+        // Each byte of a character that belongs to a word.
+        uint64_t words = letters | quotes | twoWords | apostrophes | apostrophes << 1 | apostrophes << 2 | longWords;
+        // A mark goes with the character before it, in order.
+        for (uint64_t m = (marks | twoMarks) & inBlock; m != 0; m &= m - 1) {
+            int j = std::countr_zero(m);
+            bool joined = j == 0 ? state : (words >> (j - 1) & 1) != 0;
+            if (!joined) continue;
+            int n = twoMarks >> j & 1 ? 2 : 0;
+            for (int q = 0; n == 0; ++q)
+                if (longOnes[q].Lane == j) n = longOnes[q].Length;
+            words |= LanesOf(j, n);
+        }
+        uint64_t afterWord = words << 1 | (state ? 1 : 0);
+        uint64_t lower = letters & afterWord, upper = letters & ~afterWord;
+        uint64_t later = twos & afterWord, first = twos & ~afterWord;
+        uint64_t laterLanes = later | later << 1, firstLanes = first | first << 1;
+        auto half = [&](__m256i v, __m256i firstPairs, __m256i laterPairs, int shift) CC_AVX2 {
+            __m256i out = Select(v, _mm256_or_si256(v, Splat(0x20)), static_cast<uint32_t>(lower >> shift));
+            out = Select(out, _mm256_and_si256(v, Splat(0xDF)), static_cast<uint32_t>(upper >> shift));
+            out = Select(out, firstPairs, static_cast<uint32_t>(firstLanes >> shift));
+            return Select(out, laterPairs, static_cast<uint32_t>(laterLanes >> shift));
+        };
+        Store(p + i, half(a, firstA, laterA, 0));
+        Store(p + i + 32, half(b, firstB, laterB, 32));
+        for (int q = 0; q < longCount; ++q) {
+            const LongOne& one = longOnes[q];
+            if (one.Entry->Kind != Utf8Letter) continue;
+            int32_t delta = afterWord >> one.Lane & 1 ? one.Entry->Lower : one.Entry->Title;
+            if (delta != 0) EncodeAt(p + i + one.Lane, one.Length, static_cast<char32_t>(static_cast<int32_t>(one.Code) + delta));
+        }
+        state = (words >> (length - 1) & 1) != 0;
         i += length;
     }
     inWord = state;
