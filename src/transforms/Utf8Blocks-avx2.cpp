@@ -320,6 +320,39 @@ CC_AVX2 inline __m256i PunctuationStarts(__m256i v, __m256i next, __m256i after)
     return _mm256_and_si256(lead, _mm256_cmpgt_epi8(Splat(-64), after));
 }
 
+// By the low four bits of a lead byte from E1 to EF but ED: 0xFF where
+// every character it starts is a letter that Mixedcase leaves as it is
+// (the CJK ideographs, the Hangul syllables), which belongs to a word
+// and needs no look in the case tables. E0 and ED take second bytes of
+// their own and are left out.
+struct UncasedLetterLeads {
+    uint8_t Of[16];
+};
+
+constexpr UncasedLetterLeads MakeUncasedLetterLeads() {
+    UncasedLetterLeads t{};
+    for (unsigned lead = 1; lead < 16; ++lead) {
+        bool all = lead != 0xD;
+        for (char32_t c = lead << 12; all && c < (lead + 1) << 12; ++c) {
+            const Utf8CaseEntry& e = Utf8CaseOf(c);
+            all = e.Kind == Utf8Letter && e.Title == 0 && e.Lower == 0;
+        }
+        t.Of[lead] = all ? 0xFF : 0;
+    }
+    return t;
+}
+
+constexpr UncasedLetterLeads UncasedLetters = MakeUncasedLetterLeads();
+
+// The lanes where a valid character of three bytes starts that one of
+// those leads begins.
+CC_AVX2 inline __m256i UncasedLetterStarts(__m256i v, __m256i next, __m256i after, __m256i leads) {
+    __m256i threes = _mm256_andnot_si256(AtLeast(v, 0xF0), AtLeast(v, 0xE0));
+    __m256i in = _mm256_and_si256(threes, _mm256_shuffle_epi8(leads, _mm256_and_si256(v, Splat(0x0F))));
+    __m256i continued = _mm256_and_si256(_mm256_cmpgt_epi8(Splat(-64), next), _mm256_cmpgt_epi8(Splat(-64), after));
+    return _mm256_and_si256(in, continued);
+}
+
 // A character of three or four bytes in a Mixedcase block.
 struct LongOne {
     int Lane, Length;
@@ -330,6 +363,7 @@ struct LongOne {
 }  // namespace
 
 CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
+    const __m256i letterLeads = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(UncasedLetters.Of)));
     bool state = inWord;
     int i = from;
     LongOne longOnes[22];
@@ -358,13 +392,16 @@ CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
         uint64_t punctuation = Bits64(PunctuationStarts(a, nextA, afterA), PunctuationStarts(b, nextB, afterB));
         // The block ends before a character that runs on past it; the next
         // block begins with that character.
+        uint64_t uncased = Bits64(UncasedLetterStarts(a, nextA, afterA, letterLeads),
+                                  UncasedLetterStarts(b, nextB, afterB, letterLeads));
+        uint64_t threes = punctuation | uncased;
         int length = 64;
         if (twos >> 63) length = 63;
-        if (punctuation >> 62 & 1) length = 62;
-        else if (punctuation >> 63) length = 63;
+        if (threes >> 62 & 1) length = 62;
+        else if (threes >> 63) length = 63;
         int longCount = 0;
         uint64_t marks = 0, longWords = 0;
-        for (uint64_t m = Bits64(AtLeast(a, 0xE0), AtLeast(b, 0xE0)) & ~punctuation; m != 0; m &= m - 1) {
+        for (uint64_t m = Bits64(AtLeast(a, 0xE0), AtLeast(b, 0xE0)) & ~threes; m != 0; m &= m - 1) {
             int j = std::countr_zero(m);
             char32_t c = 0;
             int n = DecodeAt(p + i + j, end - i - j, c);
@@ -381,6 +418,7 @@ CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
         uint64_t inBlock = length == 64 ? ~uint64_t{0} : LanesOf(0, length);
         twos &= inBlock;
         punctuation &= inBlock;
+        uncased &= inBlock;
         __m256i firstA = a, laterA = a, firstB = b, laterB = b;
         uint64_t twoWords = 0, twoMarks = 0;
         if (twos != 0) {
@@ -401,7 +439,8 @@ CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
         uint64_t quotes = Bits64(_mm256_cmpeq_epi8(a, Splat('\'')), _mm256_cmpeq_epi8(b, Splat('\''))) & inBlock;
         uint64_t apostrophes = punctuation & Bits64(_mm256_cmpeq_epi8(afterA, Splat(0x99)), _mm256_cmpeq_epi8(afterB, Splat(0x99)));
         // Each byte of a character that belongs to a word.
-        uint64_t words = letters | quotes | twoWords | apostrophes | apostrophes << 1 | apostrophes << 2 | longWords;
+        uint64_t words = letters | quotes | twoWords | apostrophes | apostrophes << 1 | apostrophes << 2 | longWords |
+                         uncased | uncased << 1 | uncased << 2;
         // A mark goes with the character before it, in order.
         for (uint64_t m = (marks | twoMarks) & inBlock; m != 0; m &= m - 1) {
             int j = std::countr_zero(m);
