@@ -66,6 +66,20 @@ constexpr TwoByteCases MakeTwoByteCases() {
 
 constexpr TwoByteCases TwoBytes = MakeTwoByteCases();
 
+// Upcase's and Downcase's pairs, four bytes each, as a gather reads them.
+struct UpDownPairs {
+    uint32_t Of[2][0x800];
+};
+
+constexpr UpDownPairs MakeUpDownPairs() {
+    UpDownPairs t{};
+    for (int mode = 0; mode < 2; ++mode)
+        for (int c = 0; c < 0x800; ++c) t.Of[mode][c] = TwoBytes.Pair[mode][c];
+    return t;
+}
+
+constexpr UpDownPairs UpDownPairsOf = MakeUpDownPairs();
+
 // The character of two bytes that starts at p, by its eleven bits.
 inline unsigned TwoByteIndex(const uint8_t* p) { return (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu); }
 
@@ -142,10 +156,11 @@ CC_AVX2 inline __m256i CaselessTable() {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(Caseless.Of)));
 }
 
-// The eleven bits of each 16-bit lane's character, its lead byte first.
-CC_AVX2 inline __m256i IndexOf(__m256i w) {
-    __m256i lead = _mm256_slli_epi16(_mm256_and_si256(w, _mm256_set1_epi16(0x1F)), 6);
-    return _mm256_or_si256(lead, _mm256_and_si256(_mm256_srli_epi16(w, 8), _mm256_set1_epi16(0x3F)));
+// The eleven bits of the character that starts at each two lanes' even
+// lane where even is set, else at their odd lane, its lead byte first.
+CC_AVX2 inline __m256i IndexOf(__m256i v, __m256i next, __m256i even) {
+    __m256i w = _mm256_and_si256(_mm256_blendv_epi8(next, v, even), _mm256_set1_epi16(0x3F1F));
+    return _mm256_maddubs_epi16(w, _mm256_set1_epi16(0x0140));  // lead * 64 + continuation
 }
 
 // Lane k takes lane k - 1 of v, lane 0 the last lane of before.
@@ -160,15 +175,14 @@ CC_AVX2 inline __m256i OneLaneOn(__m256i v, __m256i before) {
 // an odd lane lands one lane on, its continuation in the next register
 // where the lane is the last: gotBefore and oddBefore are the pairs and
 // the odd starts of the 32 lanes before, got and odd this one's.
-CC_AVX2 inline __m256i PutPairs(__m256i out, __m256i v, __m256i next, __m256i starts, const uint16_t* pairs,
+CC_AVX2 inline __m256i PutPairs(__m256i out, __m256i v, __m256i next, __m256i starts, const uint32_t* pairs,
                                 __m256i gotBefore, __m256i oddBefore, __m256i& got, __m256i& odd) {
     __m256i even = _mm256_srai_epi16(_mm256_slli_epi16(starts, 8), 15);
-    __m256i index = _mm256_blendv_epi8(IndexOf(next), IndexOf(v), even);
-    const __m256i zero = _mm256_setzero_si256(), low16 = _mm256_set1_epi32(0xFFFF);
-    // Four bytes from each pair on: the one after the last table is Word.
+    __m256i index = IndexOf(v, next, even);
+    const __m256i zero = _mm256_setzero_si256();
     const int* base = reinterpret_cast<const int*>(pairs);
-    __m256i low = _mm256_and_si256(_mm256_i32gather_epi32(base, _mm256_unpacklo_epi16(index, zero), 2), low16);
-    __m256i high = _mm256_and_si256(_mm256_i32gather_epi32(base, _mm256_unpackhi_epi16(index, zero), 2), low16);
+    __m256i low = _mm256_i32gather_epi32(base, _mm256_unpacklo_epi16(index, zero), 4);
+    __m256i high = _mm256_i32gather_epi32(base, _mm256_unpackhi_epi16(index, zero), 4);
     got = _mm256_packus_epi32(low, high);
     out = _mm256_blendv_epi8(out, got, even);
     odd = _mm256_and_si256(starts, _mm256_set1_epi16(static_cast<short>(0xFF00)));
@@ -177,26 +191,26 @@ CC_AVX2 inline __m256i PutPairs(__m256i out, __m256i v, __m256i next, __m256i st
 }
 
 template <uint8_t Lo>
-CC_AVX2 int UpDown(uint8_t* p, int from, int end, const uint16_t* pairs, bool up) {
+CC_AVX2 int UpDown(uint8_t* p, int from, int end, const uint32_t* pairs, bool up) {
     const __m256i caseless = CaselessTable();
     uint8_t held = 0;  // the new continuation of a character that the block before ended with
     bool holding = false;
     int i = from;
     for (; i + 65 <= end; i += 64) {
-        // ASCII alone, two blocks at a time.
-        for (; i + 129 <= end; i += 128) {
-            __m256i a = Load(p + i), b = Load(p + i + 32), c = Load(p + i + 64), d = Load(p + i + 96);
-            if (Bits(_mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))) != 0) break;
-            Store(p + i, Flip<Lo>(a));
-            Store(p + i + 32, Flip<Lo>(b));
-            Store(p + i + 64, Flip<Lo>(c));
-            Store(p + i + 96, Flip<Lo>(d));
-        }
-        if (i + 65 > end) break;
         __m256i a = Load(p + i), b = Load(p + i + 32);
         if (Bits(_mm256_or_si256(a, b)) == 0) {
             Store(p + i, Flip<Lo>(a));
             Store(p + i + 32, Flip<Lo>(b));
+            // A run of ASCII alone goes on two blocks at a time; text of
+            // mixed scripts does not make the test for it.
+            for (; i + 193 <= end; i += 128) {
+                __m256i c = Load(p + i + 64), d = Load(p + i + 96), e = Load(p + i + 128), f = Load(p + i + 160);
+                if (Bits(_mm256_or_si256(_mm256_or_si256(c, d), _mm256_or_si256(e, f))) != 0) break;
+                Store(p + i + 64, Flip<Lo>(c));
+                Store(p + i + 96, Flip<Lo>(d));
+                Store(p + i + 128, Flip<Lo>(e));
+                Store(p + i + 160, Flip<Lo>(f));
+            }
             continue;
         }
         // The continuation held from the block before goes in after this
@@ -255,8 +269,8 @@ bool Avx2Utf8Runs() {
 }
 
 CC_AVX2 int Avx2Utf8UpDown(uint8_t* p, int from, int end, char mode) {
-    if (mode == 'U') return UpDown<'a'>(p, from, end, TwoBytes.Pair[0], true);
-    return UpDown<'A'>(p, from, end, TwoBytes.Pair[1], false);
+    if (mode == 'U') return UpDown<'a'>(p, from, end, UpDownPairsOf.Of[0], true);
+    return UpDown<'A'>(p, from, end, UpDownPairsOf.Of[1], false);
 }
 
 namespace {
@@ -303,7 +317,7 @@ CC_AVX2 inline __m256i Select(__m256i into, __m256i from, uint32_t m) {
 CC_AVX2 inline void MixedPairsOf(__m256i v, __m256i next, __m256i starts, __m256i firstBefore, __m256i laterBefore,
                                  __m256i& first, __m256i& later, __m256i& gotFirst, __m256i& gotLater) {
     __m256i even = _mm256_srai_epi16(_mm256_slli_epi16(starts, 8), 15);
-    __m256i index = _mm256_blendv_epi8(IndexOf(next), IndexOf(v), even);
+    __m256i index = IndexOf(v, next, even);
     const __m256i zero = _mm256_setzero_si256(), low16 = _mm256_set1_epi32(0xFFFF);
     const int* base = reinterpret_cast<const int*>(Mixed.Of);
     __m256i low = _mm256_i32gather_epi32(base, _mm256_unpacklo_epi16(index, zero), 4);
