@@ -410,7 +410,10 @@ CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
                                   UncasedLetterStarts(b, nextB, afterB, letterLeads));
         uint64_t threes = punctuation | uncased;
         int length = 64;
-        if (twos >> 63) length = 63;
+        if (twos >> 63) {
+            length = 63;
+            startsB = _mm256_andnot_si256(_mm256_setr_epi64x(0, 0, 0, static_cast<long long>(0xFF00000000000000ull)), startsB);
+        }
         if (threes >> 62 & 1) length = 62;
         else if (threes >> 63) length = 63;
         int longCount = 0;
@@ -433,21 +436,16 @@ CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
         twos &= inBlock;
         punctuation &= inBlock;
         uncased &= inBlock;
-        __m256i firstA = a, laterA = a, firstB = b, laterB = b;
+        __m256i firstA = a, laterA_pairs = a, firstB = b, laterB_pairs = b;
         uint64_t twoWords = 0, twoMarks = 0;
         if (twos != 0) {
             __m256i zero = _mm256_setzero_si256(), gotFirstA, gotLaterA, gotFirstB, gotLaterB;
-            MixedPairsOf(a, nextA, startsA, zero, zero, firstA, laterA, gotFirstA, gotLaterA);
-            MixedPairsOf(b, nextB, startsB, gotFirstA, gotLaterA, firstB, laterB, gotFirstB, gotLaterB);
+            MixedPairsOf(a, nextA, startsA, zero, zero, firstA, laterA_pairs, gotFirstA, gotLaterA);
+            MixedPairsOf(b, nextB, startsB, gotFirstA, gotLaterA, firstB, laterB_pairs, gotFirstB, gotLaterB);
             uint64_t continuations = twos << 1;
             uint64_t wordKind = Bits64(_mm256_slli_epi16(firstA, 1), _mm256_slli_epi16(firstB, 1)) & continuations;
             twoWords = wordKind | wordKind >> 1;
             twoMarks = (Bits64(firstA, firstB) & continuations) >> 1;
-            // The continuation bytes of the first letters' pairs, as they are.
-            firstA = _mm256_blendv_epi8(firstA, _mm256_or_si256(_mm256_and_si256(firstA, Splat(0x3F)), Splat(0x80)),
-                                        LanesFromBits(static_cast<uint32_t>(continuations)));
-            firstB = _mm256_blendv_epi8(firstB, _mm256_or_si256(_mm256_and_si256(firstB, Splat(0x3F)), Splat(0x80)),
-                                        LanesFromBits(static_cast<uint32_t>(continuations >> 32)));
         }
         uint64_t letters = Bits64(LetterLanes(a), LetterLanes(b)) & inBlock;
         uint64_t quotes = Bits64(_mm256_cmpeq_epi8(a, Splat('\'')), _mm256_cmpeq_epi8(b, Splat('\''))) & inBlock;
@@ -466,17 +464,34 @@ CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
             words |= LanesOf(j, n);
         }
         uint64_t afterWord = words << 1 | (state ? 1 : 0);
-        uint64_t lower = letters & afterWord, upper = letters & ~afterWord;
-        uint64_t later = twos & afterWord, first = twos & ~afterWord;
-        uint64_t laterLanes = later | later << 1, firstLanes = first | first << 1;
-        auto half = [&](__m256i v, __m256i firstPairs, __m256i laterPairs, int shift) CC_AVX2 {
-            __m256i out = Select(v, _mm256_or_si256(v, Splat(0x20)), static_cast<uint32_t>(lower >> shift));
-            out = Select(out, _mm256_and_si256(v, Splat(0xDF)), static_cast<uint32_t>(upper >> shift));
-            out = Select(out, firstPairs, static_cast<uint32_t>(firstLanes >> shift));
-            return Select(out, laterPairs, static_cast<uint32_t>(laterLanes >> shift));
+        // Each letter after a character of a word lowered, the others
+        // raised; each pair of a character of two bytes taken as a later
+        // or a first letter's by the lane of its lead byte.
+        __m256i wordA = LanesFromBits(static_cast<uint32_t>(afterWord));
+        __m256i wordB = LanesFromBits(static_cast<uint32_t>(afterWord >> 32));
+        auto lettersOf = [&](__m256i v, __m256i after) CC_AVX2 {
+            __m256i cased = _mm256_or_si256(_mm256_and_si256(v, Splat(0xDF)), _mm256_and_si256(after, Splat(0x20)));
+            return _mm256_blendv_epi8(v, cased, LetterLanes(v));
         };
-        Store(p + i, half(a, firstA, laterA, 0));
-        Store(p + i + 32, half(b, firstB, laterB, 32));
+        __m256i outA = lettersOf(a, wordA), outB = lettersOf(b, wordB);
+        if (twos != 0) {
+            __m256i zero = _mm256_setzero_si256();
+            auto pairsOf = [&](__m256i out, __m256i starts, __m256i startsBefore, __m256i after, __m256i afterBefore,
+                               __m256i firstPairs, __m256i laterPairs) CC_AVX2 {
+                __m256i continuations = OneLaneOn(starts, startsBefore);
+                __m256i later = _mm256_or_si256(after, OneLaneOn(after, afterBefore));
+                // The top bits of the first pairs' continuations, which told what they are, as they were.
+                __m256i plain = _mm256_or_si256(_mm256_and_si256(firstPairs, Splat(0x3F)), Splat(0x80));
+                firstPairs = _mm256_blendv_epi8(firstPairs, plain, continuations);
+                out = _mm256_blendv_epi8(out, firstPairs, _mm256_or_si256(starts, continuations));
+                return _mm256_blendv_epi8(out, laterPairs, later);
+            };
+            __m256i laterA = _mm256_and_si256(wordA, startsA), laterB = _mm256_and_si256(wordB, startsB);
+            outA = pairsOf(outA, startsA, zero, laterA, zero, firstA, laterA_pairs);
+            outB = pairsOf(outB, startsB, startsA, laterB, laterA, firstB, laterB_pairs);
+        }
+        Store(p + i, outA);
+        Store(p + i + 32, outB);
         for (int q = 0; q < longCount; ++q) {
             const LongOne& one = longOnes[q];
             if (one.Entry->Kind != Utf8Letter) continue;
