@@ -135,7 +135,7 @@ CC_AVX2 inline __m256i LetterLanes(__m256i v) { return InLetterRange<'a'>(_mm256
 // The lanes where a character of two bytes starts: a byte from C2 to DF
 // (as signed numbers -62 to -33) before a continuation byte (-128 to -65).
 CC_AVX2 inline __m256i TwoByteStarts(__m256i v, __m256i next) {
-    __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(v, Splat(-63)), _mm256_cmpgt_epi8(Splat(-32), v));
+    __m256i lead = _mm256_cmpgt_epi8(Splat(-128 + 0x1E), _mm256_add_epi8(v, Splat(0x80 - 0xC2)));
     return _mm256_and_si256(lead, _mm256_cmpgt_epi8(Splat(-64), next));
 }
 
@@ -146,10 +146,11 @@ CC_AVX2 inline __m256i AtLeast(__m256i v, int c) { return _mm256_cmpeq_epi8(_mm2
 // U+203F.
 CC_AVX2 inline __m256i LongStarts(__m256i v, __m256i next, __m256i caseless) {
     __m256i longs = AtLeast(v, 0xE0);
-    __m256i threes = _mm256_andnot_si256(AtLeast(v, 0xF0), longs);
-    __m256i passed = _mm256_shuffle_epi8(caseless, _mm256_and_si256(v, Splat(0x0F)));
+    // Less 0x70, E0 to EF index the table and F0 to FF (now with bit 7
+    // set) take 0 from it; what the bytes below E0 take is of no use.
+    __m256i passed = _mm256_shuffle_epi8(caseless, _mm256_sub_epi8(v, Splat(0x70)));
     passed = _mm256_or_si256(passed, _mm256_and_si256(_mm256_cmpeq_epi8(v, Splat(0xE2)), _mm256_cmpeq_epi8(next, Splat(0x80))));
-    return _mm256_andnot_si256(_mm256_and_si256(threes, passed), longs);
+    return _mm256_andnot_si256(passed, longs);
 }
 
 CC_AVX2 inline __m256i CaselessTable() {
