@@ -1,19 +1,22 @@
 // Each block of 64 bytes is two registers of 32, loaded once: the ASCII
 // letters change by a compare, a block of ASCII alone is stored at once.
-// The starts of the two-byte characters (C2 to DF before a continuation
-// byte) and the bytes from E0 up come out as one bit each; AVX2 has no
-// byte shuffle wider than 16 bytes, too narrow for the pattern tables of
-// the 64-byte path, so each two-byte character takes its new two bytes
-// from a table of 2,048 pairs in one load and one store, with no branch
-// but the loop's. Characters of three bytes whose lead byte starts no
-// character with a case (the CJK and Hangul leads, among others), and
-// U+2000 to U+203F (the dashes, quotes and ellipsis of prose), are passed
-// by a shuffle over each block's lead bytes; the rest go through the case
-// tables one by one. Mixedcase takes each block's characters from 0x80 up
-// in order, each seeing whether the one before belongs to a word (ASCII
-// by a compare, the others as they are taken), and then lowers the ASCII
-// letters that follow a word's character from 0x80 up, which the ASCII
-// transform took for a word's first. Only the functions of this file
+// AVX2's byte shuffles reach 16 bytes, too few for the pattern tables of
+// the 64-byte path (taking one lead byte at a time measured slower), so
+// the two-byte characters take their new bytes by gathers from a table of
+// 2,048 pairs: no two lanes 2m and 2m + 1 both start one, so each such two
+// lanes gather one pair, for the character at the even lane or at the odd
+// one. The new continuation of a character that a block's last byte
+// starts is written after the next block is stored, which would wait for
+// it. Characters of three bytes whose lead byte starts nothing with a
+// case (the CJK and Hangul leads among them) and U+2000 to U+203F (the
+// dashes, quotes and ellipsis of prose) are passed by their bytes; the
+// rest go one by one through the case tables. Mixedcase gathers both pairs
+// of each character (for a word's first letter and for a later one) and
+// what it is, marks the bytes of each block's characters that belong to a
+// word, shifts that mask one lane on so that each character sees the one
+// before it, and puts in letters and pairs by lane masks; its blocks begin
+// at a character's start, and the CJK ideographs and Hangul syllables pass
+// by lead byte, as letters without a case. Only the functions of this file
 // carry the avx2 target.
 #include "transforms/Utf8Blocks.h"
 
@@ -28,7 +31,6 @@
 #include <immintrin.h>
 
 #include <bit>
-#include <cstring>
 
 #define CC_AVX2 __attribute__((target("avx2,bmi")))
 
@@ -79,11 +81,6 @@ constexpr UpDownPairs MakeUpDownPairs() {
 }
 
 constexpr UpDownPairs UpDownPairsOf = MakeUpDownPairs();
-
-// The character of two bytes that starts at p, by its eleven bits.
-inline unsigned TwoByteIndex(const uint8_t* p) { return (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu); }
-
-inline void PutPair(uint8_t* p, uint16_t pair) { std::memcpy(p, &pair, 2); }
 
 // By the low four bits of a lead byte from E0 to EF: 0xFF where none of
 // the 4,096 characters it starts has an upper or lower case of three
@@ -308,9 +305,6 @@ CC_AVX2 inline __m256i LanesFromBits(uint32_t m) {
     return _mm256_cmpeq_epi8(_mm256_and_si256(v, bit), bit);
 }
 
-CC_AVX2 inline __m256i Select(__m256i into, __m256i from, uint32_t m) {
-    return m == 0 ? into : _mm256_blendv_epi8(into, from, LanesFromBits(m));
-}
 
 // The 32 lanes' entries of Mixed, by the character at the even lane of
 // each two or at the odd one, with its two pairs put in the character's
