@@ -353,11 +353,25 @@ constexpr UncasedLetterLeads MakeUncasedLetterLeads() {
 
 constexpr UncasedLetterLeads UncasedLetters = MakeUncasedLetterLeads();
 
+// E4 starts the first ideographs too (U+4E00 on), and before them more
+// (U+4000 to U+4DBF): all but E4 B7, the hexagrams U+4DC0 to U+4DFF.
+constexpr bool E4IsUncasedLettersButB7() {
+    for (char32_t c = 0x4000; c < 0x5000; ++c) {
+        const Utf8CaseEntry& e = Utf8CaseOf(c);
+        bool letter = e.Kind == Utf8Letter && e.Title == 0 && e.Lower == 0;
+        if (letter != ((c >> 6 & 0x3F) != 0x37)) return false;
+    }
+    return true;
+}
+static_assert(E4IsUncasedLettersButB7(), "E4 starts letters without a case but for E4 B7");
+
 // The lanes where a valid character of three bytes starts that one of
-// those leads begins.
+// those leads begins, or E4 but E4 B7.
 CC_AVX2 inline __m256i UncasedLetterStarts(__m256i v, __m256i next, __m256i after, __m256i leads) {
     __m256i threes = _mm256_andnot_si256(AtLeast(v, 0xF0), AtLeast(v, 0xE0));
+    __m256i e4 = _mm256_andnot_si256(_mm256_cmpeq_epi8(next, Splat(0xB7)), _mm256_cmpeq_epi8(v, Splat(0xE4)));
     __m256i in = _mm256_and_si256(threes, _mm256_shuffle_epi8(leads, _mm256_and_si256(v, Splat(0x0F))));
+    in = _mm256_or_si256(in, e4);
     __m256i continued = _mm256_and_si256(_mm256_cmpgt_epi8(Splat(-64), next), _mm256_cmpgt_epi8(Splat(-64), after));
     return _mm256_and_si256(in, continued);
 }

@@ -90,7 +90,7 @@ TEST_P(Utf8Paths, RandomTextInChunksOfAnySize) {
     const std::vector<std::string> pieces = {"a", "Z", " ", "'", "3", "é", "É", "ÿ", "µ", "ß", "σ", "ς", "ά", "Ω",
                                              "ж", "Я", "ѐ", "ǅ", "ǆ", "ʒ", "ա", "Σ", "\xcc\x81", "’", "–", "„", "ⓐ",
                                              "ᾀ", "ὀ", "Ⱥ", "ａ", "𐐨", "😀", "\x80", "\xc3", "\xe2\x82", "\xf0\x9f",
-                                             "\xff", "\xed\xa0\x80", "\xc0\xaf", "\n", "日", "바", "ー", "\xe6\x97"};
+                                             "\xff", "\xed\xa0\x80", "\xc0\xaf", "\n", "日", "바", "ー", "\xe6\x97", "一", "䷀"};
     std::mt19937 random(64);
     auto ascii = [&](size_t most) {
         std::string run(random() % most, ' ');
