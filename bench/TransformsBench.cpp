@@ -84,10 +84,10 @@ int main(int argc, char** argv) {
 
     for (Utf8Path path : AllUtf8Paths) {
         if (!Utf8PathRuns(path)) continue;
-        std::string name = path == Utf8Path::Portable ? "portable" : "avx512";
-        for (char mode : {'U', 'M'}) {
+        std::string name = Utf8PathName(path);
+        for (char mode : {'U', 'D', 'M'}) {
             for (bool european : {false, true}) {
-                std::string what = std::string(mode == 'U' ? "Utf8Upcase" : "Utf8Mixedcase") +
+                std::string what = std::string(mode == 'U' ? "Utf8Upcase" : mode == 'D' ? "Utf8Downcase" : "Utf8Mixedcase") +
                                    (european ? "/european/" : "/ascii/") + name;
                 benchmark::RegisterBenchmark(what.c_str(), [=](benchmark::State& s) { MeasureUtf8(s, path, mode, european); });
             }

@@ -1,8 +1,9 @@
-// The wide vector path of the UTF-8 transforms, for processors with
-// AVX-512 and its byte shuffles (VBMI), chosen at run time. Windows builds
-// go without it: their compiler does not align the stack for registers of
-// 64 bytes. A test build of it against a scalar model of its intrinsics
-// (CC_AVX512_MODEL) runs on any processor.
+// The wide vector paths of the UTF-8 transforms, for processors with
+// AVX-512 and its byte shuffles (VBMI) and for those with AVX2, chosen at
+// run time. Windows builds go without them: their compiler does not align
+// the stack for registers of 32 and 64 bytes. A test build of the 64-byte
+// path against a scalar model of its intrinsics (CC_AVX512_MODEL) runs on
+// any processor.
 #pragma once
 
 #include <cstdint>
@@ -27,4 +28,15 @@ int Avx512Utf8Mixed(uint8_t* p, int from, int end, bool& inWord);
 
 // Whether any byte of [from, end) is from 0x80 up.
 bool Avx512AnyHigh(const uint8_t* p, int from, int end);
+#endif
+
+#if defined(__x86_64__) && !defined(_WIN32)
+#define CC_UTF8_AVX2 1
+
+// The same as the functions above, for processors with AVX2 (and BMI1):
+// the same contracts, 64 bytes at a time in two registers.
+bool Avx2Utf8Runs();
+int Avx2Utf8UpDown(uint8_t* p, int from, int end, char mode);
+int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord);
+bool Avx2AnyHigh(const uint8_t* p, int from, int end);
 #endif

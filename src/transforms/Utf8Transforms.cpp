@@ -7,9 +7,9 @@
 // that belongs to a word is made lower case again. Upcase and Downcase of
 // a chunk with many such bytes (Greek, Cyrillic, accented Latin) go 64
 // bytes at a time instead, and leave only the chunk's last bytes to the
-// walk. On processors with AVX-512 VBMI the blocks of 64 bytes take the
-// place of the ASCII transform in Upcase and Downcase, and of the walk in
-// all three modes, up to the chunk's last bytes.
+// walk. On processors with AVX-512 VBMI, or else AVX2, the blocks of 64
+// bytes take the place of the ASCII transform in Upcase and Downcase, and
+// of the walk in all three modes, up to the chunk's last bytes.
 #include "transforms/Utf8Transforms.h"
 
 #include "transforms/CaseTransforms.h"
@@ -352,13 +352,30 @@ bool Utf8PathRuns(Utf8Path path) {
 #else
             return false;
 #endif
+        case Utf8Path::Avx2:
+#if defined(CC_UTF8_AVX2)
+            return Avx2Utf8Runs();
+#else
+            return false;
+#endif
     }
     return false;
 }
 
 Utf8Path ChosenUtf8Path() {
-    static const Utf8Path Chosen = Utf8PathRuns(Utf8Path::Avx512) ? Utf8Path::Avx512 : Utf8Path::Portable;
+    static const Utf8Path Chosen = Utf8PathRuns(Utf8Path::Avx512) ? Utf8Path::Avx512
+                                   : Utf8PathRuns(Utf8Path::Avx2) ? Utf8Path::Avx2
+                                                                  : Utf8Path::Portable;
     return Chosen;
+}
+
+const char* Utf8PathName(Utf8Path path) {
+    switch (path) {
+        case Utf8Path::Portable: return "portable";
+        case Utf8Path::Avx512: return "avx512";
+        case Utf8Path::Avx2: return "avx2";
+    }
+    return "?";
 }
 
 Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry& carry, bool ends) {
@@ -367,8 +384,8 @@ Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry&
 
 Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry& carry,
                           bool ends) {
-#if defined(CC_UTF8_AVX512)
-    bool wide = path == Utf8Path::Avx512;
+#if defined(CC_UTF8_AVX512) || defined(CC_UTF8_AVX2)
+    bool wide = path == Utf8Path::Avx512 || path == Utf8Path::Avx2;
 #else
     constexpr bool wide = false;
     (void)path;
@@ -409,17 +426,23 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
     }
     int i = from;
     if (mixed && from > 0 && inWord && i < end) LowerLetter(p[i]);
+    bool anyHigh = true;
+    if (!wide) anyHigh = AnyHigh(p, from, end);
 #if defined(CC_UTF8_AVX512)
-    if (wide && !mixed) {
-        i = Avx512Utf8UpDown(p, from, end, mode);
-    } else if (wide) {
-        i = Avx512Utf8Mixed(p, from, end, inWord);
-        if (inWord && i < end) LowerLetter(p[i]);
+    if (path == Utf8Path::Avx512) {
+        if (!mixed) i = Avx512Utf8UpDown(p, from, end, mode);
+        else i = Avx512Utf8Mixed(p, from, end, inWord);
+        anyHigh = Avx512AnyHigh(p, i, end);
     }
-    bool anyHigh = wide ? Avx512AnyHigh(p, i, end) : AnyHigh(p, from, end);
-#else
-    bool anyHigh = AnyHigh(p, from, end);
 #endif
+#if defined(CC_UTF8_AVX2)
+    if (path == Utf8Path::Avx2) {
+        if (!mixed) i = Avx2Utf8UpDown(p, from, end, mode);
+        else i = Avx2Utf8Mixed(p, from, end, inWord);
+        anyHigh = Avx2AnyHigh(p, i, end);
+    }
+#endif
+    if (mixed && wide && inWord && i < end) LowerLetter(p[i]);
     if (!anyHigh) {
         if (mixed && end > i) inWord = IsWordByte(p[end - 1]);
         i = end;

@@ -50,10 +50,12 @@ char32_t Utf8MapCase(char32_t c, char mode, bool& inWord);
 
 // The ways through a chunk, reachable one by one so that tests and
 // benchmarks can hold each against the others: Portable runs everywhere,
-// Avx512 converts 64 bytes at a time on processors with AVX-512 VBMI.
-enum class Utf8Path : uint8_t { Portable, Avx512 };
-constexpr Utf8Path AllUtf8Paths[] = {Utf8Path::Portable, Utf8Path::Avx512};
+// Avx512 converts 64 bytes at a time on processors with AVX-512 VBMI,
+// Avx2 the same in two registers on processors with AVX2.
+enum class Utf8Path : uint8_t { Portable, Avx512, Avx2 };
+constexpr Utf8Path AllUtf8Paths[] = {Utf8Path::Portable, Utf8Path::Avx512, Utf8Path::Avx2};
 bool Utf8PathRuns(Utf8Path path);
 // The path that Utf8CaseChunk takes on this processor.
 Utf8Path ChosenUtf8Path();
+const char* Utf8PathName(Utf8Path path);
 Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry& carry, bool ends);

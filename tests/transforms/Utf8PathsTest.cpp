@@ -32,6 +32,9 @@ std::vector<Utf8Path> PathsHere() {
 #if defined(CC_UTF8_AVX512)
     paths.push_back(Utf8Path::Avx512);
 #endif
+#if defined(CC_UTF8_AVX2)
+    paths.push_back(Utf8Path::Avx2);
+#endif
 #if defined(CC_AVX512_MODEL_TESTS)
     std::erase_if(paths, [](Utf8Path path) { return path == Utf8Path::Avx512 && !Utf8PathRuns(path); });
 #endif
@@ -43,7 +46,12 @@ std::string PathName(Utf8Path path) {
 #if defined(CC_AVX512_MODEL)
     if (path == Utf8Path::Avx512) return "Avx512Model";
 #endif
-    return path == Utf8Path::Avx512 ? "Avx512" : "Portable";
+    switch (path) {
+        case Utf8Path::Avx512: return "Avx512";
+        case Utf8Path::Avx2: return "Avx2";
+        case Utf8Path::Portable: break;
+    }
+    return "Portable";
 }
 
 }  // namespace
@@ -100,6 +108,11 @@ TEST_P(Utf8Paths, EveryCharacterAtEveryPlaceOfABlock) {
     range(0x2C00, 0x2DFF);
     range(0xA640, 0xA7FF);
     range(0xFF00, 0xFFEF);
+    range(0x3000, 0x30FF);  // CJK punctuation and kana, and ideographs and Hangul, which the blocks pass by lead byte
+    range(0x4DC0, 0x4E3F);
+    range(0x9FC0, 0xA03F);
+    range(0xBFC0, 0xC03F);
+    range(0xD7A0, 0xD7FF);
     range(0x10400, 0x1044F);
     range(0x1E900, 0x1E94F);
     all += "\x80\xbf\xc0\xaf\xc1\xbf\xe0\x80\xaf\xed\xa0\x80\xf5\x80\xff\xc3\xe2\x82\xf0\x9f\xc3";
@@ -124,7 +137,7 @@ TEST_P(Utf8Paths, RandomTextInChunksOfAnySize) {
     const std::vector<std::string> pieces = {"a", "Z", " ", "'", "3", "é", "É", "ÿ", "µ", "ß", "σ", "ς", "ά", "Ω",
                                              "ж", "Я", "ѐ", "ǅ", "ǆ", "ʒ", "ա", "Σ", "\xcc\x81", "’", "–", "„", "ⓐ",
                                              "ᾀ", "ὀ", "Ⱥ", "ａ", "𐐨", "😀", "\x80", "\xc3", "\xe2\x82", "\xf0\x9f",
-                                             "\xff", "\xed\xa0\x80", "\xc0\xaf", "\n"};
+                                             "\xff", "\xed\xa0\x80", "\xc0\xaf", "\n", "日", "바", "ー", "\xe6\x97", "一", "䷀"};
     std::mt19937 random(64);
     auto ascii = [&](size_t most) {
         std::string run(random() % most, ' ');
