@@ -16,43 +16,29 @@
 
 namespace {
 
-// The first two bytes of each character whose full case is its own: for
-// each first byte, one bit for each second byte's low six bits. No
-// continuation byte and no ASCII has any, so a byte's bit can be looked at
-// wherever it stands, without knowing where characters start: a byte from
-// C2 up always starts one, or stands alone.
-struct FullPairs {
-    uint64_t Second[256];
-};
-
-constexpr FullPairs MakeFullPairs() {
-    FullPairs pairs{};
-    for (const Utf8FullCase& f : Utf8FullCases) {
-        uint8_t bytes[4] = {};
-        EncodeInto(bytes, f.Code);
-        pairs.Second[bytes[0]] |= uint64_t{1} << (bytes[1] & 0x3F);
-    }
-    return pairs;
-}
-
-constexpr FullPairs Pairs = MakeFullPairs();
-
-bool MayBeFull(const uint8_t* p, int i) { return (Pairs.Second[p[i]] >> (p[i + 1] & 0x3F) & 1) != 0; }
-
-// Byte by byte, a word of ASCII passed at once.
+// Eight bytes at a time: only a byte from C3 up starts such a character,
+// and those of a word are found without a branch.
 int PortableFullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
+    constexpr uint64_t Ones = 0x0101010101010101ull;
     int count = 0;
-    for (; i + 1 < n && count < most; ++i) {
-        if (i + 9 <= n) {
-            uint64_t w;
-            std::memcpy(&w, p + i, 8);
-            if ((w & 0x8080808080808080ull) == 0) {
-                i += 7;
-                continue;
+    for (; i + 8 < n && count < most; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        uint64_t starts = w & ((w & 0x7F * Ones) + 0x3D * Ones) & 0x80 * Ones;
+        if (starts == 0) continue;
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; starts != 0 && count < most; starts &= starts - 1) {
+                int k = i + std::countr_zero(starts) / 8;
+                if (FullCaseAt(p, k, n)) at[count++] = k;
             }
+        } else {
+            for (int k = i; k < i + 8 && count < most; ++k)
+                if (p[k] >= 0xC3 && FullCaseAt(p, k, n)) at[count++] = k;
         }
-        if (MayBeFull(p, i) && FullCaseAt(p, i, n)) at[count++] = i;
     }
+    if (count == most) return count;
+    for (; i + 1 < n && count < most; ++i)
+        if (p[i] >= 0xC3 && FullCaseAt(p, i, n)) at[count++] = i;
     return count;
 }
 
@@ -103,7 +89,7 @@ int Sse2FullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
     for (; i + 16 < n; i += 16) {
         for (uint32_t hits = Candidates16(p + i); hits != 0; hits &= hits - 1) {
             int k = i + std::countr_zero(hits);
-            if (!MayBeFull(p, k) || !FullCaseAt(p, k, n)) continue;
+            if (!MayBeFullCase(p, k) || !FullCaseAt(p, k, n)) continue;
             at[count++] = k;
             if (count == most) return count;
         }

@@ -8,18 +8,39 @@
 #include "transforms/CaseTransformsPaths.h"
 #include "transforms/Utf8CaseTables.h"
 #include "transforms/Utf8Casing.h"
+#include "transforms/Utf8Sequences.h"
 
 #include <cstdint>
 
+// The first two bytes of each character whose full case is its own: for
+// each first byte, one bit for each second byte's low six bits. No
+// continuation byte and no ASCII has any, so a byte's bit can be looked at
+// wherever it stands, without knowing where characters start: a byte from
+// C2 up always starts one, or stands alone. For a character of two bytes
+// the bit tells all.
+struct Utf8FullPairs {
+    uint64_t Second[256];
+};
+
+constexpr Utf8FullPairs MakeUtf8FullPairs() {
+    Utf8FullPairs pairs{};
+    for (const Utf8FullCase& f : Utf8FullCases) {
+        uint8_t bytes[4] = {};
+        EncodeInto(bytes, f.Code);
+        pairs.Second[bytes[0]] |= uint64_t{1} << (bytes[1] & 0x3F);
+    }
+    return pairs;
+}
+
+inline constexpr Utf8FullPairs FullPairs = MakeUtf8FullPairs();
+
+inline bool MayBeFullCase(const uint8_t* p, int i) { return (FullPairs.Second[p[i]] >> (p[i + 1] & 0x3F) & 1) != 0; }
+
 // Whether the n bytes at p hold whole at at a character whose full case is
-// its own; one of two bytes, as most are, read straight off.
+// its own.
 inline bool FullCaseAt(const uint8_t* p, int at, int n) {
     uint8_t lead = p[at];
-    if (lead >= 0xC2 && lead < 0xE0) {
-        if (at + 1 >= n || !IsContinuation(p[at + 1])) return false;
-        char32_t c = char32_t{lead & 0x1Fu} << 6 | (p[at + 1] & 0x3Fu);
-        return (Utf8CaseOf(c).Traits & Utf8Full) != 0;
-    }
+    if (lead < 0xE0) return lead >= 0xC2 && at + 1 < n && IsContinuation(p[at + 1]) && MayBeFullCase(p, at);
     char32_t c = 0;
     return CharacterAt(p, at, n, c) > 0 && (Utf8CaseOf(c).Traits & Utf8Full) != 0;
 }
