@@ -261,8 +261,8 @@ constexpr uint64_t ZeroBytes(uint64_t w) { return ~(((w & Low7) + Low7) | w | Lo
 constexpr uint64_t ByteBits(uint64_t high) { return ((high >> 7) * 0x0102040810204080ull) >> 56; }
 #endif
 
-void Classify64(const uint8_t* p, uint64_t& leads, uint64_t& longs) {
-    leads = longs = 0;
+void Classify64(const uint8_t* p, uint64_t& leads, uint64_t& longs, uint64_t& high) {
+    leads = longs = high = 0;
 #if defined(__x86_64__)
     // The bytes as signed numbers: C2 to DF are -62 to -33, continuation
     // bytes -128 to -65, E0 to FF -32 to -1.
@@ -275,6 +275,7 @@ void Classify64(const uint8_t* p, uint64_t& leads, uint64_t& longs) {
         __m128i longer = _mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8(-33)), _mm_cmplt_epi8(w, zero));
         leads |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(two))} << k;
         longs |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(longer))} << k;
+        high |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(w))} << k;
     }
 #else
     for (int k = 0; k < 64; k += 8) {
@@ -285,8 +286,28 @@ void Classify64(const uint8_t* p, uint64_t& leads, uint64_t& longs) {
                         ZeroBytes((next & 0xC0 * Ones) ^ 0x80 * Ones);
         leads |= ByteBits(lead) << k;
         longs |= ByteBits(ZeroBytes((w & 0xE0 * Ones) ^ 0xE0 * Ones)) << k;
+        high |= ByteBits(w & 0x80 * Ones) << k;
     }
 #endif
+}
+
+// Bit k set where byte k of the 64 at p is an ASCII letter or an
+// apostrophe: a byte of a word.
+uint64_t WordBytes64(const uint8_t* p) {
+    uint64_t words = 0;
+#if defined(__x86_64__)
+    for (int k = 0; k < 64; k += 16) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        __m128i folded = _mm_or_si128(w, _mm_set1_epi8(0x20));  // the bytes from 0x80 up stay below zero
+        __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                       _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+        __m128i word = _mm_or_si128(letter, _mm_cmpeq_epi8(w, _mm_set1_epi8('\'')));
+        words |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(word))} << k;
+    }
+#else
+    for (int k = 0; k < 64; ++k) words |= uint64_t{IsWordByte(p[k])} << k;
+#endif
+    return words;
 }
 
 int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
@@ -296,8 +317,8 @@ int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
     bool up = mode == 'U';
     int i = from;
     for (; i + 65 <= end; i += 64) {
-        uint64_t leads, longs;
-        Classify64(p + i, leads, longs);
+        uint64_t leads, longs, high;
+        Classify64(p + i, leads, longs, high);
         for (; leads != 0; leads &= leads - 1) {
             uint8_t* at = p + i + std::countr_zero(leads);
             unsigned m = to[(at[0] & 0x1Fu) << 6 | (at[1] & 0x3Fu)];
@@ -318,6 +339,56 @@ int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
                 ConvertLongCharacter(p, j, end, up);
             }
         }
+    }
+    return i;
+}
+
+// Mixedcase of the characters from U+0080 up, once the ASCII transform has
+// gone over the chunk, 64 bytes at a time: the bytes from 0x80 up but the
+// second bytes of two-byte characters are found as bits, without the walk's
+// look for each; each is then a character's start, a byte that starts none,
+// or a longer character's continuation, passed. The word state goes from
+// character to character as in the walk: from is where one starts, inWord
+// tells of the one before it. Returns where the walk goes on: the next
+// character's start, no byte from 0x80 up before the last 65.
+int ConvertBlocksMixed(uint8_t* p, int from, int end, bool& inWord) {
+    if constexpr (std::endian::native != std::endian::little) return from;
+    int i = from;  // the next character's start: every byte before it is done
+    // Bit k: the byte before byte k of the block is of a word, as the ASCII
+    // transform left it (a byte from 0x80 up counts as none).
+    uint64_t wordBefore = from > 0 && IsWordByte(p[from - 1]);
+    for (int block = from; block + 65 <= end; block += 64) {
+        uint64_t leads, longs, high;
+        Classify64(p + block, leads, longs, high);
+        uint64_t words = WordBytes64(p + block);
+        wordBefore |= words << 1;
+        for (uint64_t starts = high & ~(leads << 1); starts != 0; starts &= starts - 1) {
+            int j = block + std::countr_zero(starts);
+            if (j < i) continue;
+            if (j > i) inWord = (wordBefore >> (j - block) & 1) != 0;
+            if ((leads >> (j - block) & 1) != 0) {
+                unsigned c = (p[j] & 0x1Fu) << 6 | (p[j + 1] & 0x3Fu);
+                unsigned to = Narrow.To[2 + inWord][c];
+                uint8_t w = Narrow.Word[c];
+                inWord = w == 1 || (w == 2 && inWord);
+                p[j] = static_cast<uint8_t>(0xC0 | to >> 6);
+                p[j + 1] = static_cast<uint8_t>(0x80 | (to & 0x3F));
+                i = j + 2;
+            } else {
+                char32_t c = 0;
+                int length = DecodeAt(p + j, end - j, c);
+                if (length == 0) {
+                    inWord = false;
+                    i = j + 1;
+                    continue;
+                }
+                char32_t to = Utf8MapCase(c, 'M', inWord);
+                if (to != c) EncodeAt(p + j, length, to);
+                i = j + length;
+            }
+            if (inWord && i < end) LowerLetter(p[i]);
+        }
+        wordBefore = words >> 63;
     }
     return i;
 }
@@ -423,10 +494,10 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
     if (!anyHigh) {
         if (mixed && end > i) inWord = IsWordByte(p[end - 1]);
         i = end;
-    } else if (!mixed && !wide && HighBytes(p, from, end) * 8 > end - from) {
+    } else if (!wide && HighBytes(p, from, end) * 8 > end - from) {
         // A character the blocks converted that runs on past their end
         // leaves continuation bytes there, which the walk passes as they are.
-        i = ConvertBlocksUpDown(p, from, end, mode);
+        i = mixed ? ConvertBlocksMixed(p, i, end, inWord) : ConvertBlocksUpDown(p, from, end, mode);
     }
     while (i < end) {
         int j = NextHigh(p, i, end);
