@@ -457,7 +457,10 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
     int cutAt = ends ? n : HeldBackFrom(p, from, n);
     int end = cutAt;
     bool sigmas = mode != 'U';
-    if (sigmas) end = MarkFinalSigmas(p, from, cutAt, n, ends, carry.CasedBefore);
+    // Text without a byte from 0x80 up holds no sigma; the ASCII
+    // transform alone converts it, and one look tells both.
+    bool high = wide || AnyHigh(p, from, cutAt);
+    if (sigmas && high) end = MarkFinalSigmas(p, from, cutAt, n, ends, carry.CasedBefore);
     if (end < n) {
         std::memcpy(carry.Bytes, p + end, static_cast<size_t>(n - end));
         carry.Count = static_cast<uint8_t>(n - end);
@@ -487,9 +490,9 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
         i = Avx512Utf8Mixed(p, from, end, inWord);
         if (inWord && i < end) LowerLetter(p[i]);
     }
-    bool anyHigh = wide ? Avx512AnyHigh(p, i, end) : AnyHigh(p, from, end);
+    bool anyHigh = wide ? Avx512AnyHigh(p, i, end) : high;
 #else
-    bool anyHigh = AnyHigh(p, from, end);
+    bool anyHigh = high;
 #endif
     if (!anyHigh) {
         if (mixed && end > i) inWord = IsWordByte(p[end - 1]);
