@@ -204,6 +204,41 @@ constexpr NarrowCases MakeNarrowCases() {
 
 constexpr NarrowCases Narrow = MakeNarrowCases();
 
+// The two bytes that each two-byte character becomes in each way of the
+// narrow table, and its word class, looked up by its two bytes as they
+// stand (the first low), with the bits that every such pair shares masked
+// off: one load, one lookup and one store a character. The pairs of the
+// common scripts lie close together: the first bytes before one
+// continuation byte share a line of the cache.
+constexpr int PairIndexMask = 0x3F1F;
+
+inline int PairIndex(const uint8_t* at) { return (at[0] | at[1] << 8) & PairIndexMask; }
+
+inline void PutPair(uint8_t* at, uint16_t pair) {
+    at[0] = static_cast<uint8_t>(pair);
+    at[1] = static_cast<uint8_t>(pair >> 8);
+}
+
+struct PairCases {
+    uint16_t To[4][PairIndexMask + 1];
+    uint8_t Word[PairIndexMask + 1];
+};
+
+constexpr PairCases MakePairCases() {
+    PairCases t{};
+    for (int index = 0; index <= PairIndexMask; ++index) {
+        unsigned c = (index & 0x1Fu) << 6 | (index >> 8 & 0x3Fu);
+        for (int k = 0; k < 4; ++k) {
+            unsigned m = Narrow.To[k][c];
+            t.To[k][index] = static_cast<uint16_t>((0xC0 | (m >> 6 & 0x1F)) | (0x80 | (m & 0x3F)) << 8);
+        }
+        t.Word[index] = Narrow.Word[c];
+    }
+    return t;
+}
+
+constexpr PairCases Pairs = MakePairCases();
+
 constexpr uint64_t Ones = 0x0101010101010101ull;
 
 // Whether any byte of [from, end) is from 0x80 up: 128 bytes at a time,
@@ -244,7 +279,7 @@ int HighBytes(const uint8_t* p, int from, int end) {
 // Upcase and Downcase of the characters from U+0080 up, once the ASCII
 // transform has gone over the chunk: 64 bytes at a time, the starts of
 // the two-byte characters (C2 to DF, then a continuation byte) found as
-// one bit each without a branch, then each converted through the narrow
+// one bit each without a branch, then each converted through the pair
 // table; a branch per character would go the wrong way half the time on
 // text of mixed scripts. The longer characters take the long way, and
 // the last bytes of the chunk the walk.
@@ -313,7 +348,7 @@ uint64_t WordBytes64(const uint8_t* p) {
 int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
     static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
     if constexpr (std::endian::native != std::endian::little) return from;
-    const uint16_t* to = Narrow.To[mode == 'U' ? 0 : 1];
+    const uint16_t* to = Pairs.To[mode == 'U' ? 0 : 1];
     bool up = mode == 'U';
     int i = from;
     for (; i + 65 <= end; i += 64) {
@@ -321,9 +356,7 @@ int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
         Classify64(p + i, leads, longs, high);
         for (; leads != 0; leads &= leads - 1) {
             uint8_t* at = p + i + std::countr_zero(leads);
-            unsigned m = to[(at[0] & 0x1Fu) << 6 | (at[1] & 0x3Fu)];
-            at[0] = static_cast<uint8_t>(0xC0 | m >> 6);
-            at[1] = static_cast<uint8_t>(0x80 | (m & 0x3F));
+            PutPair(at, to[PairIndex(at)]);
         }
         for (; longs != 0; longs &= longs - 1) {
             int j = i + std::countr_zero(longs);
@@ -367,12 +400,10 @@ int ConvertBlocksMixed(uint8_t* p, int from, int end, bool& inWord) {
             if (j < i) continue;
             if (j > i) inWord = (wordBefore >> (j - block) & 1) != 0;
             if ((leads >> (j - block) & 1) != 0) {
-                unsigned c = (p[j] & 0x1Fu) << 6 | (p[j + 1] & 0x3Fu);
-                unsigned to = Narrow.To[2 + inWord][c];
-                uint8_t w = Narrow.Word[c];
+                int index = PairIndex(p + j);
+                PutPair(p + j, Pairs.To[2 + inWord][index]);
+                uint8_t w = Pairs.Word[index];
                 inWord = w == 1 || (w == 2 && inWord);
-                p[j] = static_cast<uint8_t>(0xC0 | to >> 6);
-                p[j + 1] = static_cast<uint8_t>(0x80 | (to & 0x3F));
                 i = j + 2;
             } else {
                 char32_t c = 0;
@@ -508,14 +539,12 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
         if (j == end) break;
         uint8_t lead = p[j];
         if (static_cast<uint8_t>(lead - 0xC2) < 0x1E && j + 1 < end && IsContinuation(p[j + 1])) {
-            unsigned c = (lead & 0x1Fu) << 6 | (p[j + 1] & 0x3Fu);
-            unsigned to = Narrow.To[mixed ? 2 + inWord : mode == 'U' ? 0 : 1][c];
+            int index = PairIndex(p + j);
+            PutPair(p + j, Pairs.To[mixed ? 2 + inWord : mode == 'U' ? 0 : 1][index]);
             if (mixed) {
-                uint8_t w = Narrow.Word[c];
+                uint8_t w = Pairs.Word[index];
                 inWord = w == 1 || (w == 2 && inWord);
             }
-            p[j] = static_cast<uint8_t>(0xC0 | to >> 6);
-            p[j + 1] = static_cast<uint8_t>(0x80 | (to & 0x3F));
             i = j + 2;
             if (mixed && inWord && i < end) LowerLetter(p[i]);
             continue;
