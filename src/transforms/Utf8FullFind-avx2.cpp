@@ -1,20 +1,11 @@
 // The characters whose full case is their own, 32 bytes at a time for
-// processors with AVX2: each byte's two halves pick a set of groups from
-// two tables of sixteen, a byte's groups as a first byte are those that
-// both halves pick, and so for the byte after it as a second byte; a byte
-// whose groups as a first byte meet those of the next byte as a second
-// may start one, and the character there is read. The groups hold the
-// first bytes such that every common first byte of European text (Latin-1
-// letters, Latin Extended-A, Greek, the typographic quotes) is marked only
-// before the very second bytes of such a character. Only the functions of
-// this file carry the avx2 target.
+// processors with AVX2, by the half-byte tables of Utf8FullGroups.h, each
+// a byte shuffle. Only the functions of this file carry the avx2 target.
 #include "transforms/Utf8FullFind.h"
 
 #if defined(__x86_64__)
 
-#include "transforms/Utf8CaseTables.h"
-#include "transforms/Utf8Casing.h"
-#include "transforms/Utf8Sequences.h"
+#include "transforms/Utf8FullGroups.h"
 
 #include <immintrin.h>
 
@@ -24,61 +15,6 @@
 #define CC_AVX2 __attribute__((target("avx2")))
 
 namespace {
-
-// The first bytes of each group (0 ends one), at most eight groups.
-constexpr uint8_t Groups[8][4] = {{0xC3}, {0xC4, 0xC7}, {0xC5}, {0xCE}, {0xC8, 0xC9, 0xCA}, {0xD6}, {0xE1},
-                                  {0xE2, 0xEA, 0xEF}};
-
-constexpr int GroupOf(uint8_t first) {
-    for (int g = 0; g < 8; ++g)
-        for (uint8_t b : Groups[g])
-            if (b != 0 && b == first) return g;
-    return -1;
-}
-
-// The groups each half of a byte picks, as a first byte and as a second.
-struct HalfTables {
-    uint8_t FirstHigh[16], FirstLow[16], SecondHigh[16], SecondLow[16];
-};
-
-constexpr HalfTables MakeHalfTables() {
-    HalfTables t{};
-    for (int g = 0; g < 8; ++g) {
-        for (uint8_t b : Groups[g]) {
-            if (b == 0) continue;
-            t.FirstHigh[b >> 4] = static_cast<uint8_t>(t.FirstHigh[b >> 4] | 1 << g);
-            t.FirstLow[b & 15] = static_cast<uint8_t>(t.FirstLow[b & 15] | 1 << g);
-        }
-    }
-    for (const Utf8FullCase& f : Utf8FullCases) {
-        uint8_t bytes[4] = {};
-        EncodeInto(bytes, f.Code);
-        int g = GroupOf(bytes[0]);
-        if (g < 0) continue;
-        t.SecondHigh[bytes[1] >> 4] = static_cast<uint8_t>(t.SecondHigh[bytes[1] >> 4] | 1 << g);
-        t.SecondLow[bytes[1] & 15] = static_cast<uint8_t>(t.SecondLow[bytes[1] & 15] | 1 << g);
-    }
-    return t;
-}
-
-constexpr HalfTables Halves = MakeHalfTables();
-
-constexpr bool FirstPicks(uint8_t b, int g) { return (Halves.FirstHigh[b >> 4] & Halves.FirstLow[b & 15] & 1 << g) != 0; }
-
-// Every such character's first byte has a group, and no two groups share
-// a half of a first byte in a way that marks a byte of neither.
-constexpr bool GroupsHoldEvery() {
-    for (const Utf8FullCase& f : Utf8FullCases) {
-        uint8_t bytes[4] = {};
-        EncodeInto(bytes, f.Code);
-        if (GroupOf(bytes[0]) < 0) return false;
-    }
-    for (int b = 0; b < 256; ++b)
-        for (int g = 0; g < 8; ++g)
-            if (FirstPicks(static_cast<uint8_t>(b), g) && GroupOf(static_cast<uint8_t>(b)) != g) return false;
-    return true;
-}
-static_assert(GroupsHoldEvery(), "the groups of first bytes miss a character of the tables, or mark a byte of none");
 
 CC_AVX2 inline __m256i Table(const uint8_t* t) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t)));
@@ -108,8 +44,8 @@ CC_AVX2 inline uint32_t Candidates32(const Lookups& l, const uint8_t* p) {
 }  // namespace
 
 CC_AVX2 int Avx2FullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
-    Lookups l{Table(Halves.FirstHigh), Table(Halves.FirstLow), Table(Halves.SecondHigh), Table(Halves.SecondLow),
-              _mm256_set1_epi8(15)};
+    Lookups l{Table(FullHalves.FirstHigh), Table(FullHalves.FirstLow), Table(FullHalves.SecondHigh),
+              Table(FullHalves.SecondLow), _mm256_set1_epi8(15)};
     int count = 0;
     // Sixty-four bytes of ASCII cost a test.
     for (; i + 64 < n; i += 64) {

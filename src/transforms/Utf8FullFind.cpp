@@ -117,7 +117,12 @@ int FullCasesInOn(TransformPath path, const uint8_t* p, int i, int n, int* at, i
 #else
             return -1;
 #endif
-        case TransformPath::Neon: return -1;
+        case TransformPath::Neon:
+#if defined(__aarch64__)
+            return NeonFullCasesIn(p, i, n, at, most);
+#else
+            return -1;
+#endif
     }
     return -1;
 }
@@ -126,6 +131,8 @@ int FullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
 #if defined(__x86_64__)
     static const bool Wide = HasAvx2();
     return Wide ? Avx2FullCasesIn(p, i, n, at, most) : Sse2FullCasesIn(p, i, n, at, most);
+#elif defined(__aarch64__)
+    return NeonFullCasesIn(p, i, n, at, most);
 #else
     return PortableFullCasesIn(p, i, n, at, most);
 #endif

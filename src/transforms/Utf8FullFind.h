@@ -58,3 +58,6 @@ int FullCasesInOn(TransformPath path, const uint8_t* p, int i, int n, int* at, i
 // The AVX2 way, for processors that have it.
 int Avx2FullCasesIn(const uint8_t* p, int i, int n, int* at, int most);
 #endif
+#if defined(__aarch64__)
+int NeonFullCasesIn(const uint8_t* p, int i, int n, int* at, int most);
+#endif
