@@ -205,20 +205,28 @@ bool WordBefore(const uint8_t* p, int k, bool inWord) {
     return inWord;
 }
 
-// Copies the bytes [from, to) of the text that Head and then Body make.
-int CopyReady(const Utf8Ready& ready, const uint8_t* body, int from, int to, uint8_t* out) {
-    int o = 0;
+// Copies the bytes [from, to) of the text that Head and then Body (the
+// chunk's view, ChunkSize bytes) make to out + o, in an output of
+// Utf8FullRoom(ChunkSize) bytes; returns the new o. The pieces between
+// two letters are mostly short, so where both sides have room they go 32
+// bytes at a time, up to 31 more read and written than the piece holds (the
+// next piece writes over them), without the call of a copy of any length.
+int CopyReady(const Utf8Ready& ready, const uint8_t* body, int from, int to, uint8_t* out, int o) {
     if (from < ready.HeadCount) {
         int n = (to < ready.HeadCount ? to : ready.HeadCount) - from;
-        std::memcpy(out, ready.Head + from, static_cast<size_t>(n));
-        o = n;
+        std::memcpy(out + o, ready.Head + from, static_cast<size_t>(n));
+        o += n;
         from += n;
     }
-    if (to > from) {
-        std::memcpy(out + o, body + (from - ready.HeadCount), static_cast<size_t>(to - from));
-        o += to - from;
+    int n = to - from;
+    if (n <= 0) return o;
+    const uint8_t* text = body + (from - ready.HeadCount);
+    if (n <= 1024 && from - ready.HeadCount + n + 32 <= ChunkSize && o + n + 32 <= Utf8FullRoom(ChunkSize)) {
+        for (int k = 0; k < n; k += 32) std::memcpy(out + o + k, text + k, 32);
+    } else {
+        std::memcpy(out + o, text, static_cast<size_t>(n));
     }
-    return o;
+    return o + n;
 }
 
 }  // namespace
@@ -268,27 +276,45 @@ Utf8FullReady Utf8FullCaseOver(ConvBuffer& b, char mode, bool turkic, uint8_t& w
     int n = b.Length;
     int before = carry.Count;
     std::memcpy(read, carry.Bytes, static_cast<size_t>(before));
-    std::memcpy(read + before, p, static_cast<size_t>(n));
     if (turkic) {
+        std::memcpy(read + before, p, static_cast<size_t>(n));
         int held = 0;
         int count = Utf8FullCaseChunk(read, before + n, out, mode, true, wordStart, carry.CasedBefore, ends, held);
         HoldFull(carry, read + before + n - held, held);
         return {count, before + n - held};
     }
+    // The letters whose full case is their own, found a batch at a time:
+    // the first batch as the chunk is copied, before it converts, those
+    // that start among the bytes held before it first (a character that
+    // starts there ends within the chunk's first three bytes).
+    constexpr int Batch = 256;
+    int found[Utf8HeldMax + Batch];
+    int heads = 0;
+    if (before > 0) {
+        int first = n < 3 ? n : 3;
+        std::memcpy(read + before, p, static_cast<size_t>(first));
+        heads = FullCasesIn(read, 0, before + first, found, Utf8HeldMax);
+        while (heads > 0 && found[heads - 1] >= before) --heads;  // the chunk's own come with the rest
+    }
+    int count = CopyFullCasesIn(read + before, p, n, found + heads, Batch);
+    bool further = count == Batch;
+    for (int f = heads; f < heads + count; ++f) found[f] += before;
+    count += heads;
     bool inWord = wordStart == 0;
     Utf8Ready ready = Utf8CaseChunk(b, mode, wordStart, carry, ends);
     // The text converted stands for the same bytes as read, one for one:
-    // each letter whose full case is its own takes it in their place. They
-    // are found a batch at a time, each batch in one look over the text.
+    // each letter whose full case is its own takes it in their place, up
+    // to the bytes held back for the next chunk.
     int taken = ready.HeadCount + ready.Body;
     int o = 0, last = 0;
-    constexpr int Batch = 256;
-    int found[Batch];
-    for (int count = Batch; count == Batch;) {
-        count = FullCasesIn(read, last, taken, found, Batch);
+    for (;;) {
         for (int f = 0; f < count; ++f) {
             int k = found[f];
-            o += CopyReady(ready, p, last, k, out + o);
+            if (k >= taken) {
+                further = false;
+                break;
+            }
+            o = CopyReady(ready, p, last, k, out, o);
             char32_t c = 0;
             int length = CharacterAt(read, k, taken, c);
             last = k + length;
@@ -309,8 +335,11 @@ Utf8FullReady Utf8FullCaseOver(ConvBuffer& b, char mode, bool turkic, uint8_t& w
             }
             o += to.Length[way];
         }
+        if (!further) break;
+        count = FullCasesIn(read, last, taken, found, Batch);
+        further = count == Batch;
     }
-    o += CopyReady(ready, p, last, taken, out + o);
+    o = CopyReady(ready, p, last, taken, out, o);
     return {o, taken};
 }
 

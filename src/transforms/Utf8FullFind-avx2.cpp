@@ -73,4 +73,30 @@ CC_AVX2 int Avx2FullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
     return count;
 }
 
+CC_AVX2 int Avx2CopyFullCasesIn(uint8_t* to, const uint8_t* from, int n, int* at, int most) {
+    Lookups l{Table(FullHalves.FirstHigh), Table(FullHalves.FirstLow), Table(FullHalves.SecondHigh),
+              Table(FullHalves.SecondLow), _mm256_set1_epi8(15)};
+    int count = 0;
+    int i = 0;
+    for (; i + 64 < n; i += 64) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 32), b);
+        if (_mm256_movemask_epi8(_mm256_or_si256(a, b)) == 0) continue;
+        uint64_t hits = Candidates32(l, from + i) | uint64_t{Candidates32(l, from + i + 32)} << 32;
+        for (; hits != 0; hits &= hits - 1) {
+            int k = i + std::countr_zero(hits);
+            if (!FullCaseAt(from, k, n)) continue;
+            at[count++] = k;
+            if (count == most) {
+                std::memcpy(to + i + 64, from + i + 64, static_cast<size_t>(n - i - 64));
+                return count;
+            }
+        }
+    }
+    if (n > i) std::memcpy(to + i, from + i, static_cast<size_t>(n - i));
+    return count + Avx2FullCasesIn(from, i, n, at + count, most - count);
+}
+
 #endif

@@ -137,3 +137,12 @@ int FullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
     return PortableFullCasesIn(p, i, n, at, most);
 #endif
 }
+
+int CopyFullCasesIn(uint8_t* to, const uint8_t* from, int n, int* at, int most) {
+#if defined(__x86_64__)
+    static const bool Wide = HasAvx2();
+    if (Wide) return Avx2CopyFullCasesIn(to, from, n, at, most);
+#endif
+    std::memcpy(to, from, static_cast<size_t>(n));
+    return FullCasesIn(to, 0, n, at, most);
+}

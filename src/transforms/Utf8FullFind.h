@@ -50,6 +50,11 @@ inline bool FullCaseAt(const uint8_t* p, int at, int n) {
 // of them; their count. Where it is most, more may follow the last.
 int FullCasesIn(const uint8_t* p, int i, int n, int* at, int most);
 
+// Copies the n bytes at from to to, and finds there what FullCasesIn(to,
+// 0, n, at, most) finds, in the same look where the path allows: their
+// count. All n bytes are copied, however many there are.
+int CopyFullCasesIn(uint8_t* to, const uint8_t* from, int n, int* at, int most);
+
 // The same by the path given, so that tests and benchmarks can hold each
 // against the others; -1 where this build or processor lacks the path.
 int FullCasesInOn(TransformPath path, const uint8_t* p, int i, int n, int* at, int most);
@@ -57,6 +62,7 @@ int FullCasesInOn(TransformPath path, const uint8_t* p, int i, int n, int* at, i
 #if defined(__x86_64__)
 // The AVX2 way, for processors that have it.
 int Avx2FullCasesIn(const uint8_t* p, int i, int n, int* at, int most);
+int Avx2CopyFullCasesIn(uint8_t* to, const uint8_t* from, int n, int* at, int most);
 #endif
 #if defined(__aarch64__)
 int NeonFullCasesIn(const uint8_t* p, int i, int n, int* at, int most);

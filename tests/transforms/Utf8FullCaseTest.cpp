@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -154,7 +155,7 @@ TEST(Utf8FullCase, TheLengthKeepingWayWithTheFullCasesPutIn) {
 // them all, and nothing else, wherever they stand against its blocks: each
 // such character of the tables, beside bytes that share its first or
 // second byte, cut characters and bytes of none, looked for from anywhere
-// and a few at a time.
+// and a few at a time, and as the text is copied.
 TEST(Utf8FullCase, EveryWayFindsTheSameLetters) {
     std::vector<std::string> pieces = {"a", " ", "\xc3\x9e", "\xc3\xa9", "\xc5\xbe", "\xc4\xb2", "\xce\x91",
                                        "\xcf\x80", "\xd0\x96", "\xe1\xbd\x80", "\xe2\x80\x9c", "\xef\xbc\x8c",
@@ -174,6 +175,20 @@ TEST(Utf8FullCase, EveryWayFindsTheSameLetters) {
         for (int k = from; k < n; ++k) {
             char32_t c = 0;
             if (CharacterAt(p, k, n, c) > 0 && (Utf8CaseOf(c).Traits & Utf8Full) != 0) expected.push_back(k);
+        }
+        // The look made as the text is copied, from its start.
+        std::vector<int> fromStart;
+        for (int k = 0; k < n; ++k) {
+            char32_t c = 0;
+            if (CharacterAt(p, k, n, c) > 0 && (Utf8CaseOf(c).Traits & Utf8Full) != 0) fromStart.push_back(k);
+        }
+        for (int most : {1, 256}) {
+            std::vector<uint8_t> copy(text.size() + 1);
+            int at[256] = {};
+            int count = CopyFullCasesIn(copy.data(), p, n, at, most);
+            EXPECT_EQ(std::string(copy.begin(), copy.end() - 1), text);
+            size_t expectedCount = std::min(fromStart.size(), static_cast<size_t>(most));
+            EXPECT_EQ(std::vector<int>(at, at + count), std::vector<int>(fromStart.begin(), fromStart.begin() + expectedCount));
         }
         for (TransformPath path : AllTransformPaths) {
             int probe = 0;
