@@ -3,7 +3,7 @@
 // a byte shuffle. Only the functions of this file carry the avx2 target.
 #include "transforms/Utf8FullFind.h"
 
-#if defined(__x86_64__)
+#if defined(CC_FULL_FIND_AVX2)
 
 #include "transforms/Utf8FullGroups.h"
 

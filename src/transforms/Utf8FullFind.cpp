@@ -97,6 +97,8 @@ int Sse2FullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
     return count + PortableFullCasesIn(p, i, n, at + count, most - count);
 }
 
+#endif
+#if defined(CC_FULL_FIND_AVX2)
 bool HasAvx2() { return ChosenTransformPath() == TransformPath::Avx2; }
 #endif
 
@@ -112,7 +114,7 @@ int FullCasesInOn(TransformPath path, const uint8_t* p, int i, int n, int* at, i
             return -1;
 #endif
         case TransformPath::Avx2:
-#if defined(__x86_64__)
+#if defined(CC_FULL_FIND_AVX2)
             return HasAvx2() ? Avx2FullCasesIn(p, i, n, at, most) : -1;
 #else
             return -1;
@@ -128,9 +130,11 @@ int FullCasesInOn(TransformPath path, const uint8_t* p, int i, int n, int* at, i
 }
 
 int FullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
-#if defined(__x86_64__)
+#if defined(CC_FULL_FIND_AVX2)
     static const bool Wide = HasAvx2();
     return Wide ? Avx2FullCasesIn(p, i, n, at, most) : Sse2FullCasesIn(p, i, n, at, most);
+#elif defined(__x86_64__)
+    return Sse2FullCasesIn(p, i, n, at, most);
 #elif defined(__aarch64__)
     return NeonFullCasesIn(p, i, n, at, most);
 #else
@@ -139,7 +143,7 @@ int FullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
 }
 
 int CopyFullCasesIn(uint8_t* to, const uint8_t* from, int n, int* at, int most) {
-#if defined(__x86_64__)
+#if defined(CC_FULL_FIND_AVX2)
     static const bool Wide = HasAvx2();
     if (Wide) return Avx2CopyFullCasesIn(to, from, n, at, most);
 #endif

@@ -59,8 +59,11 @@ int CopyFullCasesIn(uint8_t* to, const uint8_t* from, int n, int* at, int most);
 // against the others; -1 where this build or processor lacks the path.
 int FullCasesInOn(TransformPath path, const uint8_t* p, int i, int n, int* at, int most);
 
-#if defined(__x86_64__)
-// The AVX2 way, for processors that have it.
+#if defined(__x86_64__) && !defined(_WIN32)
+// The AVX2 way, for processors that have it. Windows builds go without it,
+// as without the 64-byte path: their compiler does not align the stack
+// for the wide registers it may keep there.
+#define CC_FULL_FIND_AVX2 1
 int Avx2FullCasesIn(const uint8_t* p, int i, int n, int* at, int most);
 int Avx2CopyFullCasesIn(uint8_t* to, const uint8_t* from, int n, int* at, int most);
 #endif
