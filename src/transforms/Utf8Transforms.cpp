@@ -4,12 +4,12 @@
 // walk takes the characters from U+0080 up one by one, skipping runs of
 // ASCII eight bytes at a time; in Mixedcase the ASCII transform took every
 // byte from 0x80 up for no word byte, so a letter right after a character
-// that belongs to a word is made lower case again. Upcase and Downcase of
-// a chunk with many such bytes (Greek, Cyrillic, accented Latin) go 64
-// bytes at a time instead, and leave only the chunk's last bytes to the
-// walk. On processors with AVX-512 VBMI the blocks of 64 bytes take the
-// place of the ASCII transform in Upcase and Downcase, and of the walk in
-// all three modes, up to the chunk's last bytes.
+// that belongs to a word is made lower case again. A chunk with many such
+// bytes (Greek, Cyrillic, accented Latin) goes 64 bytes at a time instead,
+// in every mode, and leaves only the chunk's last bytes to the walk. On
+// processors with AVX-512 VBMI the blocks of 64 bytes take the place of
+// the ASCII transform in Upcase and Downcase, and of the walk in all three
+// modes, up to the chunk's last bytes.
 #include "transforms/Utf8Transforms.h"
 
 #include "transforms/CaseTransforms.h"
