@@ -8,6 +8,8 @@
 #include "MixedText.h"
 #include "transforms/CaseTransformsPaths.h"
 #include "transforms/ReferenceTransforms.h"
+#include "transforms/Utf8FullCase.h"
+#include "transforms/Utf8FullFind.h"
 #include "transforms/Utf8Transforms.h"
 
 #include <benchmark/benchmark.h>
@@ -35,12 +37,7 @@ void Measure(benchmark::State& state, Transform transform) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChunkSize);
 }
 
-// --utf8 on a chunk of ASCII prose and on one of European prose, each path
-// over and over in place like the others: the text is converted already
-// after the first round, which costs the vector path and the walk what the
-// first did.
-void MeasureUtf8(benchmark::State& state, Utf8Path path, char mode, bool european) {
-    uint8_t* place = mode == 'M' ? MixedView(Buffer) : UpDownView(Buffer);
+void FillUtf8(uint8_t* place, bool european) {
     TextRandom rng;
     int wordsOnLine = 0;
     if (european) {
@@ -48,12 +45,53 @@ void MeasureUtf8(benchmark::State& state, Utf8Path path, char mode, bool europea
     } else {
         for (int i = 0; i < ChunkSize; ++i) place[i] = static_cast<uint8_t>("The quick brown fox, it's 42nd.\n"[i % 32]);
     }
+}
+
+// --utf8 on a chunk of ASCII prose and on one of European prose, each path
+// over and over in place like the others: the text is converted already
+// after the first round, which costs the vector path and the walk what the
+// first did.
+void MeasureUtf8(benchmark::State& state, Utf8Path path, char mode, bool european) {
+    FillUtf8(mode == 'M' ? MixedView(Buffer) : UpDownView(Buffer), european);
     for (auto _ : state) {
         Buffer.Length = ChunkSize;
         uint8_t wordStart = 1;
         Utf8Carry carry{};
         benchmark::DoNotOptimize(Utf8CaseChunkOn(path, Buffer, mode, wordStart, carry, false));
         benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChunkSize);
+}
+
+// --full on the same chunks, the way the pass takes a chunk that holds a
+// letter whose full case is its own (the European text holds ß, ΐ): the
+// length-keeping way on the chosen path, the text as read kept beside it
+// and the full cases put in. The bytes counted are those read.
+uint8_t FullRead[Utf8HeldMax + ChunkSize];
+uint8_t FullOut[Utf8FullRoom(ChunkSize)];
+
+void MeasureFull(benchmark::State& state, char mode, bool european) {
+    FillUtf8(mode == 'M' ? MixedView(Buffer) : UpDownView(Buffer), european);
+    for (auto _ : state) {
+        Buffer.Length = ChunkSize;
+        uint8_t wordStart = 1;
+        Utf8Carry carry{};
+        benchmark::DoNotOptimize(Utf8FullCaseOver(Buffer, mode, false, wordStart, carry, false, FullRead, FullOut));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChunkSize);
+}
+
+// The look for the letters whose full case is their own alone, over the
+// European chunk, by each path.
+void MeasureFind(benchmark::State& state, TransformPath path) {
+    FillUtf8(FullRead, true);
+    int found[256] = {};
+    for (auto _ : state) {
+        for (int at = 0, count = 256; count == 256; at = found[255] + 1) {
+            count = FullCasesInOn(path, FullRead, at, ChunkSize, found, 256);
+            benchmark::DoNotOptimize(found);
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChunkSize);
 }
@@ -92,6 +130,19 @@ int main(int argc, char** argv) {
                 benchmark::RegisterBenchmark(what.c_str(), [=](benchmark::State& s) { MeasureUtf8(s, path, mode, european); });
             }
         }
+    }
+
+    for (char mode : {'U', 'M'}) {
+        for (bool european : {false, true}) {
+            std::string what = std::string(mode == 'U' ? "Utf8FullUpcase" : "Utf8FullMixedcase") +
+                               (european ? "/european/" : "/ascii/") + "dispatch";
+            benchmark::RegisterBenchmark(what.c_str(), [=](benchmark::State& s) { MeasureFull(s, mode, european); });
+        }
+    }
+    for (TransformPath path : AllTransformPaths) {
+        if (FullCasesInOn(path, FullRead, 0, 0, nullptr, 0) < 0) continue;
+        std::string what = std::string("Utf8FullFind/european/") + TransformPathName(path);
+        benchmark::RegisterBenchmark(what.c_str(), [=](benchmark::State& s) { MeasureFind(s, path); });
     }
 
     benchmark::Initialize(&argc, argv);

@@ -27,10 +27,12 @@
 # filter (caseconv u - and m -) with --utf8 beside the same without it, and
 # 64 MiB of mixed European text (accented Latin, Greek, Cyrillic,
 # typographic apostrophes; about half of its letters outside ASCII) with
-# caseconv --utf8 u - beside caseconv u - on the same bytes, and beside
-# perl -CSD -pe '$_=uc', python3's str.upper() and GNU sed 's/.*/\U&/' in
-# C.UTF-8, over UTF8_ROUNDS rounds (9 by default; the other tools in the
-# first UTF8_TOOL_ROUNDS, 3).
+# caseconv --utf8 u - beside caseconv u - on the same bytes; --full u on
+# both texts and --full m on the European one beside --utf8 in the same
+# mode; the European text beside perl -CSD -pe '$_=uc', python3's
+# str.upper() and GNU sed 's/.*/\U&/' in C.UTF-8, the ASCII beside perl
+# and python3 too, over UTF8_ROUNDS rounds (9 by default; the other tools
+# in the first UTF8_TOOL_ROUNDS, 3).
 #
 # Many files in one command, on fresh copies each round (BATCH_ROUNDS, 7 by
 # default): 2,000 files of 4 KiB in one directory, caseconv -i u *.txt

@@ -113,7 +113,10 @@ int PassChunk(Pass& pass, int want, ChunkRead read) {
     int count = got.Value;
     if (pass.Source.RefuseBinary && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
     Buffer.Length = static_cast<uint16_t>(count);
-    if (pass.Conversion.Full) return PassFullChunk(pass, count, read == ChunkRead::Whole ? count < want : count == 0);
+    // A chunk without a letter whose full case is its own goes the
+    // length-keeping way, which writes it from where it was read.
+    if (pass.Conversion.Full && (pass.Conversion.Turkic || Utf8FullCaseIn(pass.Carried, place, count)))
+        return PassFullChunk(pass, count, read == ChunkRead::Whole ? count < want : count == 0);
     if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     int out = count;
     Utf8Ready ready{};

@@ -8,14 +8,11 @@
 #include "transforms/CaseTransformsPaths.h"
 #include "transforms/Utf8CaseTables.h"
 #include "transforms/Utf8Casing.h"
+#include "transforms/Utf8FullFind.h"
 #include "transforms/Utf8Sequences.h"
 
-#include <bit>
 #include <cstring>
-
-#if defined(__x86_64__)
-#include <emmintrin.h>  // SSE2, which every x86-64 processor has
-#endif
+#include <iterator>
 
 namespace {
 
@@ -40,93 +37,6 @@ int Mapped(char32_t c, const Utf8CaseEntry& e, Which which, char32_t* to) {
     int32_t d = which == Which::Upper ? e.Upper : which == Which::Lower ? e.Lower : e.Title;
     to[0] = static_cast<char32_t>(static_cast<int32_t>(c) + d);
     return 1;
-}
-
-// The first two bytes of each character whose full case is its own: for
-// each first byte, one bit for each second byte's low six bits. No
-// continuation byte and no ASCII has any, so a byte's bit can be looked at
-// wherever it stands, without knowing where characters start: a byte from
-// C2 up always starts one, or stands alone.
-struct FullPairs {
-    uint64_t Second[256];
-};
-
-constexpr FullPairs MakeFullPairs() {
-    FullPairs pairs{};
-    for (const Utf8FullCase& f : Utf8FullCases) {
-        uint8_t bytes[4] = {};
-        EncodeInto(bytes, f.Code);
-        pairs.Second[bytes[0]] |= uint64_t{1} << (bytes[1] & 0x3F);
-    }
-    return pairs;
-}
-
-constexpr FullPairs Pairs = MakeFullPairs();
-
-bool MayBeFull(const uint8_t* p, int i) { return (Pairs.Second[p[i]] >> (p[i + 1] & 0x3F) & 1) != 0; }
-
-#if defined(__x86_64__)
-// The first bytes that SSE2 looks for: a few pairs of two bytes, where the
-// first byte is common in European text (Latin-1 letters, Greek, the
-// typographic quotes), and else the first byte alone.
-struct BytePair {
-    uint8_t First, Second;
-};
-constexpr BytePair CommonPairs[] = {{0xC3, 0x9F}, {0xC5, 0x89}, {0xC5, 0xBF}, {0xCE, 0x90},
-                                    {0xCE, 0xB0}, {0xE2, 0x84}, {0xE2, 0xB1}};
-constexpr uint8_t RareFirsts[] = {0xC4, 0xC7, 0xC8, 0xC9, 0xCA, 0xD6, 0xE1, 0xEA, 0xEF};
-
-constexpr bool SseFinds(uint8_t first, uint8_t second) {
-    for (uint8_t rare : RareFirsts)
-        if (first == rare) return true;
-    for (BytePair pair : CommonPairs)
-        if (pair.First == first && pair.Second == second) return true;
-    return false;
-}
-
-constexpr bool SseFindsEvery() {
-    for (const Utf8FullCase& f : Utf8FullCases) {
-        uint8_t bytes[4] = {};
-        EncodeInto(bytes, f.Code);
-        if (!SseFinds(bytes[0], bytes[1])) return false;
-    }
-    return true;
-}
-static_assert(SseFindsEvery(), "a character of the tables with a full case of its own that NextFullCase passes by");
-
-// Bit k set where byte k of the 16 at p may start such a character.
-uint32_t Candidates16(const uint8_t* p) {
-    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    auto is = [](__m128i v, uint8_t b) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(b))); };
-    __m128i found = _mm_setzero_si128();
-    for (BytePair pair : CommonPairs) found = _mm_or_si128(found, _mm_and_si128(is(w, pair.First), is(next, pair.Second)));
-    for (uint8_t rare : RareFirsts) found = _mm_or_si128(found, is(w, rare));
-    return static_cast<uint32_t>(_mm_movemask_epi8(found));
-}
-#endif
-
-// The first character from i on whose full case is its own, or n: sixteen
-// bytes at a time without a branch, then the few that may be one looked at.
-int NextFullCase(const uint8_t* p, int i, int n) {
-    for (; i + 16 < n; i += 16) {
-#if defined(__x86_64__)
-        uint32_t hits = Candidates16(p + i);
-#else
-        uint32_t hits = 0;
-        for (int k = 0; k < 16; ++k) hits |= static_cast<uint32_t>(MayBeFull(p, i + k)) << k;
-#endif
-        for (; hits != 0; hits &= hits - 1) {
-            int at = i + std::countr_zero(hits);
-            char32_t c = 0;
-            if (MayBeFull(p, at) && CharacterAt(p, at, n, c) > 0 && (Utf8CaseOf(c).Traits & Utf8Full) != 0) return at;
-        }
-    }
-    for (; i + 1 < n; ++i) {
-        char32_t c = 0;
-        if (MayBeFull(p, i) && CharacterAt(p, i, n, c) > 0 && (Utf8CaseOf(c).Traits & Utf8Full) != 0) return i;
-    }
-    return n;
 }
 
 const Utf8TurkicCase* TurkicCaseOf(char32_t c) {
@@ -295,20 +205,67 @@ bool WordBefore(const uint8_t* p, int k, bool inWord) {
     return inWord;
 }
 
-// Copies the bytes [from, to) of the text that Head and then Body make.
-int CopyReady(const Utf8Ready& ready, const uint8_t* body, int from, int to, uint8_t* out) {
-    int o = 0;
+// Copies the bytes [from, to) of the text that Head and then Body (the
+// chunk's view, ChunkSize bytes) make to out + o, in an output of
+// Utf8FullRoom(ChunkSize) bytes; returns the new o. The pieces between
+// two letters are mostly short, so where both sides have room they go 32
+// bytes at a time, up to 31 more read and written than the piece holds (the
+// next piece writes over them), without the call of a copy of any length.
+int CopyReady(const Utf8Ready& ready, const uint8_t* body, int from, int to, uint8_t* out, int o) {
     if (from < ready.HeadCount) {
         int n = (to < ready.HeadCount ? to : ready.HeadCount) - from;
-        std::memcpy(out, ready.Head + from, static_cast<size_t>(n));
-        o = n;
+        std::memcpy(out + o, ready.Head + from, static_cast<size_t>(n));
+        o += n;
         from += n;
     }
-    if (to > from) {
-        std::memcpy(out + o, body + (from - ready.HeadCount), static_cast<size_t>(to - from));
-        o += to - from;
+    int n = to - from;
+    if (n <= 0) return o;
+    const uint8_t* text = body + (from - ready.HeadCount);
+    if (n <= 1024 && from - ready.HeadCount + n + 32 <= ChunkSize && o + n + 32 <= Utf8FullRoom(ChunkSize)) {
+        for (int k = 0; k < n; k += 32) std::memcpy(out + o + k, text + k, 32);
+    } else {
+        std::memcpy(out + o, text, static_cast<size_t>(n));
     }
-    return o;
+    return o + n;
+}
+
+}  // namespace
+
+namespace {
+
+// Each marked character's full mappings as UTF-8, ready to copy: upper,
+// lower and title case, in the order of Utf8FullCases.
+struct FullBytes {
+    uint8_t Length[3];
+    uint8_t Bytes[3][13];  // room for three characters of four bytes, and one more to copy at once
+};
+
+struct FullBytesTable {
+    FullBytes Of[std::size(Utf8FullCases)];
+    uint8_t Narrow[0x800];  // one more than the index of a character of one or two bytes; 0: none
+};
+
+constexpr FullBytesTable MakeFullBytes() {
+    FullBytesTable t{};
+    for (size_t k = 0; k < std::size(Utf8FullCases); ++k) {
+        const Utf8FullCase& f = Utf8FullCases[k];
+        const char32_t* ways[3] = {f.Upper, f.Lower, f.Title};
+        for (int w = 0; w < 3; ++w) {
+            int length = 0;
+            for (int m = 0; m < 3 && ways[w][m] != 0; ++m) length += EncodeInto(t.Of[k].Bytes[w] + length, ways[w][m]);
+            t.Of[k].Length[w] = static_cast<uint8_t>(length);
+        }
+        if (f.Code < 0x800) t.Narrow[f.Code] = static_cast<uint8_t>(k + 1);
+    }
+    return t;
+}
+
+constexpr FullBytesTable Full = MakeFullBytes();
+static_assert(std::size(Utf8FullCases) < 255, "the index of a character of two bytes fits a byte");
+
+const FullBytes& FullBytesOf(char32_t c) {
+    if (c < 0x800) return Full.Of[Full.Narrow[c] - 1];
+    return Full.Of[&Utf8FullCaseOf(c) - Utf8FullCases];
 }
 
 }  // namespace
@@ -319,31 +276,83 @@ Utf8FullReady Utf8FullCaseOver(ConvBuffer& b, char mode, bool turkic, uint8_t& w
     int n = b.Length;
     int before = carry.Count;
     std::memcpy(read, carry.Bytes, static_cast<size_t>(before));
-    std::memcpy(read + before, p, static_cast<size_t>(n));
     if (turkic) {
+        std::memcpy(read + before, p, static_cast<size_t>(n));
         int held = 0;
         int count = Utf8FullCaseChunk(read, before + n, out, mode, true, wordStart, carry.CasedBefore, ends, held);
         HoldFull(carry, read + before + n - held, held);
         return {count, before + n - held};
     }
+    // The letters whose full case is their own, found a batch at a time:
+    // the first batch as the chunk is copied, before it converts, those
+    // that start among the bytes held before it first (a character that
+    // starts there ends within the chunk's first three bytes).
+    constexpr int Batch = 256;
+    int found[Utf8HeldMax + Batch];
+    int heads = 0;
+    if (before > 0) {
+        int first = n < 3 ? n : 3;
+        std::memcpy(read + before, p, static_cast<size_t>(first));
+        heads = FullCasesIn(read, 0, before + first, found, Utf8HeldMax);
+        while (heads > 0 && found[heads - 1] >= before) --heads;  // the chunk's own come with the rest
+    }
+    int count = CopyFullCasesIn(read + before, p, n, found + heads, Batch);
+    bool further = count == Batch;
+    for (int f = heads; f < heads + count; ++f) found[f] += before;
+    count += heads;
     bool inWord = wordStart == 0;
     Utf8Ready ready = Utf8CaseChunk(b, mode, wordStart, carry, ends);
     // The text converted stands for the same bytes as read, one for one:
-    // each letter whose full case is its own takes it in their place.
+    // each letter whose full case is its own takes it in their place, up
+    // to the bytes held back for the next chunk.
     int taken = ready.HeadCount + ready.Body;
     int o = 0, last = 0;
-    for (int k = NextFullCase(read, 0, taken); k < taken; k = NextFullCase(read, last, taken)) {
-        o += CopyReady(ready, p, last, k, out + o);
-        char32_t c = 0;
-        int length = CharacterAt(read, k, taken, c);
-        const Utf8CaseEntry& e = Utf8CaseOf(c);
-        Which which = mode == 'U' ? Which::Upper : mode == 'D' ? Which::Lower : Which::Keep;
-        if (mode == 'M' && e.Kind == Utf8Letter) which = WordBefore(read, k, inWord) ? Which::Lower : Which::Title;
-        char32_t to[3];
-        int count = Mapped(c, e, which, to);
-        for (int m = 0; m < count; ++m) o += EncodeInto(out + o, to[m]);
-        last = k + length;
+    for (;;) {
+        for (int f = 0; f < count; ++f) {
+            int k = found[f];
+            if (k >= taken) {
+                further = false;
+                break;
+            }
+            o = CopyReady(ready, p, last, k, out, o);
+            char32_t c = 0;
+            int length = CharacterAt(read, k, taken, c);
+            last = k + length;
+            int way = mode == 'U' ? 0 : 1;
+            if (mode == 'M') {
+                if (Utf8CaseOf(c).Kind != Utf8Letter) {
+                    std::memcpy(out + o, read + k, static_cast<size_t>(length));
+                    o += length;
+                    continue;
+                }
+                way = WordBefore(read, k, inWord) ? 1 : 2;
+            }
+            const FullBytes& to = FullBytesOf(c);
+            if (o + static_cast<int>(sizeof to.Bytes[way]) <= Utf8FullRoom(ChunkSize)) {
+                std::memcpy(out + o, to.Bytes[way], sizeof to.Bytes[way]);  // the whole row: one move
+            } else {
+                std::memcpy(out + o, to.Bytes[way], to.Length[way]);
+            }
+            o += to.Length[way];
+        }
+        if (!further) break;
+        count = FullCasesIn(read, last, taken, found, Batch);
+        further = count == Batch;
     }
-    o += CopyReady(ready, p, last, taken, out + o);
+    o = CopyReady(ready, p, last, taken, out, o);
     return {o, taken};
+}
+
+bool Utf8FullCaseIn(const Utf8Carry& carry, const uint8_t* p, int n) {
+    int found = 0;
+    if (carry.Count > 0) {
+        // A character that starts among the bytes held ends within the
+        // first three of the chunk.
+        uint8_t joined[Utf8HeldMax + 3];
+        int more = n < 3 ? n : 3;
+        std::memcpy(joined, carry.Bytes, carry.Count);
+        std::memcpy(joined + carry.Count, p, static_cast<size_t>(more));
+        if (FullCasesIn(joined, 0, carry.Count + more, &found, 1) > 0) return true;
+    }
+    return FullCasesIn(p, 0, n, &found, 1) > 0;
 }

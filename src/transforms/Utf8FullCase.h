@@ -34,3 +34,9 @@ struct Utf8FullReady {
 };
 Utf8FullReady Utf8FullCaseOver(ConvBuffer& b, char mode, bool turkic, uint8_t& wordStart, Utf8Carry& carry, bool ends,
                                uint8_t* read, uint8_t* out);
+
+// Whether the text that the bytes held in carry and then the n bytes at p
+// make holds a character whose full case is its own. Where it holds none,
+// the chunk by the full mappings without the Turkic rules is the chunk by
+// Utf8CaseChunk, byte for byte, held bytes and all.
+bool Utf8FullCaseIn(const Utf8Carry& carry, const uint8_t* p, int n);

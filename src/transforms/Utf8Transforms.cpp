@@ -4,12 +4,12 @@
 // walk takes the characters from U+0080 up one by one, skipping runs of
 // ASCII eight bytes at a time; in Mixedcase the ASCII transform took every
 // byte from 0x80 up for no word byte, so a letter right after a character
-// that belongs to a word is made lower case again. Upcase and Downcase of
-// a chunk with many such bytes (Greek, Cyrillic, accented Latin) go 64
-// bytes at a time instead, and leave only the chunk's last bytes to the
-// walk. On processors with AVX-512 VBMI, or else AVX2, the blocks of 64
-// bytes take the place of the ASCII transform in Upcase and Downcase, and
-// of the walk in all three modes, up to the chunk's last bytes.
+// that belongs to a word is made lower case again. A chunk with many such
+// bytes (Greek, Cyrillic, accented Latin) goes 64 bytes at a time instead,
+// in every mode, and leaves only the chunk's last bytes to the walk. On
+// processors with AVX-512 VBMI, or else AVX2, the blocks of 64 bytes take
+// the place of the ASCII transform in Upcase and Downcase, and of the walk
+// in all three modes, up to the chunk's last bytes.
 #include "transforms/Utf8Transforms.h"
 
 #include "transforms/CaseTransforms.h"
@@ -204,6 +204,41 @@ constexpr NarrowCases MakeNarrowCases() {
 
 constexpr NarrowCases Narrow = MakeNarrowCases();
 
+// The two bytes that each two-byte character becomes in each way of the
+// narrow table, and its word class, looked up by its two bytes as they
+// stand (the first low), with the bits that every such pair shares masked
+// off: one load, one lookup and one store a character. The pairs of the
+// common scripts lie close together: the first bytes before one
+// continuation byte share a line of the cache.
+constexpr int PairIndexMask = 0x3F1F;
+
+inline int PairIndex(const uint8_t* at) { return (at[0] | at[1] << 8) & PairIndexMask; }
+
+inline void PutPair(uint8_t* at, uint16_t pair) {
+    at[0] = static_cast<uint8_t>(pair);
+    at[1] = static_cast<uint8_t>(pair >> 8);
+}
+
+struct PairCases {
+    uint16_t To[4][PairIndexMask + 1];
+    uint8_t Word[PairIndexMask + 1];
+};
+
+constexpr PairCases MakePairCases() {
+    PairCases t{};
+    for (int index = 0; index <= PairIndexMask; ++index) {
+        unsigned c = (index & 0x1Fu) << 6 | (index >> 8 & 0x3Fu);
+        for (int k = 0; k < 4; ++k) {
+            unsigned m = Narrow.To[k][c];
+            t.To[k][index] = static_cast<uint16_t>((0xC0 | (m >> 6 & 0x1F)) | (0x80 | (m & 0x3F)) << 8);
+        }
+        t.Word[index] = Narrow.Word[c];
+    }
+    return t;
+}
+
+constexpr PairCases Pairs = MakePairCases();
+
 constexpr uint64_t Ones = 0x0101010101010101ull;
 
 // Whether any byte of [from, end) is from 0x80 up: 128 bytes at a time,
@@ -244,7 +279,7 @@ int HighBytes(const uint8_t* p, int from, int end) {
 // Upcase and Downcase of the characters from U+0080 up, once the ASCII
 // transform has gone over the chunk: 64 bytes at a time, the starts of
 // the two-byte characters (C2 to DF, then a continuation byte) found as
-// one bit each without a branch, then each converted through the narrow
+// one bit each without a branch, then each converted through the pair
 // table; a branch per character would go the wrong way half the time on
 // text of mixed scripts. The longer characters take the long way, and
 // the last bytes of the chunk the walk.
@@ -261,8 +296,8 @@ constexpr uint64_t ZeroBytes(uint64_t w) { return ~(((w & Low7) + Low7) | w | Lo
 constexpr uint64_t ByteBits(uint64_t high) { return ((high >> 7) * 0x0102040810204080ull) >> 56; }
 #endif
 
-void Classify64(const uint8_t* p, uint64_t& leads, uint64_t& longs) {
-    leads = longs = 0;
+void Classify64(const uint8_t* p, uint64_t& leads, uint64_t& longs, uint64_t& high) {
+    leads = longs = high = 0;
 #if defined(__x86_64__)
     // The bytes as signed numbers: C2 to DF are -62 to -33, continuation
     // bytes -128 to -65, E0 to FF -32 to -1.
@@ -275,6 +310,7 @@ void Classify64(const uint8_t* p, uint64_t& leads, uint64_t& longs) {
         __m128i longer = _mm_and_si128(_mm_cmpgt_epi8(w, _mm_set1_epi8(-33)), _mm_cmplt_epi8(w, zero));
         leads |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(two))} << k;
         longs |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(longer))} << k;
+        high |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(w))} << k;
     }
 #else
     for (int k = 0; k < 64; k += 8) {
@@ -285,24 +321,42 @@ void Classify64(const uint8_t* p, uint64_t& leads, uint64_t& longs) {
                         ZeroBytes((next & 0xC0 * Ones) ^ 0x80 * Ones);
         leads |= ByteBits(lead) << k;
         longs |= ByteBits(ZeroBytes((w & 0xE0 * Ones) ^ 0xE0 * Ones)) << k;
+        high |= ByteBits(w & 0x80 * Ones) << k;
     }
 #endif
+}
+
+// Bit k set where byte k of the 64 at p is an ASCII letter or an
+// apostrophe: a byte of a word.
+uint64_t WordBytes64(const uint8_t* p) {
+    uint64_t words = 0;
+#if defined(__x86_64__)
+    for (int k = 0; k < 64; k += 16) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        __m128i folded = _mm_or_si128(w, _mm_set1_epi8(0x20));  // the bytes from 0x80 up stay below zero
+        __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                       _mm_cmplt_epi8(folded, _mm_set1_epi8('z' + 1)));
+        __m128i word = _mm_or_si128(letter, _mm_cmpeq_epi8(w, _mm_set1_epi8('\'')));
+        words |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(word))} << k;
+    }
+#else
+    for (int k = 0; k < 64; ++k) words |= uint64_t{IsWordByte(p[k])} << k;
+#endif
+    return words;
 }
 
 int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
     static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
     if constexpr (std::endian::native != std::endian::little) return from;
-    const uint16_t* to = Narrow.To[mode == 'U' ? 0 : 1];
+    const uint16_t* to = Pairs.To[mode == 'U' ? 0 : 1];
     bool up = mode == 'U';
     int i = from;
     for (; i + 65 <= end; i += 64) {
-        uint64_t leads, longs;
-        Classify64(p + i, leads, longs);
+        uint64_t leads, longs, high;
+        Classify64(p + i, leads, longs, high);
         for (; leads != 0; leads &= leads - 1) {
             uint8_t* at = p + i + std::countr_zero(leads);
-            unsigned m = to[(at[0] & 0x1Fu) << 6 | (at[1] & 0x3Fu)];
-            at[0] = static_cast<uint8_t>(0xC0 | m >> 6);
-            at[1] = static_cast<uint8_t>(0x80 | (m & 0x3F));
+            PutPair(at, to[PairIndex(at)]);
         }
         for (; longs != 0; longs &= longs - 1) {
             int j = i + std::countr_zero(longs);
@@ -318,6 +372,54 @@ int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
                 ConvertLongCharacter(p, j, end, up);
             }
         }
+    }
+    return i;
+}
+
+// Mixedcase of the characters from U+0080 up, once the ASCII transform has
+// gone over the chunk, 64 bytes at a time: the bytes from 0x80 up but the
+// second bytes of two-byte characters are found as bits, without the walk's
+// look for each; each is then a character's start, a byte that starts none,
+// or a longer character's continuation, passed. The word state goes from
+// character to character as in the walk: from is where one starts, inWord
+// tells of the one before it. Returns where the walk goes on: the next
+// character's start, no byte from 0x80 up before the last 65.
+int ConvertBlocksMixed(uint8_t* p, int from, int end, bool& inWord) {
+    if constexpr (std::endian::native != std::endian::little) return from;
+    int i = from;  // the next character's start: every byte before it is done
+    // Bit k: the byte before byte k of the block is of a word, as the ASCII
+    // transform left it (a byte from 0x80 up counts as none).
+    uint64_t wordBefore = from > 0 && IsWordByte(p[from - 1]);
+    for (int block = from; block + 65 <= end; block += 64) {
+        uint64_t leads, longs, high;
+        Classify64(p + block, leads, longs, high);
+        uint64_t words = WordBytes64(p + block);
+        wordBefore |= words << 1;
+        for (uint64_t starts = high & ~(leads << 1); starts != 0; starts &= starts - 1) {
+            int j = block + std::countr_zero(starts);
+            if (j < i) continue;
+            if (j > i) inWord = (wordBefore >> (j - block) & 1) != 0;
+            if ((leads >> (j - block) & 1) != 0) {
+                int index = PairIndex(p + j);
+                PutPair(p + j, Pairs.To[2 + inWord][index]);
+                uint8_t w = Pairs.Word[index];
+                inWord = w == 1 || (w == 2 && inWord);
+                i = j + 2;
+            } else {
+                char32_t c = 0;
+                int length = DecodeAt(p + j, end - j, c);
+                if (length == 0) {
+                    inWord = false;
+                    i = j + 1;
+                    continue;
+                }
+                char32_t to = Utf8MapCase(c, 'M', inWord);
+                if (to != c) EncodeAt(p + j, length, to);
+                i = j + length;
+            }
+            if (inWord && i < end) LowerLetter(p[i]);
+        }
+        wordBefore = words >> 63;
     }
     return i;
 }
@@ -403,7 +505,10 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
     int cutAt = ends ? n : HeldBackFrom(p, from, n);
     int end = cutAt;
     bool sigmas = mode != 'U';
-    if (sigmas) end = MarkFinalSigmas(p, from, cutAt, n, ends, carry.CasedBefore);
+    // Text without a byte from 0x80 up holds no sigma; the ASCII
+    // transform alone converts it, and one look tells both.
+    bool high = wide || AnyHigh(p, from, cutAt);
+    if (sigmas && high) end = MarkFinalSigmas(p, from, cutAt, n, ends, carry.CasedBefore);
     if (end < n) {
         std::memcpy(carry.Bytes, p + end, static_cast<size_t>(n - end));
         carry.Count = static_cast<uint8_t>(n - end);
@@ -426,8 +531,7 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
     }
     int i = from;
     if (mixed && from > 0 && inWord && i < end) LowerLetter(p[i]);
-    bool anyHigh = true;
-    if (!wide) anyHigh = AnyHigh(p, from, end);
+    bool anyHigh = high;
 #if defined(CC_UTF8_AVX512)
     if (path == Utf8Path::Avx512) {
         if (!mixed) i = Avx512Utf8UpDown(p, from, end, mode);
@@ -446,10 +550,10 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
     if (!anyHigh) {
         if (mixed && end > i) inWord = IsWordByte(p[end - 1]);
         i = end;
-    } else if (!mixed && !wide && HighBytes(p, from, end) * 8 > end - from) {
+    } else if (!wide && HighBytes(p, from, end) * 8 > end - from) {
         // A character the blocks converted that runs on past their end
         // leaves continuation bytes there, which the walk passes as they are.
-        i = ConvertBlocksUpDown(p, from, end, mode);
+        i = mixed ? ConvertBlocksMixed(p, i, end, inWord) : ConvertBlocksUpDown(p, from, end, mode);
     }
     while (i < end) {
         int j = NextHigh(p, i, end);
@@ -457,14 +561,12 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
         if (j == end) break;
         uint8_t lead = p[j];
         if (static_cast<uint8_t>(lead - 0xC2) < 0x1E && j + 1 < end && IsContinuation(p[j + 1])) {
-            unsigned c = (lead & 0x1Fu) << 6 | (p[j + 1] & 0x3Fu);
-            unsigned to = Narrow.To[mixed ? 2 + inWord : mode == 'U' ? 0 : 1][c];
+            int index = PairIndex(p + j);
+            PutPair(p + j, Pairs.To[mixed ? 2 + inWord : mode == 'U' ? 0 : 1][index]);
             if (mixed) {
-                uint8_t w = Narrow.Word[c];
+                uint8_t w = Pairs.Word[index];
                 inWord = w == 1 || (w == 2 && inWord);
             }
-            p[j] = static_cast<uint8_t>(0xC0 | to >> 6);
-            p[j + 1] = static_cast<uint8_t>(0x80 | (to & 0x3F));
             i = j + 2;
             if (mixed && inWord && i < end) LowerLetter(p[i]);
             continue;

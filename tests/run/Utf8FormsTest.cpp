@@ -192,6 +192,12 @@ TEST_F(Utf8Forms, TheFullMappingsChangeTheLength) {
     EXPECT_EQ(lateBatch.Result.ExitCode, 0) << lateBatch.Result.Err;
     EXPECT_TRUE(File("late.txt") == std::string(ChunkSize + 100, 'X') + "SS");
 
+    // The one letter that grows, cut in two by the first chunk's end.
+    WriteFileBytes(Work / "cut.txt", std::string(ChunkSize - 1, 'x') + "ßx");
+    Outcome cut = Run(CASECONV_PATH, {"--full", "u", "cut.txt"});
+    EXPECT_EQ(cut.Result.ExitCode, 0) << cut.Result.Err;
+    EXPECT_TRUE(File("cut.txt") == std::string(ChunkSize - 1, 'X') + "SSX");
+
     int fd = open((Work / "sparse.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(pwrite(fd, "ß", 2, 0), 2);

@@ -3,8 +3,12 @@
 // for the next chunk comes out as if the text were one chunk.
 #include "transforms/Utf8FullCase.h"
 
+#include "transforms/Utf8FullFind.h"
+#include "transforms/Utf8Sequences.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -143,6 +147,61 @@ TEST(Utf8FullCase, TheLengthKeepingWayWithTheFullCasesPutIn) {
             EXPECT_EQ(ConvertOver(pieces, mode), whole) << mode << " " << text;
             EXPECT_EQ(ConvertOver({text}, mode), whole) << mode << " " << text;
             EXPECT_EQ(ConvertOver(pieces, mode, true), Convert({text}, mode, true)) << mode << " " << text;
+        }
+    }
+}
+
+// Every way of finding the letters whose full case is their own finds
+// them all, and nothing else, wherever they stand against its blocks: each
+// such character of the tables, beside bytes that share its first or
+// second byte, cut characters and bytes of none, looked for from anywhere
+// and a few at a time, and as the text is copied.
+TEST(Utf8FullCase, EveryWayFindsTheSameLetters) {
+    std::vector<std::string> pieces = {"a", " ", "\xc3\x9e", "\xc3\xa9", "\xc5\xbe", "\xc4\xb2", "\xce\x91",
+                                       "\xcf\x80", "\xd0\x96", "\xe1\xbd\x80", "\xe2\x80\x9c", "\xef\xbc\x8c",
+                                       "\xe2\x84", "\xc3", "\x9f", "\x80", "\xf0\x90\x90\xa8", "\xc9\x9b"};
+    for (const Utf8FullCase& f : Utf8FullCases) {
+        uint8_t bytes[4] = {};
+        pieces.emplace_back(reinterpret_cast<char*>(bytes), static_cast<size_t>(EncodeInto(bytes, f.Code)));
+    }
+    std::mt19937 random(35);
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (size_t k = random() % 400; k > 0; --k) text += pieces[random() % pieces.size()];
+        const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+        int n = static_cast<int>(text.size());
+        int from = n > 0 ? static_cast<int>(random() % 70) % n : 0;
+        std::vector<int> expected;
+        for (int k = from; k < n; ++k) {
+            char32_t c = 0;
+            if (CharacterAt(p, k, n, c) > 0 && (Utf8CaseOf(c).Traits & Utf8Full) != 0) expected.push_back(k);
+        }
+        // The look made as the text is copied, from its start.
+        std::vector<int> fromStart;
+        for (int k = 0; k < n; ++k) {
+            char32_t c = 0;
+            if (CharacterAt(p, k, n, c) > 0 && (Utf8CaseOf(c).Traits & Utf8Full) != 0) fromStart.push_back(k);
+        }
+        for (int most : {1, 256}) {
+            std::vector<uint8_t> copy(text.size() + 1);
+            int at[256] = {};
+            int count = CopyFullCasesIn(copy.data(), p, n, at, most);
+            EXPECT_EQ(std::string(copy.begin(), copy.end() - 1), text);
+            size_t expectedCount = std::min(fromStart.size(), static_cast<size_t>(most));
+            EXPECT_EQ(std::vector<int>(at, at + count), std::vector<int>(fromStart.begin(), fromStart.begin() + expectedCount));
+        }
+        for (TransformPath path : AllTransformPaths) {
+            int probe = 0;
+            if (FullCasesInOn(path, p, 0, 0, &probe, 1) < 0) continue;
+            for (int most : {1, 3, 256}) {
+                std::vector<int> found;
+                int at[256] = {};
+                for (int start = from, count = most; count == most; start = at[most - 1] + 1) {
+                    count = FullCasesInOn(path, p, start, n, at, most);
+                    found.insert(found.end(), at, at + count);
+                }
+                EXPECT_EQ(found, expected) << TransformPathName(path) << " " << most << " from " << from;
+            }
         }
     }
 }
