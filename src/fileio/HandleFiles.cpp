@@ -101,7 +101,9 @@ bool HandleSameFile(int first, int second) { return HostSameFile(first, second);
 
 bool HandleSync(int handle) { return HostSync(handle); }
 
-void HandleSyncEach(const int* handles, int count, int* errors) { HostSyncEach(handles, count, errors); }
+void HandleSyncsStart(const int* handles, int count) { HostSyncsStart(handles, count); }
+
+void HandleSyncsEnd(int* errors) { HostSyncsEnd(errors); }
 
 void HandleStartWriteback(int handle) { HostStartWriteback(handle); }
 

@@ -36,7 +36,7 @@ enum class RoadEnd : uint8_t { Ended, Joined, Again, AgainWhenShort };
 
 RoadEnd Convert(Pass& pass) {
     PassGroup* group = pass.Commit.Kind == CommitKind::IntoGroup ? pass.Commit.Group : nullptr;
-    if (group != nullptr && IsOpen(group->Directory)) pass.NamedDirectory = &group->Directory;
+    if (group != nullptr) pass.NamedDirectory = GroupDirectory(*group);
     if (!OpenInput(pass)) return RoadEnd::AgainWhenShort;
     if (ToStandardOutput(pass)) {
         // The text would go nowhere, and the run would say it went.
@@ -118,7 +118,7 @@ PassOutcome ConvertPass(Pass& pass) {
         // holds is tried again alone, once: the batch never fails a file
         // for its own sake.
         bool again = end == RoadEnd::Again ||
-                     (end == RoadEnd::AgainWhenShort && !retried && group->Count > 0 && ShortOfRoom(pass.Outcome));
+                     (end == RoadEnd::AgainWhenShort && !retried && GroupBusy(*group) && ShortOfRoom(pass.Outcome));
         // Lines come in the order of the files: the group before a failed
         // file commits first.
         if (again || pass.Outcome.End != PassEnd::Done) GroupCommit(*group);

@@ -2,6 +2,9 @@
 
 #include "fileio/HandleFiles.h"
 #include "platform/SignalHold.h"
+#include "platform/files/HostFiles.h"
+
+static_assert(GroupMax <= HostSyncsMax, "a group's flushes go to the host at once");
 
 namespace {
 
@@ -9,73 +12,137 @@ namespace {
 // long enough on its own.
 constexpr int64_t SmallMax = 256 * 1024;
 
-}  // namespace
+GroupBank& FillingBank(PassGroup& group) { return group.Banks[group.Filling]; }
+GroupBank& FlyingBank(PassGroup& group) { return group.Banks[1 - group.Filling]; }
 
-void GroupStart(PassGroup& group, int limit, void (*failed)(const Pass& member)) {
-    for (int i = 0; i <= GroupMax; ++i) group.Order[i] = &group.Records[i];
-    group.Count = 0;
-    group.Limit = limit < 1 ? 1 : limit < GroupMax ? limit : GroupMax;
-    group.Failed = failed;
+// Each new text is flushed on its own, but all at once: the group's
+// flushes share their journal commit, none waits for another program's
+// writes to the same file system (as a flush of the whole file system
+// would), and each failure is its own file's.
+void StartFlushes(GroupBank& bank) {
+    for (int i = 0; i < bank.Count; ++i) bank.Handles[i] = bank.Order[i]->OutHandle;
+    HandleSyncsStart(bank.Handles, bank.Count);
 }
 
-Pass& GroupRecord(PassGroup& group, std::string_view directory) {
-    bool held = IsOpen(group.Directory) || group.DirectoryError != 0;
-    if (!held || directory != View(group.DirectoryText)) {
-        GroupCommit(group);
-        Assign(group.DirectoryText, directory);
-        group.DirectoryError = OpenDirectory(directory, group.Directory);
-    }
-    return *group.Order[group.Count];
-}
-
-bool GroupTakes(const PassGroup& group, int64_t size, const HostDirectory* directory) {
-    return size >= 0 && size <= SmallMax && directory == &group.Directory;
-}
-
-bool GroupHolds(const PassGroup& group, const FileIdentity& file) {
-    for (int i = 0; i < group.Count; ++i)
-        if (SameFile(group.Order[i]->Replaced, file)) return true;
-    return false;
-}
-
-void GroupJoin(PassGroup& group) {
-    ++group.Count;
-    if (group.Count == group.Limit) GroupCommit(group);
-}
-
-void GroupCommit(PassGroup& group) {
-    int count = group.Count;
+// Waits for the bank's flushes, gives each flushed member its name and
+// flushes their directory; the bank is empty after.
+void Land(PassGroup& group, GroupBank& bank) {
+    int count = bank.Count;
     if (count == 0) return;
-    // Each new text is flushed on its own, but all at once: the group's
-    // flushes share their journal commit, none waits for another
-    // program's writes to the same file system (as a flush of the whole
-    // file system would), and each failure is its own file's.
-    for (int i = 0; i < count; ++i) group.Handles[i] = group.Order[i]->OutHandle;
-    HandleSyncEach(group.Handles, count, group.SyncErrors);
+    HandleSyncsEnd(bank.SyncErrors);
     for (int i = 0; i < count; ++i) {
-        Pass& member = *group.Order[i];
-        group.MemberFailed[i] = !(OutputSynced(member, group.SyncErrors[i]) && CloseOutput(member));
+        Pass& member = *bank.Order[i];
+        bank.MemberFailed[i] = !(OutputSynced(member, bank.SyncErrors[i]) && CloseOutput(member));
     }
     bool named = false;
     // One hold for all the renames, not one each: the ending signals wait
     // for the whole group to take its names.
     HoldSignals();
     for (int i = 0; i < count; ++i) {
-        Pass& member = *group.Order[i];
-        if (!group.MemberFailed[i] && CommitOutput(member)) named = true;
-        else group.MemberFailed[i] = true;
+        Pass& member = *bank.Order[i];
+        if (!bank.MemberFailed[i] && CommitOutput(member)) named = true;
+        else bank.MemberFailed[i] = true;
     }
     ReleaseSignals();
     // Until the directory is on the disk, no rename in it is for good.
-    int flushed = named ? SyncDirectory(group.Directory) : 0;
+    int flushed = named ? SyncDirectory(group.Directories[bank.Slot]) : 0;
     for (int i = 0; i < count; ++i) {
-        Pass& member = *group.Order[i];
-        if (!group.MemberFailed[i] && flushed != 0) member.Outcome = {PassEnd::WriteFailed, 0, flushed, 0, true};
-        if (group.MemberFailed[i] || flushed != 0) group.Failed(member);
+        Pass& member = *bank.Order[i];
+        if (!bank.MemberFailed[i] && flushed != 0) member.Outcome = {PassEnd::WriteFailed, 0, flushed, 0, true};
+        if (bank.MemberFailed[i] || flushed != 0) group.Failed(member);
         EndPass(member);
     }
-    Pass* underWay = group.Order[count];
-    group.Order[count] = group.Order[0];
-    group.Order[0] = underWay;
-    group.Count = 0;
+    bank.Count = 0;
+}
+
+// The record under way moves from one bank's place to the other's.
+void MoveUnderWay(GroupBank& from, GroupBank& to) {
+    Pass* underWay = from.Order[from.Count];
+    from.Order[from.Count] = to.Order[to.Count];
+    to.Order[to.Count] = underWay;
+}
+
+// The filling bank takes no more: the bank before it lands, and its own
+// flushes start, to run while the other bank fills.
+void SendOn(PassGroup& group) {
+    GroupBank& filling = FillingBank(group);
+    if (filling.Count == 0) return;
+    GroupBank& flying = FlyingBank(group);
+    Land(group, flying);
+    StartFlushes(filling);
+    MoveUnderWay(filling, flying);
+    flying.Slot = filling.Slot;
+    group.Filling = 1 - group.Filling;
+}
+
+}  // namespace
+
+void GroupStart(PassGroup& group, int limit, void (*failed)(const Pass& member)) {
+    for (int b = 0; b < 2; ++b) {
+        GroupBank& bank = group.Banks[b];
+        for (int i = 0; i <= GroupMax; ++i) bank.Order[i] = &group.Records[b * (GroupMax + 1) + i];
+        bank.Count = 0;
+        bank.Slot = 0;
+    }
+    group.Filling = 0;
+    // Both banks hold their new texts open at once.
+    limit /= 2;
+    group.Limit = limit < 1 ? 1 : limit < GroupMax ? limit : GroupMax;
+    group.Failed = failed;
+}
+
+Pass& GroupRecord(PassGroup& group, std::string_view directory) {
+    int slot = FillingBank(group).Slot;
+    bool held = IsOpen(group.Directories[slot]) || group.DirectoryErrors[slot] != 0;
+    if (!held || directory != View(group.DirectoryTexts[slot])) {
+        SendOn(group);
+        // Another directory: where the flying bank's files still take
+        // their names in the one held, the other place holds it.
+        GroupBank& flying = FlyingBank(group);
+        if (flying.Count > 0) slot = 1 - flying.Slot;
+        FillingBank(group).Slot = slot;
+        Assign(group.DirectoryTexts[slot], directory);
+        group.DirectoryErrors[slot] = OpenDirectory(directory, group.Directories[slot]);
+    }
+    GroupBank& bank = FillingBank(group);
+    return *bank.Order[bank.Count];
+}
+
+const HostDirectory* GroupDirectory(const PassGroup& group) {
+    const HostDirectory& dir = group.Directories[group.Banks[group.Filling].Slot];
+    return IsOpen(dir) ? &dir : nullptr;
+}
+
+bool GroupTakes(const PassGroup& group, int64_t size, const HostDirectory* directory) {
+    return size >= 0 && size <= SmallMax && directory != nullptr && directory == GroupDirectory(group);
+}
+
+bool GroupHolds(const PassGroup& group, const FileIdentity& file) {
+    for (const GroupBank& bank : group.Banks)
+        for (int i = 0; i < bank.Count; ++i)
+            if (SameFile(bank.Order[i]->Replaced, file)) return true;
+    return false;
+}
+
+bool GroupBusy(const PassGroup& group) { return group.Banks[0].Count > 0 || group.Banks[1].Count > 0; }
+
+void GroupJoin(PassGroup& group) {
+    GroupBank& bank = FillingBank(group);
+    ++bank.Count;
+    if (bank.Count == group.Limit) SendOn(group);
+}
+
+void GroupCommit(PassGroup& group) {
+    // The bank sent on before lands first: lines come in the order of
+    // the files.
+    Land(group, FlyingBank(group));
+    GroupBank& bank = FillingBank(group);
+    int count = bank.Count;
+    if (count == 0) return;
+    StartFlushes(bank);
+    Land(group, bank);
+    // The record under way is the first again.
+    Pass* underWay = bank.Order[count];
+    bank.Order[count] = bank.Order[0];
+    bank.Order[0] = underWay;
 }

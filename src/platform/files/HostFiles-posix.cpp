@@ -190,6 +190,10 @@ bool HostSync(int handle) {
 
 namespace {
 
+// The set of flushes under way: each one's outcome, where already known.
+int SyncOutcomes[HostSyncsMax];
+int SyncCount = 0;
+
 #ifdef __linux__
 // Flushes handed to the kernel together run side by side in its workers:
 // one journal commit serves them all and their device flushes merge, where
@@ -197,70 +201,78 @@ namespace {
 // their own. Unlike a flush of the whole file system, each
 // waits only for its own file's data, whatever else is being written, and
 // reaches every file system (a FUSE daemon too) as the file's own fsync.
-constexpr int SyncsAtOnce = 256;
 aio_context_t SyncContext = 0;
 bool SyncContextTried = false;
-struct iocb SyncBlocks[SyncsAtOnce];
-struct iocb* SyncList[SyncsAtOnce];
-struct io_event SyncEvents[SyncsAtOnce];
+struct iocb SyncBlocks[HostSyncsMax];
+struct iocb* SyncList[HostSyncsMax];
+struct io_event SyncEvents[HostSyncsMax];
+long SyncsTaken = 0;  // handed to the kernel, their outcomes still to come
 
-// Hands up to SyncsAtOnce flushes to the kernel and waits for them all:
-// how many it took, their outcomes in errors; 0 where it takes none (no
-// context to be had, or a file system without them).
-int SyncTogether(const int* handles, int count, int* errors) {
+// Hands the flushes to the kernel: how many it took; 0 where it takes none
+// (no context to be had, or a file system without them).
+long SubmitSyncs(const int* handles, int count) {
     if (!SyncContextTried) {
         SyncContextTried = true;
-        if (syscall(SYS_io_setup, SyncsAtOnce, &SyncContext) != 0) SyncContext = 0;
+        if (syscall(SYS_io_setup, HostSyncsMax, &SyncContext) != 0) SyncContext = 0;
     }
     if (SyncContext == 0) return 0;
-    if (count > SyncsAtOnce) count = SyncsAtOnce;
     for (int i = 0; i < count; ++i) {
         std::memset(&SyncBlocks[i], 0, sizeof SyncBlocks[i]);
         SyncBlocks[i].aio_fildes = static_cast<uint32_t>(Descriptor(handles[i]));
         SyncBlocks[i].aio_lio_opcode = IOCB_CMD_FSYNC;
         SyncBlocks[i].aio_data = static_cast<uint64_t>(i);
         SyncList[i] = &SyncBlocks[i];
-        errors[i] = -1;
+        SyncOutcomes[i] = -1;
     }
     long taken;
     do {
         taken = syscall(SYS_io_submit, SyncContext, static_cast<long>(count), SyncList);
     } while (taken < 0 && errno == EINTR);
-    if (taken <= 0) return 0;
-    for (long done = 0; done < taken;) {
-        long got = syscall(SYS_io_getevents, SyncContext, 1L, taken - done, SyncEvents, nullptr);
+    return taken < 0 ? 0 : taken;
+}
+
+void WaitForSyncs() {
+    for (long done = 0; done < SyncsTaken;) {
+        long got = syscall(SYS_io_getevents, SyncContext, 1L, SyncsTaken - done, SyncEvents, nullptr);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             // Their outcomes cannot be had: none counts as flushed, and the
             // context, whose late events would be taken for others', is
             // used no more.
             int reason = errno;
-            for (long i = 0; i < taken; ++i)
-                if (errors[i] < 0) errors[i] = reason;
+            for (long i = 0; i < SyncsTaken; ++i)
+                if (SyncOutcomes[i] < 0) SyncOutcomes[i] = reason;
             SyncContext = 0;
             break;
         }
         for (long e = 0; e < got; ++e) {
             int64_t result = SyncEvents[e].res;
-            errors[SyncEvents[e].data] = result < 0 ? static_cast<int>(-result) : 0;
+            SyncOutcomes[SyncEvents[e].data] = result < 0 ? static_cast<int>(-result) : 0;
         }
         done += got;
     }
-    return static_cast<int>(taken);
+    SyncsTaken = 0;
 }
 #else
-int SyncTogether(const int*, int, int*) { return 0; }
+long SubmitSyncs(const int*, int) { return 0; }
+void WaitForSyncs() {}
 #endif
 
 }  // namespace
 
-void HostSyncEach(const int* handles, int count, int* errors) {
+void HostSyncsStart(const int* handles, int count) {
+    SyncCount = count < HostSyncsMax ? count : HostSyncsMax;
     int at = 0;
     // One file has nothing to overlap with: its own flush is the cheapest.
-    if (count > 1) {
-        for (int taken = 1; at < count && taken > 0; at += taken) taken = SyncTogether(handles + at, count - at, errors + at);
-    }
-    for (; at < count; ++at) errors[at] = HostSync(handles[at]) ? 0 : LastFailure;
+    if (SyncCount > 1) at = static_cast<int>(SyncsTaken = SubmitSyncs(handles, SyncCount));
+    // What the kernel did not take is flushed now.
+    for (; at < SyncCount; ++at) SyncOutcomes[at] = HostSync(handles[at]) ? 0 : LastFailure;
+}
+
+void HostSyncsEnd(int* errors) {
+    WaitForSyncs();
+    for (int i = 0; i < SyncCount; ++i) errors[i] = SyncOutcomes[i];
+    SyncCount = 0;
 }
 
 void HostStartWriteback(int handle) {

@@ -215,8 +215,22 @@ bool HostSync(int handle) {
     return false;
 }
 
-void HostSyncEach(const int* handles, int count, int* errors) {
-    for (int i = 0; i < count; ++i) errors[i] = HostSync(handles[i]) ? 0 : HostLastError();
+namespace {
+
+// Made at the start: the host runs no flushes meanwhile.
+int SyncOutcomes[HostSyncsMax];
+int SyncCount = 0;
+
+}  // namespace
+
+void HostSyncsStart(const int* handles, int count) {
+    SyncCount = count < HostSyncsMax ? count : HostSyncsMax;
+    for (int i = 0; i < SyncCount; ++i) SyncOutcomes[i] = HostSync(handles[i]) ? 0 : HostLastError();
+}
+
+void HostSyncsEnd(int* errors) {
+    for (int i = 0; i < SyncCount; ++i) errors[i] = SyncOutcomes[i];
+    SyncCount = 0;
 }
 
 void HostStartWriteback(int) {}
