@@ -101,9 +101,11 @@ bool HandleSameFile(int first, int second) { return HostSameFile(first, second);
 
 bool HandleSync(int handle) { return HostSync(handle); }
 
-void HandleSyncsStart(const int* handles, int count) { HostSyncsStart(handles, count); }
+void HandleSyncsStart(const int* handles, int count, const HostDirectory* directory) {
+    HostSyncsStart(handles, count, directory);
+}
 
-void HandleSyncsEnd(int* errors) { HostSyncsEnd(errors); }
+void HandleSyncsEnd(int* errors, int& directoryError) { HostSyncsEnd(errors, directoryError); }
 
 void HandleStartWriteback(int handle) { HostStartWriteback(handle); }
 

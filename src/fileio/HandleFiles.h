@@ -71,11 +71,13 @@ bool HandleAdoptOwnership(int handle, uint32_t mode, uint32_t owner, uint32_t gr
 bool HandleMayKeepOwner(uint32_t owner);
 bool HandleMayKeepGroup(uint32_t group);
 bool HandleSync(int handle);
-// Starts the flushes of many handles together and returns while they run;
-// HandleSyncsEnd waits for them, each with its own outcome: errors[i] is 0
-// or the host's error (errno) of handles[i]'s flush.
-void HandleSyncsStart(const int* handles, int count);
-void HandleSyncsEnd(int* errors);
+// Starts the flushes of many handles together, and of a directory with
+// them where one is given, and returns while they run; HandleSyncsEnd waits
+// for them, each with its own outcome: errors[i] is 0 or the host's error
+// (errno) of handles[i]'s flush, directoryError the directory's.
+struct HostDirectory;
+void HandleSyncsStart(const int* handles, int count, const HostDirectory* directory);
+void HandleSyncsEnd(int* errors, int& directoryError);
 // Starts the handle's writeback without waiting; HandleSync still flushes.
 void HandleStartWriteback(int handle);
 // The host's error (errno) of the handle call that failed last, taken at

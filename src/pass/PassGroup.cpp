@@ -15,35 +15,80 @@ constexpr int64_t SmallMax = 256 * 1024;
 GroupBank& FillingBank(PassGroup& group) { return group.Banks[group.Filling]; }
 GroupBank& FlyingBank(PassGroup& group) { return group.Banks[1 - group.Filling]; }
 
+// Says the landed files' lines where their directory's flush failed; they
+// are done with after.
+void SayLanded(PassGroup& group, int flushed) {
+    GroupLanding& landing = group.Landing;
+    for (int i = 0, from = 0; flushed != 0 && i < landing.Count; from = landing.Ends[i++]) {
+        Pass& said = group.Said;
+        Assign(said.InputPath, std::string_view(landing.Text + from, static_cast<size_t>(landing.Ends[i] - from)));
+        said.Outcome = {PassEnd::WriteFailed, 0, flushed, 0, true};
+        group.Failed(said);
+    }
+    landing.Count = 0;
+}
+
+// The landed files' directory is flushed now: no bank's flushes follow.
+void LandNow(PassGroup& group) {
+    if (group.Landing.Count > 0) SayLanded(group, SyncDirectory(group.Directories[group.Landing.Slot]));
+}
+
 // Each new text is flushed on its own, but all at once: the group's
 // flushes share their journal commit, none waits for another program's
 // writes to the same file system (as a flush of the whole file system
-// would), and each failure is its own file's.
-void StartFlushes(GroupBank& bank) {
+// would), and each failure is its own file's. The directory of the files
+// landed before is flushed with them.
+void StartFlushes(PassGroup& group, GroupBank& bank) {
     for (int i = 0; i < bank.Count; ++i) bank.Handles[i] = bank.Order[i]->OutHandle;
-    HandleSyncsStart(bank.Handles, bank.Count);
+    const GroupLanding& landing = group.Landing;
+    HandleSyncsStart(bank.Handles, bank.Count, landing.Count > 0 ? &group.Directories[landing.Slot] : nullptr);
 }
 
-// Waits for the bank's flushes, gives each flushed member its name and
-// flushes their directory; the bank is empty after.
-void Land(PassGroup& group, GroupBank& bank) {
+// Keeps the names of the bank's members, all named, for their directory's
+// flush to come; false where they do not fit.
+bool KeepNames(PassGroup& group, const GroupBank& bank) {
+    GroupLanding& landing = group.Landing;
+    int end = 0;
+    for (int i = 0; i < bank.Count; ++i) {
+        std::string_view name = View(bank.Order[i]->InputPath);
+        if (name.size() > static_cast<size_t>(LandingText - end)) return false;
+        for (char c : name) landing.Text[end++] = c;
+        landing.Ends[i] = end;
+    }
+    landing.Count = bank.Count;
+    landing.Slot = bank.Slot;
+    return true;
+}
+
+// Waits for the bank's flushes (and the landed directory's, run with
+// them) and gives each flushed member its name; the bank is empty after.
+// Their directory's flush goes with the next bank's flushes; where a
+// member failed, it is made now, so that the lines keep the files' order.
+void Touchdown(PassGroup& group, GroupBank& bank) {
     int count = bank.Count;
     if (count == 0) return;
-    HandleSyncsEnd(bank.SyncErrors);
+    int landed = 0;
+    HandleSyncsEnd(bank.SyncErrors, landed);
+    SayLanded(group, landed);
     for (int i = 0; i < count; ++i) {
         Pass& member = *bank.Order[i];
         bank.MemberFailed[i] = !(OutputSynced(member, bank.SyncErrors[i]) && CloseOutput(member));
     }
-    bool named = false;
+    bool named = false, failed = false;
     // One hold for all the renames, not one each: the ending signals wait
     // for the whole group to take its names.
     HoldSignals();
     for (int i = 0; i < count; ++i) {
         Pass& member = *bank.Order[i];
         if (!bank.MemberFailed[i] && CommitOutput(member)) named = true;
-        else bank.MemberFailed[i] = true;
+        else bank.MemberFailed[i] = failed = true;
     }
     ReleaseSignals();
+    if (!failed && KeepNames(group, bank)) {
+        for (int i = 0; i < count; ++i) EndPass(*bank.Order[i]);
+        bank.Count = 0;
+        return;
+    }
     // Until the directory is on the disk, no rename in it is for good.
     int flushed = named ? SyncDirectory(group.Directories[bank.Slot]) : 0;
     for (int i = 0; i < count; ++i) {
@@ -62,17 +107,29 @@ void MoveUnderWay(GroupBank& from, GroupBank& to) {
     to.Order[to.Count] = underWay;
 }
 
-// The filling bank takes no more: the bank before it lands, and its own
-// flushes start, to run while the other bank fills.
+// The filling bank takes no more: the bank before it takes its names,
+// and the filling bank's flushes start, with that one's directory's, to
+// run while the other bank fills.
 void SendOn(PassGroup& group) {
     GroupBank& filling = FillingBank(group);
     if (filling.Count == 0) return;
     GroupBank& flying = FlyingBank(group);
-    Land(group, flying);
-    StartFlushes(filling);
+    Touchdown(group, flying);
+    StartFlushes(group, filling);
     MoveUnderWay(filling, flying);
     flying.Slot = filling.Slot;
     group.Filling = 1 - group.Filling;
+}
+
+// A place for another directory: one that neither the flying bank nor
+// the landed files still need.
+int FreeSlot(PassGroup& group) {
+    const GroupBank& flying = FlyingBank(group);
+    for (int slot = 0;; ++slot) {
+        if (flying.Count > 0 && slot == flying.Slot) continue;
+        if (group.Landing.Count > 0 && slot == group.Landing.Slot) continue;
+        return slot;
+    }
 }
 
 }  // namespace
@@ -85,6 +142,7 @@ void GroupStart(PassGroup& group, int limit, void (*failed)(const Pass& member))
         bank.Slot = 0;
     }
     group.Filling = 0;
+    group.Landing.Count = 0;
     // Both banks hold their new texts open at once.
     limit /= 2;
     group.Limit = limit < 1 ? 1 : limit < GroupMax ? limit : GroupMax;
@@ -96,10 +154,7 @@ Pass& GroupRecord(PassGroup& group, std::string_view directory) {
     bool held = IsOpen(group.Directories[slot]) || group.DirectoryErrors[slot] != 0;
     if (!held || directory != View(group.DirectoryTexts[slot])) {
         SendOn(group);
-        // Another directory: where the flying bank's files still take
-        // their names in the one held, the other place holds it.
-        GroupBank& flying = FlyingBank(group);
-        if (flying.Count > 0) slot = 1 - flying.Slot;
+        slot = FreeSlot(group);
         FillingBank(group).Slot = slot;
         Assign(group.DirectoryTexts[slot], directory);
         group.DirectoryErrors[slot] = OpenDirectory(directory, group.Directories[slot]);
@@ -133,16 +188,18 @@ void GroupJoin(PassGroup& group) {
 }
 
 void GroupCommit(PassGroup& group) {
-    // The bank sent on before lands first: lines come in the order of
-    // the files.
-    Land(group, FlyingBank(group));
+    // The bank sent on before takes its names first: lines come in the
+    // order of the files.
+    Touchdown(group, FlyingBank(group));
     GroupBank& bank = FillingBank(group);
     int count = bank.Count;
-    if (count == 0) return;
-    StartFlushes(bank);
-    Land(group, bank);
-    // The record under way is the first again.
-    Pass* underWay = bank.Order[count];
-    bank.Order[count] = bank.Order[0];
-    bank.Order[0] = underWay;
+    if (count > 0) {
+        StartFlushes(group, bank);
+        Touchdown(group, bank);
+        // The record under way is the first again.
+        Pass* underWay = bank.Order[count];
+        bank.Order[count] = bank.Order[0];
+        bank.Order[0] = underWay;
+    }
+    LandNow(group);
 }

@@ -1,7 +1,8 @@
 // Small files converted in place, committed together: their new texts
 // are written, and one flush then puts all of them on the disk together
 // before any takes its name, and one flush of their directory after. The
-// flushes of one group run while the next group is converted.
+// flushes of one group run while the next group is converted, and its
+// directory's flush with the next group's flushes.
 #pragma once
 
 #include "pass/Pass.h"
@@ -20,6 +21,17 @@ struct GroupBank {
     int SyncErrors[GroupMax];
 };
 
+// The files of the bank that took its names last: their directory's flush
+// runs with the next bank's flushes, and their names are kept to say
+// should it fail.
+constexpr int LandingText = 64 * 1024;
+struct GroupLanding {
+    int Count;  // none: no flush of theirs to wait for
+    int Slot;   // their directory
+    int Ends[GroupMax];  // where each one's name ends in Text
+    char Text[LandingText];
+};
+
 struct PassGroup {
     // One record per new text in flight in either bank, and one for the
     // file under way.
@@ -27,12 +39,15 @@ struct PassGroup {
     GroupBank Banks[2];
     int Filling;  // the bank files join; the other is flying or empty
     int Limit;    // within GroupMax and the descriptors the process may hold
+    GroupLanding Landing;
+    Pass Said;  // the line of a landed file whose directory's flush failed
     // The directories of the files under way, as named and held open:
     // every step on their names is taken relative to them. Two banks of
-    // one directory share one.
-    HostDirectory Directories[2];
-    PathString DirectoryTexts[2];
-    int DirectoryErrors[2];  // why one did not open: each pass then tries its own
+    // one directory share one; the landed files' stays open until its
+    // flush ends.
+    HostDirectory Directories[3];
+    PathString DirectoryTexts[3];
+    int DirectoryErrors[3];  // why one did not open: each pass then tries its own
     // Says the line of a member that failed at the commit.
     void (*Failed)(const Pass& member);
 };

@@ -190,9 +190,13 @@ bool HostSync(int handle) {
 
 namespace {
 
-// The set of flushes under way: each one's outcome, where already known.
-int SyncOutcomes[HostSyncsMax];
+// The set of flushes under way, the directory's last: each one's outcome,
+// where already known.
+constexpr int SyncsMax = HostSyncsMax + 1;
+int SyncOutcomes[SyncsMax];
+int SyncDescriptors[SyncsMax];
 int SyncCount = 0;
+bool SyncWithDirectory = false;
 
 #ifdef __linux__
 // Flushes handed to the kernel together run side by side in its workers:
@@ -203,22 +207,22 @@ int SyncCount = 0;
 // reaches every file system (a FUSE daemon too) as the file's own fsync.
 aio_context_t SyncContext = 0;
 bool SyncContextTried = false;
-struct iocb SyncBlocks[HostSyncsMax];
-struct iocb* SyncList[HostSyncsMax];
-struct io_event SyncEvents[HostSyncsMax];
+struct iocb SyncBlocks[SyncsMax];
+struct iocb* SyncList[SyncsMax];
+struct io_event SyncEvents[SyncsMax];
 long SyncsTaken = 0;  // handed to the kernel, their outcomes still to come
 
 // Hands the flushes to the kernel: how many it took; 0 where it takes none
 // (no context to be had, or a file system without them).
-long SubmitSyncs(const int* handles, int count) {
+long SubmitSyncs(int count) {
     if (!SyncContextTried) {
         SyncContextTried = true;
-        if (syscall(SYS_io_setup, HostSyncsMax, &SyncContext) != 0) SyncContext = 0;
+        if (syscall(SYS_io_setup, SyncsMax, &SyncContext) != 0) SyncContext = 0;
     }
     if (SyncContext == 0) return 0;
     for (int i = 0; i < count; ++i) {
         std::memset(&SyncBlocks[i], 0, sizeof SyncBlocks[i]);
-        SyncBlocks[i].aio_fildes = static_cast<uint32_t>(Descriptor(handles[i]));
+        SyncBlocks[i].aio_fildes = static_cast<uint32_t>(SyncDescriptors[i]);
         SyncBlocks[i].aio_lio_opcode = IOCB_CMD_FSYNC;
         SyncBlocks[i].aio_data = static_cast<uint64_t>(i);
         SyncList[i] = &SyncBlocks[i];
@@ -254,25 +258,33 @@ void WaitForSyncs() {
     SyncsTaken = 0;
 }
 #else
-long SubmitSyncs(const int*, int) { return 0; }
+long SubmitSyncs(int) { return 0; }
 void WaitForSyncs() {}
 #endif
 
 }  // namespace
 
-void HostSyncsStart(const int* handles, int count) {
-    SyncCount = count < HostSyncsMax ? count : HostSyncsMax;
+void HostSyncsStart(const int* handles, int count, const HostDirectory* directory) {
+    if (count > HostSyncsMax) count = HostSyncsMax;
+    for (int i = 0; i < count; ++i) SyncDescriptors[i] = Descriptor(handles[i]);
+    SyncWithDirectory = directory != nullptr;
+    if (SyncWithDirectory) SyncDescriptors[count] = directory->Descriptor;
+    SyncCount = count + (SyncWithDirectory ? 1 : 0);
     int at = 0;
-    // One file has nothing to overlap with: its own flush is the cheapest.
-    if (SyncCount > 1) at = static_cast<int>(SyncsTaken = SubmitSyncs(handles, SyncCount));
+    // One flush has nothing to overlap with: its own call is the cheapest.
+    if (SyncCount > 1) at = static_cast<int>(SyncsTaken = SubmitSyncs(SyncCount));
     // What the kernel did not take is flushed now.
-    for (; at < SyncCount; ++at) SyncOutcomes[at] = HostSync(handles[at]) ? 0 : LastFailure;
+    for (; at < count; ++at) SyncOutcomes[at] = HostSync(handles[at]) ? 0 : LastFailure;
+    if (at == count && SyncWithDirectory) SyncOutcomes[at] = SyncDirectory(*directory);
 }
 
-void HostSyncsEnd(int* errors) {
+void HostSyncsEnd(int* errors, int& directoryError) {
     WaitForSyncs();
-    for (int i = 0; i < SyncCount; ++i) errors[i] = SyncOutcomes[i];
+    int files = SyncCount - (SyncWithDirectory ? 1 : 0);
+    for (int i = 0; i < files; ++i) errors[i] = SyncOutcomes[i];
+    directoryError = SyncWithDirectory ? SyncOutcomes[files] : 0;
     SyncCount = 0;
+    SyncWithDirectory = false;
 }
 
 void HostStartWriteback(int handle) {

@@ -220,17 +220,21 @@ namespace {
 // Made at the start: the host runs no flushes meanwhile.
 int SyncOutcomes[HostSyncsMax];
 int SyncCount = 0;
+int DirectoryOutcome = 0;
 
 }  // namespace
 
-void HostSyncsStart(const int* handles, int count) {
+void HostSyncsStart(const int* handles, int count, const HostDirectory* directory) {
     SyncCount = count < HostSyncsMax ? count : HostSyncsMax;
     for (int i = 0; i < SyncCount; ++i) SyncOutcomes[i] = HostSync(handles[i]) ? 0 : HostLastError();
+    DirectoryOutcome = directory != nullptr ? SyncDirectory(*directory) : 0;
 }
 
-void HostSyncsEnd(int* errors) {
+void HostSyncsEnd(int* errors, int& directoryError) {
     for (int i = 0; i < SyncCount; ++i) errors[i] = SyncOutcomes[i];
+    directoryError = DirectoryOutcome;
     SyncCount = 0;
+    DirectoryOutcome = 0;
 }
 
 void HostStartWriteback(int) {}

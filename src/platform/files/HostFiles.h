@@ -63,17 +63,21 @@ int64_t HostFileSize(int handle);
 int HostPermissions(int handle);
 // Flushes the file's data to the disk; false on failure.
 bool HostSync(int handle);
-// At most this many flushes are under way at once.
+// At most this many files' flushes are under way at once.
 constexpr int HostSyncsMax = 256;
+struct HostDirectory;
 // Starts the flush of each of count files (at most HostSyncsMax), each as
-// HostSync makes it, and returns while they run where the host can run
-// them so: all under way at once, one journal commit and one device flush
-// can serve them all, none waits for any other file's data, and the caller
-// goes on meanwhile. Elsewhere they are made now, one after another. The
-// files stay open until HostSyncsEnd, which waits for them all: errors[i]
-// is then 0 or the host's error of handles[i]'s flush. One set at a time.
-void HostSyncsStart(const int* handles, int count);
-void HostSyncsEnd(int* errors);
+// HostSync makes it, and of the directory given (its renames made durable;
+// none: nullptr), and returns while they run where the host can run them
+// so: all under way at once, one journal commit and one device flush can
+// serve them all, none waits for any other file's data, and the caller goes
+// on meanwhile. Elsewhere they are made now, one after another. The files
+// and the directory stay open until HostSyncsEnd, which waits for them all:
+// errors[i] is then 0 or the host's error of handles[i]'s flush, and
+// directoryError the directory's (0 where none was given). One set at a
+// time.
+void HostSyncsStart(const int* handles, int count, const HostDirectory* directory);
+void HostSyncsEnd(int* errors, int& directoryError);
 // Starts writing the file's data to the disk and returns at once, so that
 // a later HostSync of many files waits for them together. A hint: where
 // the host has no such call, nothing happens.
