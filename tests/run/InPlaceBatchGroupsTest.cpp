@@ -36,10 +36,14 @@ TEST_F(InPlaceBatch, FilesOfTwoDirectoriesAreEachCommittedAndTheirDirectoriesFlu
     // Flushed on its own, or handed to the kernel with the next group's
     // flushes.
     for (const char* d : {"a", "b"}) {
+        std::string shown;  // the directory as strace -y shows a descriptor of it
+        shown += '<';
+        shown += At(d);
+        shown += '>';
         bool flushed = false;
         for (const std::string& line : Lines(trace)) {
             bool call = line.find("fsync(") != std::string::npos || line.find("io_submit(") != std::string::npos;
-            if (call && line.find("<" + At(d) + ">") != std::string::npos) flushed = true;
+            if (call && line.find(shown) != std::string::npos) flushed = true;
         }
         EXPECT_TRUE(flushed) << d << " flushed\n" << trace;
     }
