@@ -118,7 +118,7 @@ PassOutcome ConvertPass(Pass& pass) {
         // holds is tried again alone, once: the batch never fails a file
         // for its own sake.
         bool again = end == RoadEnd::Again ||
-                     (end == RoadEnd::AgainWhenShort && !retried && group->Count > 0 && ShortOfRoom(pass.Outcome));
+                     (end == RoadEnd::AgainWhenShort && !retried && GroupBusy(*group) && ShortOfRoom(pass.Outcome));
         // Lines come in the order of the files: the group before a failed
         // file commits first.
         if (again || pass.Outcome.End != PassEnd::Done) GroupCommit(*group);

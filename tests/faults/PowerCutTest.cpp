@@ -59,6 +59,12 @@ Scenario FormScenario(const std::string& form, size_t size) {
     if (form == "BatchGroup")
         return {form, CASECONV_PATH, {"-i", "u", "e.txt", "f.txt"}, 'U', "e.txt", "f.txt", {},
                 {{"f.txt", text, 0644}, {"e.txt", SampleText(size / 2 + 1), 0644}}};
+    // Three small files, the third in another directory: the first two's
+    // flushes run while the third is converted, and they take their names
+    // after it is written.
+    if (form == "BatchBanks")
+        return {form, CASECONV_PATH, {"-i", "u", "e.txt", "f.txt", "sub/g.txt"}, 'U', "e.txt", "f.txt", {"sub"},
+                {{"f.txt", text, 0644}, {"e.txt", SampleText(size / 2 + 1), 0644}, {"sub/g.txt", SampleText(size / 3 + 1), 0644}}};
     if (form == "NewOutput")
         return {form, CASECONV_PATH, {"u", "a.txt", "new.txt"}, 'U', "a.txt", "new.txt", {}, {{"a.txt", text, 0644}}};
     return {form, CASECONV_PATH, {"u", "sub/f.txt"}, 'U', "sub/f.txt", "f.txt", {"sub"}, {{"sub/f.txt", text, 0644}}};
@@ -75,8 +81,10 @@ void PrintTo(const CutCase& c, std::ostream* out) { *out << c.FileSystem << ", "
 std::vector<CutCase> AllCases() {
     std::vector<CutCase> all;
     for (const FileSystem& f : FileSystems)
-        for (const char* form : {"InPlace", "ExistingOutput", "NewOutput", "CopyIntoCwd", "Batch", "BatchGroup"})
-            for (size_t size : {size_t{4096}, size_t{4} << 20}) all.push_back({f.Name, form, size});
+        for (const char* form : {"InPlace", "ExistingOutput", "NewOutput", "CopyIntoCwd", "Batch", "BatchGroup", "BatchBanks"})
+            for (size_t size : {size_t{4096}, size_t{4} << 20})
+                // Large files are each committed alone: BatchGroup has that.
+                if (std::string(form) != "BatchBanks" || size == 4096) all.push_back({f.Name, form, size});
     return all;
 }
 
@@ -214,7 +222,7 @@ struct PowerCut : ::testing::TestWithParam<CutCase> {
                 }
                 // The other member of a group: its old text, or its new one
                 // (only that once the run has ended).
-                bool member = s.Name == "BatchGroup";
+                bool member = s.Name == "BatchGroup" || s.Name == "BatchBanks";
                 bool asWas = present && bytes == f.Bytes && !(member && newTextDue);
                 bool renewed = member && present && bytes == Converted(f.Bytes, s.Mode);
                 if (!asWas && !renewed) problems += f.Path + (member ? " holds neither text\n" : " is not as it was\n");

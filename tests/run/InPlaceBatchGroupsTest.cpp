@@ -27,16 +27,24 @@ TEST_F(InPlaceBatch, FilesOfTwoDirectoriesAreEachCommittedAndTheirDirectoriesFlu
     TempDir traces;
     std::vector<std::string> args = {"-i", "u"};
     args.insert(args.end(), names.begin(), names.end());
-    Outcome o = Batch(args, CASECONV_PATH, StracePrefix(traces / "trace", {}, {"trace=fsync,fdatasync"}));
+    Outcome o = Batch(args, CASECONV_PATH, StracePrefix(traces / "trace", {}, {"trace=fsync,fdatasync,io_submit"}));
     EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
     EXPECT_EQ(o.Result.Err, "");
     for (const std::string& n : names) EXPECT_EQ(ReadFileBytes(At(n)), Converted(n + " " + Sample, 'U')) << n;
     for (const char* d : {"a", "b"}) EXPECT_EQ(ListDirectory(At(d)).size(), 3u) << d << ": no scratch file left";
     std::string trace = ReadFileBytes(traces / "trace");
+    // Flushed on its own, or handed to the kernel with the next group's
+    // flushes.
     for (const char* d : {"a", "b"}) {
+        std::string shown;  // the directory as strace -y shows a descriptor of it
+        shown += '<';
+        shown += At(d);
+        shown += '>';
         bool flushed = false;
-        for (const std::string& line : Lines(trace))
-            if (line.find("fsync(") != std::string::npos && line.find("<" + At(d) + ">") != std::string::npos) flushed = true;
+        for (const std::string& line : Lines(trace)) {
+            bool call = line.find("fsync(") != std::string::npos || line.find("io_submit(") != std::string::npos;
+            if (call && line.find(shown) != std::string::npos) flushed = true;
+        }
         EXPECT_TRUE(flushed) << d << " flushed\n" << trace;
     }
 }

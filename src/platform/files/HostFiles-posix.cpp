@@ -170,6 +170,14 @@ HostError HostSync(int handle) {
 
 namespace {
 
+// The set of flushes under way, the directory's last: each one's outcome,
+// where already known.
+constexpr int SyncsMax = HostSyncsMax + 1;
+int SyncOutcomes[SyncsMax];
+int SyncDescriptors[SyncsMax];
+int SyncCount = 0;
+bool SyncWithDirectory = false;
+
 #ifdef __linux__
 // Flushes handed to the kernel together run side by side in its workers:
 // one journal commit serves them all and their device flushes merge, where
@@ -177,70 +185,86 @@ namespace {
 // their own. Unlike a flush of the whole file system, each
 // waits only for its own file's data, whatever else is being written, and
 // reaches every file system (a FUSE daemon too) as the file's own fsync.
-constexpr int SyncsAtOnce = 256;
 aio_context_t SyncContext = 0;
 bool SyncContextTried = false;
-struct iocb SyncBlocks[SyncsAtOnce];
-struct iocb* SyncList[SyncsAtOnce];
-struct io_event SyncEvents[SyncsAtOnce];
+struct iocb SyncBlocks[SyncsMax];
+struct iocb* SyncList[SyncsMax];
+struct io_event SyncEvents[SyncsMax];
+long SyncsTaken = 0;  // handed to the kernel, their outcomes still to come
 
-// Hands up to SyncsAtOnce flushes to the kernel and waits for them all:
-// how many it took, their outcomes in errors; 0 where it takes none (no
-// context to be had, or a file system without them).
-int SyncTogether(const int* handles, int count, HostError* errors) {
+// Hands the flushes to the kernel: how many it took; 0 where it takes none
+// (no context to be had, or a file system without them).
+long SubmitSyncs(int count) {
     if (!SyncContextTried) {
         SyncContextTried = true;
-        if (syscall(SYS_io_setup, SyncsAtOnce, &SyncContext) != 0) SyncContext = 0;
+        if (syscall(SYS_io_setup, SyncsMax, &SyncContext) != 0) SyncContext = 0;
     }
     if (SyncContext == 0) return 0;
-    if (count > SyncsAtOnce) count = SyncsAtOnce;
     for (int i = 0; i < count; ++i) {
         std::memset(&SyncBlocks[i], 0, sizeof SyncBlocks[i]);
-        SyncBlocks[i].aio_fildes = static_cast<uint32_t>(Descriptor(handles[i]));
+        SyncBlocks[i].aio_fildes = static_cast<uint32_t>(SyncDescriptors[i]);
         SyncBlocks[i].aio_lio_opcode = IOCB_CMD_FSYNC;
         SyncBlocks[i].aio_data = static_cast<uint64_t>(i);
         SyncList[i] = &SyncBlocks[i];
-        errors[i] = -1;
+        SyncOutcomes[i] = -1;
     }
     long taken;
     do {
         taken = syscall(SYS_io_submit, SyncContext, static_cast<long>(count), SyncList);
     } while (taken < 0 && errno == EINTR);
-    if (taken <= 0) return 0;
-    for (long done = 0; done < taken;) {
-        long got = syscall(SYS_io_getevents, SyncContext, 1L, taken - done, SyncEvents, nullptr);
+    return taken < 0 ? 0 : taken;
+}
+
+void WaitForSyncs() {
+    for (long done = 0; done < SyncsTaken;) {
+        long got = syscall(SYS_io_getevents, SyncContext, 1L, SyncsTaken - done, SyncEvents, nullptr);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             // Their outcomes cannot be had: none counts as flushed, and the
             // context, whose late events would be taken for others', is
             // used no more.
             int reason = errno;
-            for (long i = 0; i < taken; ++i)
-                if (errors[i] < 0) errors[i] = reason;
+            for (long i = 0; i < SyncsTaken; ++i)
+                if (SyncOutcomes[i] < 0) SyncOutcomes[i] = reason;
             SyncContext = 0;
             break;
         }
         for (long e = 0; e < got; ++e) {
             int64_t result = SyncEvents[e].res;
-            errors[SyncEvents[e].data] = result < 0 ? static_cast<int>(-result) : 0;
+            SyncOutcomes[SyncEvents[e].data] = result < 0 ? static_cast<int>(-result) : 0;
         }
         done += got;
     }
-    return static_cast<int>(taken);
+    SyncsTaken = 0;
 }
 #else
-int SyncTogether(const int*, int, HostError*) { return 0; }
+long SubmitSyncs(int) { return 0; }
+void WaitForSyncs() {}
 #endif
 
 }  // namespace
 
-void HostSyncEach(const int* handles, int count, HostError* errors) {
+void HostSyncsStart(const int* handles, int count, const HostDirectory* directory) {
+    if (count > HostSyncsMax) count = HostSyncsMax;
+    for (int i = 0; i < count; ++i) SyncDescriptors[i] = Descriptor(handles[i]);
+    SyncWithDirectory = directory != nullptr;
+    if (SyncWithDirectory) SyncDescriptors[count] = directory->Descriptor;
+    SyncCount = count + (SyncWithDirectory ? 1 : 0);
     int at = 0;
-    // One file has nothing to overlap with: its own flush is the cheapest.
-    if (count > 1) {
-        for (int taken = 1; at < count && taken > 0; at += taken) taken = SyncTogether(handles + at, count - at, errors + at);
-    }
-    for (; at < count; ++at) errors[at] = HostSync(handles[at]);
+    // One flush has nothing to overlap with: its own call is the cheapest.
+    if (SyncCount > 1) at = static_cast<int>(SyncsTaken = SubmitSyncs(SyncCount));
+    // What the kernel did not take is flushed now.
+    for (; at < count; ++at) SyncOutcomes[at] = HostSync(handles[at]);
+    if (at == count && SyncWithDirectory) SyncOutcomes[at] = SyncDirectory(*directory);
+}
+
+void HostSyncsEnd(HostError* errors, HostError& directoryError) {
+    WaitForSyncs();
+    int files = SyncCount - (SyncWithDirectory ? 1 : 0);
+    for (int i = 0; i < files; ++i) errors[i] = SyncOutcomes[i];
+    directoryError = SyncWithDirectory ? SyncOutcomes[files] : 0;
+    SyncCount = 0;
+    SyncWithDirectory = false;
 }
 
 void HostStartWriteback(int handle) {

@@ -196,8 +196,26 @@ HostError HostSync(int handle) {
     return LastHostError();
 }
 
-void HostSyncEach(const int* handles, int count, HostError* errors) {
-    for (int i = 0; i < count; ++i) errors[i] = HostSync(handles[i]);
+namespace {
+
+// Made at the start: the host runs no flushes meanwhile.
+HostError SyncOutcomes[HostSyncsMax];
+int SyncCount = 0;
+HostError DirectoryOutcome = 0;
+
+}  // namespace
+
+void HostSyncsStart(const int* handles, int count, const HostDirectory* directory) {
+    SyncCount = count < HostSyncsMax ? count : HostSyncsMax;
+    for (int i = 0; i < SyncCount; ++i) SyncOutcomes[i] = HostSync(handles[i]);
+    DirectoryOutcome = directory != nullptr ? SyncDirectory(*directory) : 0;
+}
+
+void HostSyncsEnd(HostError* errors, HostError& directoryError) {
+    for (int i = 0; i < SyncCount; ++i) errors[i] = SyncOutcomes[i];
+    directoryError = DirectoryOutcome;
+    SyncCount = 0;
+    DirectoryOutcome = 0;
 }
 
 void HostStartWriteback(int) {}

@@ -71,11 +71,21 @@ HostResult<int64_t> HostFileSize(int handle);
 HostResult<uint32_t> HostPermissions(int handle);
 // Flushes the file's data to the disk.
 HostError HostSync(int handle);
-// Flushes each of count files to the disk as HostSync does, all under way
-// at once where the host can (so one journal commit and one device flush
-// can serve them all, and none waits for any other file's data); errors[i]
-// is handles[i]'s.
-void HostSyncEach(const int* handles, int count, HostError* errors);
+// At most this many files' flushes are under way at once.
+constexpr int HostSyncsMax = 256;
+struct HostDirectory;
+// Starts the flush of each of count files (at most HostSyncsMax), each as
+// HostSync makes it, and of the directory given (its renames made durable;
+// none: nullptr), and returns while they run where the host can run them
+// so: all under way at once, one journal commit and one device flush can
+// serve them all, none waits for any other file's data, and the caller goes
+// on meanwhile. Elsewhere they are made now, one after another. The files
+// and the directory stay open until HostSyncsEnd, which waits for them all:
+// errors[i] is then 0 or the host's error of handles[i]'s flush, and
+// directoryError the directory's (0 where none was given). One set at a
+// time.
+void HostSyncsStart(const int* handles, int count, const HostDirectory* directory);
+void HostSyncsEnd(HostError* errors, HostError& directoryError);
 // Starts writing the file's data to the disk and returns at once, so that
 // a later HostSync of many files waits for them together. A hint: where
 // the host has no such call, nothing happens.
