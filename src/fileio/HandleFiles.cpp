@@ -7,6 +7,7 @@
 #include <cerrno>
 
 static_assert(StandardInputHandle == HostStandardInput && StandardOutputHandle == HostStandardOutput);
+static_assert(HandlePiecesMax <= HostPiecesMax);
 
 namespace {
 
@@ -72,6 +73,63 @@ int HandleReadAt(int handle, int64_t at, int count, void* buffer) {
         int n = HostReadAt(handle, at + total, p + total, count - total);
         if (n < 0) return n;
         if (n == 0) break;
+        total += n;
+    }
+    return total;
+}
+
+namespace {
+
+// The pieces from the byte done on: a copy of what is left of them, the
+// first one cut to what it still lacks. Its count.
+int PiecesLeft(const HandlePiece* pieces, int count, int done, HostPiece* left) {
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        int skip = done < pieces[i].Count ? done : pieces[i].Count;
+        done -= skip;
+        if (skip == pieces[i].Count) continue;
+        left[n++] = {static_cast<unsigned char*>(pieces[i].Bytes) + skip, pieces[i].Count - skip};
+    }
+    return n;
+}
+
+int PiecesTotal(const HandlePiece* pieces, int count) {
+    int total = 0;
+    for (int i = 0; i < count; ++i) {
+        if (pieces[i].Count < 0 || pieces[i].Count > HandleCountMax) return RefusedCount;
+        total += pieces[i].Count;
+    }
+    return total;
+}
+
+}  // namespace
+
+int HandleReadPieces(int handle, const HandlePiece* pieces, int count, bool whole) {
+    if (count < 0 || count > HandlePiecesMax) return RefusedCount;
+    int want = PiecesTotal(pieces, count);
+    if (want < 0) return want;
+    HostPiece left[HandlePiecesMax];
+    int total = 0;
+    while (total < want) {
+        int n = HostReadPieces(handle, left, PiecesLeft(pieces, count, total, left));
+        if (n < 0) return n;
+        if (n == 0) break;
+        total += n;
+        if (!whole) break;
+    }
+    return total;
+}
+
+int HandleWritePiecesFull(int handle, const HandlePiece* pieces, int count) {
+    if (count < 0 || count > HandlePiecesMax) return RefusedCount;
+    int want = PiecesTotal(pieces, count);
+    if (want < 0) return want;
+    HostPiece left[HandlePiecesMax];
+    int total = 0;
+    while (total < want) {
+        int n = HostWritePieces(handle, left, PiecesLeft(pieces, count, total, left));
+        if (n < 0) return n;
+        if (n == 0) return -DosDiskFull;
         total += n;
     }
     return total;

@@ -48,6 +48,19 @@ int64_t HandleSizeNow(int handle);
 int HandleReadFull(int handle, int count, void* buffer);
 // The same from the file's offset at on, its position left alone.
 int HandleReadAt(int handle, int64_t at, int count, void* buffer);
+// A block read or written in one call, as the pieces of memory it sits
+// in, in order (at most HandlePiecesMax, each of at most HandleCountMax
+// bytes). HandleReadPieces takes what one read gives, or with whole reads
+// on until every piece is full or the file ends; HandleWritePiecesFull
+// writes every byte, over short writes. Both return the count moved, or a
+// negated DOS code.
+constexpr int HandlePiecesMax = 128;
+struct HandlePiece {
+    void* Bytes;
+    int Count;
+};
+int HandleReadPieces(int handle, const HandlePiece* pieces, int count, bool whole);
+int HandleWritePiecesFull(int handle, const HandlePiece* pieces, int count);
 // Writes all count bytes, over short writes; count, or a negated DOS code
 // (a write that takes nothing is a full disk).
 int HandleWriteFull(int handle, int count, const void* buffer);

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/aio_abi.h>
@@ -87,6 +88,38 @@ int HostWrite(int handle, const void* buffer, int count) {
         n = write(Descriptor(handle), buffer, static_cast<size_t>(count));
     } while (n < 0 && (errno == EINTR || WaitedFor(Descriptor(handle), POLLOUT)));
     return n < 0 ? TransferFailure(handle) : static_cast<int>(n);
+}
+
+namespace {
+
+int PiecesOf(const HostPiece* pieces, int count, iovec* vectors) {
+    if (count > HostPiecesMax) count = HostPiecesMax;
+    for (int i = 0; i < count; ++i) vectors[i] = {pieces[i].Bytes, static_cast<size_t>(pieces[i].Count)};
+    return count;
+}
+
+}  // namespace
+
+int HostReadPieces(int handle, const HostPiece* pieces, int count) {
+    if (handle < 1) return -DosInvalidHandle;
+    iovec vectors[HostPiecesMax];
+    int n = PiecesOf(pieces, count, vectors);
+    ssize_t moved;
+    do {
+        moved = readv(Descriptor(handle), vectors, n);
+    } while (moved < 0 && (errno == EINTR || WaitedFor(Descriptor(handle), POLLIN)));
+    return moved < 0 ? TransferFailure(handle) : static_cast<int>(moved);
+}
+
+int HostWritePieces(int handle, const HostPiece* pieces, int count) {
+    if (handle < 1) return -DosInvalidHandle;
+    iovec vectors[HostPiecesMax];
+    int n = PiecesOf(pieces, count, vectors);
+    ssize_t moved;
+    do {
+        moved = writev(Descriptor(handle), vectors, n);
+    } while (moved < 0 && (errno == EINTR || WaitedFor(Descriptor(handle), POLLOUT)));
+    return moved < 0 ? TransferFailure(handle) : static_cast<int>(moved);
 }
 
 int HostReadAt(int handle, int64_t at, void* buffer, int count) {

@@ -118,6 +118,31 @@ int HostWrite(int handle, const void* buffer, int count) {
     return static_cast<int>(n);
 }
 
+// Windows has no scatter read for files opened as these are: one piece
+// after another, ending at the first that comes back short, so a pipe is
+// read only as far as one read would.
+int HostReadPieces(int handle, const HostPiece* pieces, int count) {
+    int total = 0;
+    for (int i = 0; i < count && i < HostPiecesMax; ++i) {
+        int n = HostRead(handle, pieces[i].Bytes, pieces[i].Count);
+        if (n < 0) return total > 0 ? total : n;
+        total += n;
+        if (n < pieces[i].Count) break;
+    }
+    return total;
+}
+
+int HostWritePieces(int handle, const HostPiece* pieces, int count) {
+    int total = 0;
+    for (int i = 0; i < count && i < HostPiecesMax; ++i) {
+        int n = HostWrite(handle, pieces[i].Bytes, pieces[i].Count);
+        if (n < 0) return total > 0 ? total : n;
+        total += n;
+        if (n < pieces[i].Count) break;
+    }
+    return total;
+}
+
 // The read at an offset moves a handle's own offset on Windows: it is put
 // back after.
 int HostReadAt(int handle, int64_t at, void* buffer, int count) {

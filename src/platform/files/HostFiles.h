@@ -34,6 +34,17 @@ bool HostClose(int handle);
 // non-blocking. Returns the count moved or a negated DOS code.
 int HostRead(int handle, void* buffer, int count);
 int HostWrite(int handle, const void* buffer, int count);
+// One read or write over pieces of memory in order, as if they were one
+// run of bytes (at most HostPiecesMax pieces, each of at most 32,767
+// bytes), retried and waited for as above. Returns the count moved or a
+// negated DOS code.
+constexpr int HostPiecesMax = 128;
+struct HostPiece {
+    void* Bytes;
+    int Count;
+};
+int HostReadPieces(int handle, const HostPiece* pieces, int count);
+int HostWritePieces(int handle, const HostPiece* pieces, int count);
 // One read from the offset at, the file's own offset left alone.
 int HostReadAt(int handle, int64_t at, void* buffer, int count);
 // Moves the file's offset from its start (method 0), the offset (1) or its
