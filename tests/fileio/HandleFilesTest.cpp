@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -93,6 +96,40 @@ TEST_F(HandleFiles, OpenRefusesWhatIsNotARegularFile) {
     cut.Overflow = true;  // a path that did not fit is never opened cut
     WriteFileBytes(Work / "f", "x");
     EXPECT_LT(OpenForRead(cut), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A pipe gives what was written per read, so a whole read of pieces comes
+// back short again and again, ending inside one piece and going on from
+// there; a read taken once stops at what came. Every byte lands in order,
+// each piece filled before the next.
+TEST(HandlePieces, PipeReadsFillEachPieceInOrder) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::string text;
+    for (int i = 0; text.size() < 60000; ++i) text += "piece " + std::to_string(i) + "\n";
+    text.resize(60000);
+    static char a[HandleCountMax], b[5], c[HandleCountMax];
+    HandlePiece pieces[] = {{a, HandleCountMax}, {b, 5}, {c, HandleCountMax}};
+    int handle = HandleOfDescriptor(ends[0]);
+    ASSERT_EQ(write(ends[1], text.data(), 997), 997);
+    EXPECT_EQ(HandleReadPieces(handle, pieces, 3, false), 997) << "once: what one read gives";
+    std::thread writer([&] {
+        for (size_t at = 997; at < text.size(); at += 997)
+            if (write(ends[1], text.data() + at, std::min<size_t>(997, text.size() - at)) < 0) break;
+        close(ends[1]);
+    });
+    int whole = HandleReadPieces(handle, pieces, 3, true);
+    writer.join();
+    ASSERT_EQ(whole, 60000 - 997) << "to the pipe's end, every piece but the last full";
+    std::string got = std::string(a, HandleCountMax) + std::string(b, 5) +
+                      std::string(c, static_cast<size_t>(whole - HandleCountMax - 5));
+    EXPECT_TRUE(got == text.substr(997));
+    EXPECT_EQ(HandleReadPieces(handle, pieces, 3, true), 0) << "the end";
+    HandleClose(handle);
 }
 
 }  // namespace
