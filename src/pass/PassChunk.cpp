@@ -36,8 +36,9 @@ bool StartPassMeter(Pass& pass) {
 
 namespace {
 
-// A chunk as it was read, for the pass that leaves an unchanged file alone.
-uint8_t Original[ChunkSize];
+// A chunk as it was read, for the pass that leaves an unchanged file alone;
+// on a cache line, as the block's chunks are, for the copy into it.
+alignas(64) uint8_t Original[ChunkSize];
 
 // The input's first Unwritten bytes, which converted to themselves, into
 // the output just made.
