@@ -1,7 +1,7 @@
 // The pass's block: the chunks that one read and one write carry, each in
 // a ConvBuffer record of its own. The kernel copies a run of bytes that
-// starts on a cache line about twice as fast as one a byte off it, so each
-// record stands where its Upcase and Downcase view begins on a line.
+// starts on a cache line about 1.4 times as fast as one a byte off it, so
+// each record stands where its Upcase and Downcase view begins on a line.
 #pragma once
 
 #include "transforms/ConvBuffer.h"
