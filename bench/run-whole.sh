@@ -22,6 +22,14 @@
 #   MANY_ONLY=1 MANY_ROUNDS=3 bench/run-whole.sh      (100,000 small files through find | xargs alone)
 #   LOADED_ONLY=1 LOADED_ROUNDS=3 bench/run-whole.sh  (the small files beside another program's writes alone)
 #   UTF8_ONLY=1 UTF8_ROUNDS=9 bench/run-whole.sh      (UTF-8 text, --utf8, alone)
+#   ONEFILE_ONLY=1 ONEFILE_ROUNDS=11 bench/run-whole.sh (one file through each form beside cat, alone)
+#
+# One file through each form, on tmpfs (ONEFILE_TMPFS, /dev/shm by default)
+# and on ext4 (ONEFILE_EXT4, a directory on one; else, as root, a loop
+# device over an image in the data directory, taken away at the end), of
+# each of ONEFILE_SIZES_MIB ("256 1024"): caseconv u F OUT, m F OUT, u F in
+# place, u - <F >OUT and m - <F >OUT beside cat F >OUT, and beside cat and
+# sync, which the named forms' flush is like; the peak memory of each.
 #
 # UTF-8 text, after the peak memory: 64 MiB of plain ASCII through the
 # filter (caseconv u - and m -) with --utf8 beside the same without it, and
@@ -141,6 +149,14 @@ if [ "${BATCH_ONLY:-0}" = 1 ]; then
 fi
 
 source bench/whole/utf8.sh
+
+source bench/whole/onefile.sh
+
+if [ "${ONEFILE_ONLY:-0}" = 1 ]; then
+  trap onefile_cleanup EXIT
+  onefile_section
+  exit 0
+fi
 
 if [ "${UTF8_ONLY:-0}" = 1 ]; then
   utf8_section
@@ -343,3 +359,6 @@ batch_section
 
 echo
 meter_section
+
+echo
+onefile_section

@@ -1,5 +1,6 @@
 #include "pass/ConvertPass.h"
 
+#include "pass/ChunkBlock.h"
 #include "pass/PassGroup.h"
 #include "pass/SparseWalk.h"
 #include "pass/StreamFilter.h"
@@ -13,14 +14,14 @@ bool ChunkLoop(Pass& pass) {
     int64_t read = 0;
     do {
         // Read to the end of the file, whatever size was known before.
-        count = PassChunk(pass, ChunkSize, ChunkRead::Whole);
+        count = PassBlock(pass, BlockSize, ChunkRead::Whole);
         if (count < 0) return false;
         read += count;
         if (metered) MeterTick(count);
         // A NUL byte where the pass refuses binary files: no text, the rest
         // is not read.
         if (pass.HeldNul) break;
-    } while (count == ChunkSize);
+    } while (count == BlockSize);
     if (metered) MeterEnd();
     return pass.HeldNul || PassReadWhole(pass, read);
 }

@@ -132,18 +132,19 @@ bool ShortOfRoom(const PassOutcome& outcome);
 // Starts the progress meter for this pass where the console allows one;
 // true when the pass must tick it.
 bool StartPassMeter(Pass& pass);
-// How a chunk is read: Whole waits for all the bytes asked for unless the
+// How a block is read: Whole waits for all the bytes asked for unless the
 // input ends first (a file); Once takes what one read gives (a pipe or a
 // terminal, whose bytes are converted as they come).
 enum class ChunkRead { Whole, Once };
-// One chunk through the pass: up to want bytes (at most ChunkSize) read,
-// converted in the pass's mode (Mixedcase carries the word state on) and
-// written; with LeaveUnchanged, the output made at the first chunk that
-// changes. Returns the count, or -1 when the read or write failed the pass.
-// With Utf8, a character cut off by the chunk's end, or a capital sigma
-// whose form depends on what follows, is held back until the next chunk
-// tells; the input's end passes a cut character as it is.
-int PassChunk(Pass& pass, int want, ChunkRead read);
+// One block through the pass: up to want bytes (at most BlockSize, of
+// pass/ChunkBlock.h) read in one call, converted chunk by chunk in the
+// pass's mode (Mixedcase carries the word state on) and written in one
+// call; with LeaveUnchanged, the output made at the first chunk that
+// changes. Returns the count, or -1 when the read or write failed the
+// pass. With Utf8, a character cut off by a chunk's end, or a capital
+// sigma whose form depends on what follows, is held back until the next
+// chunk tells; the input's end passes a cut character as it is.
+int PassBlock(Pass& pass, int want, ChunkRead read);
 // Writes what Utf8 holds back as the input's end would, when a hole
 // follows the bytes read (a hole ends every character and every word).
 // False when the write failed the pass.

@@ -1,5 +1,6 @@
 #include "pass/Pass.h"
 
+#include "pass/ChunkBlock.h"
 #include "transforms/Utf8FullCase.h"
 #include "platform/files/HostFiles.h"
 #include "platform/HostReason.h"
@@ -10,8 +11,6 @@
 #include <cstring>
 
 namespace {
-
-ConvBuffer Buffer;
 
 // Bytes written between two starts of the new text's writeback.
 constexpr int64_t WritebackStep = 8 * 1024 * 1024;
@@ -37,8 +36,9 @@ bool StartPassMeter(Pass& pass) {
 
 namespace {
 
-// A chunk as it was read, for the pass that leaves an unchanged file alone.
-uint8_t Original[ChunkSize];
+// A chunk as it was read, for the pass that leaves an unchanged file alone;
+// on a cache line, as the block's chunks are, for the copy into it.
+alignas(64) uint8_t Original[ChunkSize];
 
 // The input's first Unwritten bytes, which converted to themselves, into
 // the output just made.
@@ -71,95 +71,143 @@ void NoteWritten(Pass& pass, int out) {
     }
 }
 
-// PassChunk by the full case mappings, for the chunk read into Buffer. A
-// file is left unchanged only when each chunk's text comes out as the very
-// bytes it was read as, so the text up to there is the input's own, to
-// copy as it stands.
-int PassFullChunk(Pass& pass, int count, bool ends) {
-    Utf8FullReady ready = Utf8FullCaseOver(Buffer, pass.CaseMode, pass.Conversion.Turkic, pass.WordStart, pass.Carried,
-                                           ends, FullIn, FullOut);
+// A chunk by the full case mappings, written at once: its text, which
+// may be longer, has a buffer of its own. A file is left unchanged only
+// when each chunk's text comes out as the very bytes it was read as, so
+// the text up to there is the input's own, to copy as it stands.
+bool PassFullChunk(Pass& pass, ConvBuffer& chunk, bool ends) {
+    Utf8FullReady ready = Utf8FullCaseOver(chunk, pass.CaseMode, pass.Conversion.Turkic, pass.WordStart, pass.Carried, ends,
+                                           FullIn, FullOut);
     int out = ready.Count, taken = ready.Taken;
     if (pass.LeaveUnchanged && pass.OutHandle < 1) {
         if (out == taken && std::memcmp(FullOut, FullIn, static_cast<size_t>(out)) == 0) {
             pass.Unwritten += taken;
-            return count;
+            return true;
         }
-        if (!OpenOutput(pass) || !CopyUnwritten(pass)) return -1;
+        if (!OpenOutput(pass) || !CopyUnwritten(pass)) return false;
     }
     // A chunk's text may grow past what one write takes.
     for (int at = 0; at < out;) {
         int piece = out - at < ChunkSize ? out - at : ChunkSize;
         HostError written = HostWriteFull(pass.OutHandle, piece, FullOut + at);
-        if (written != 0) {
-            FailPass(pass, PassEnd::WriteFailed, written);
-            return -1;
-        }
+        if (written != 0) return FailPass(pass, PassEnd::WriteFailed, written);
         NoteWritten(pass, piece);
         at += piece;
     }
-    return count;
+    return true;
 }
 
-}  // namespace
+// The block's text to write, in order: for each chunk the bytes held
+// back from the chunk before, then its own. Ready holds the held bytes
+// until the block is written.
+HostPiece Pieces[2 * BlockChunks];
+int PieceCount;
+Utf8Ready Ready[BlockChunks];
+static_assert(2 * BlockChunks <= HostPiecesMax);
 
-int PassChunk(Pass& pass, int want, ChunkRead read) {
-    uint8_t* place = pass.CaseMode == 'M' ? MixedView(Buffer) : UpDownView(Buffer);
-    HostResult<int> got = read == ChunkRead::Whole ? HostReadFull(pass.InHandle, want, place)
-                                                   : HostRead(pass.InHandle, place, want);
-    if (got.Error != 0) {
-        FailPass(pass, PassEnd::ReadFailed, got.Error);
-        return -1;
-    }
-    int count = got.Value;
-    if (pass.Source.RefuseBinary && count > 0 && std::memchr(place, 0, static_cast<size_t>(count)) != nullptr) pass.HeldNul = true;
-    Buffer.Length = static_cast<uint16_t>(count);
+void AddPiece(uint8_t* bytes, int count) {
+    if (count > 0) Pieces[PieceCount++] = {bytes, count};
+}
+
+// The block's text so far in one write, the pieces then emptied.
+bool WritePieces(Pass& pass) {
+    if (PieceCount == 0) return true;
+    int total = 0;
+    for (int i = 0; i < PieceCount; ++i) total += Pieces[i].Count;
+    HostError written = HostWritePiecesFull(pass.OutHandle, Pieces, PieceCount);
+    PieceCount = 0;
+    if (written != 0) return FailPass(pass, PassEnd::WriteFailed, written);
+    // The new text is flushed before it takes its name: its writeback
+    // starts as it is written, so the disk works while the rest is
+    // converted and the flush at the end finds most of it done.
+    NoteWritten(pass, total);
+    return true;
+}
+
+// One chunk of the block, as it was read alone before blocks: converted
+// in the pass's mode (Mixedcase carries the word state on) and put in the
+// block's text to write; with LeaveUnchanged, the output made at the
+// first chunk that changes. False when the pass failed.
+bool PassChunk(Pass& pass, int k, int count, bool ends) {
+    ConvBuffer& chunk = BlockRecord(k);
+    uint8_t* place = pass.CaseMode == 'M' ? MixedView(chunk) : UpDownView(chunk);
+    chunk.Length = static_cast<uint16_t>(count);
     // A chunk without a letter whose full case is its own goes the
-    // length-keeping way, which writes it from where it was read.
+    // length-keeping way, its text written from where it was read with the
+    // block; one with such a letter is written at once, after what of the
+    // block came before it.
     if (pass.Conversion.Full && (pass.Conversion.Turkic || Utf8FullCaseIn(pass.Carried, place, count)))
-        return PassFullChunk(pass, count, read == ChunkRead::Whole ? count < want : count == 0);
+        return WritePieces(pass) && PassFullChunk(pass, chunk, ends);
     if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     int out = count;
-    Utf8Ready ready{};
+    Utf8Ready& ready = Ready[k];
+    ready.HeadCount = 0;
     uint8_t carried[sizeof pass.Carried.Bytes];
     std::memcpy(carried, pass.Carried.Bytes, sizeof carried);
     if (pass.Conversion.Utf8) {
-        bool ends = read == ChunkRead::Whole ? count < want : count == 0;
-        ready = Utf8CaseChunk(Buffer, pass.CaseMode, pass.WordStart, pass.Carried, ends);
+        ready = Utf8CaseChunk(chunk, pass.CaseMode, pass.WordStart, pass.Carried, ends);
         out = ready.Body;
     } else if (pass.CaseMode == 'M') {
-        Buffer.StartFlag = pass.WordStart;
-        pass.WordStart = MixedcaseChunk(Buffer);
+        chunk.StartFlag = pass.WordStart;
+        pass.WordStart = MixedcaseChunk(chunk);
     } else if (pass.CaseMode == 'U') {
-        UpcaseChunk(Buffer);
+        UpcaseChunk(chunk);
     } else {
-        DowncaseChunk(Buffer);
+        DowncaseChunk(chunk);
     }
     if (pass.LeaveUnchanged && pass.OutHandle < 1) {
-        // No byte changed so far: no output yet. What this chunk gives (the
-        // character held back from the chunk before, then its own first
-        // bytes) is compared with the bytes read at those places; at the
-        // first that changes, the output is made and the text before it,
-        // the input's own, copied in.
+        // No byte changed so far: no output yet, and nothing of the block
+        // waits to be written. What this chunk gives (the character held
+        // back from the chunk before, then its own first bytes) is
+        // compared with the bytes read at those places; at the first that
+        // changes, the output is made and the text before it, the input's
+        // own, copied in.
         bool same = std::memcmp(ready.Head, carried, static_cast<size_t>(ready.HeadCount)) == 0 &&
                     std::memcmp(Original, place, static_cast<size_t>(out)) == 0;
         if (same) {
             pass.Unwritten += ready.HeadCount + out;
-            return count;
+            return true;
         }
-        if (!OpenOutput(pass) || !CopyUnwritten(pass)) return -1;
+        if (!OpenOutput(pass) || !CopyUnwritten(pass)) return false;
     }
-    if (!WriteHeld(pass, ready.Head, ready.HeadCount)) return -1;
-    if (out > 0) {
-        HostError written = HostWriteFull(pass.OutHandle, out, place);
-        if (written != 0) {
-            FailPass(pass, PassEnd::WriteFailed, written);
-            return -1;
-        }
-        // The new text is flushed before it takes its name: its writeback
-        // starts as it is written, so the disk works while the rest is
-        // converted and the flush at the end finds most of it done.
-        NoteWritten(pass, out);
+    AddPiece(ready.Head, ready.HeadCount);
+    AddPiece(place, out);
+    return true;
+}
+
+}  // namespace
+
+int PassBlock(Pass& pass, int want, ChunkRead read) {
+    if (want > BlockSize) want = BlockSize;
+    bool mixed = pass.CaseMode == 'M';
+    HostPiece into[BlockChunks];
+    int chunks = 0;
+    for (int left = want; left > 0 || chunks == 0; left -= ChunkSize) {
+        ConvBuffer& chunk = BlockRecord(chunks);
+        into[chunks++] = {mixed ? MixedView(chunk) : UpDownView(chunk), left < ChunkSize ? left : ChunkSize};
     }
+    HostResult<int> block = HostReadPiecesFull(pass.InHandle, into, chunks, read == ChunkRead::Whole);
+    if (block.Error != 0) {
+        FailPass(pass, PassEnd::ReadFailed, block.Error);
+        return -1;
+    }
+    int count = block.Value;
+    // Chunk by chunk, as each was read alone: a file's text ends at its
+    // first short chunk (an empty one where the text ends on a chunk's
+    // edge), a pipe's where a read gives nothing.
+    PieceCount = 0;
+    int left = count;
+    for (int k = 0; k < chunks; ++k) {
+        int room = into[k].Count;
+        int got = left < room ? left : room;
+        left -= got;
+        if (pass.Source.RefuseBinary && got > 0 && std::memchr(into[k].Bytes, 0, static_cast<size_t>(got)) != nullptr)
+            pass.HeldNul = true;
+        bool ends = read == ChunkRead::Whole ? got < room : count == 0;
+        if (!PassChunk(pass, k, got, ends)) return -1;
+        if (got < room || (read == ChunkRead::Once && left == 0)) break;
+    }
+    if (!WritePieces(pass)) return -1;
     return count;
 }
 
@@ -169,8 +217,9 @@ bool PassCarryOut(Pass& pass) {
         // is, a sigma held takes the final form.
         uint8_t carried[sizeof pass.Carried.Bytes];
         std::memcpy(carried, pass.Carried.Bytes, sizeof carried);
-        Buffer.Length = 0;
-        Utf8Ready ready = Utf8CaseChunk(Buffer, pass.CaseMode, pass.WordStart, pass.Carried, true);
+        ConvBuffer& chunk = BlockRecord(0);
+        chunk.Length = 0;
+        Utf8Ready ready = Utf8CaseChunk(chunk, pass.CaseMode, pass.WordStart, pass.Carried, true);
         if (pass.LeaveUnchanged && pass.OutHandle < 1) {
             if (std::memcmp(ready.Head, carried, static_cast<size_t>(ready.HeadCount)) == 0) {
                 pass.Unwritten += ready.HeadCount;

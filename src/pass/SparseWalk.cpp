@@ -1,12 +1,13 @@
 #include "pass/SparseWalk.h"
 
+#include "pass/ChunkBlock.h"
 #include "pass/Pass.h"
 #include "platform/files/HostFiles.h"
 #include "platform/terminal/ProgressMeter.h"
 
 namespace {
 
-// The data from at up to end, in chunks: the offset reached (short of end
+// The data from at up to end, in blocks: the offset reached (short of end
 // when the file was cut meanwhile), or -1 when the pass failed.
 int64_t ConvertRange(Pass& pass, int64_t at, int64_t end, bool metered) {
     HostError moved = HostSeek(pass.InHandle, 0, at).Error;
@@ -15,8 +16,8 @@ int64_t ConvertRange(Pass& pass, int64_t at, int64_t end, bool metered) {
         return -1;
     }
     while (at < end) {
-        int want = end - at < ChunkSize ? static_cast<int>(end - at) : ChunkSize;
-        int count = PassChunk(pass, want, ChunkRead::Whole);
+        int want = end - at < BlockSize ? static_cast<int>(end - at) : BlockSize;
+        int count = PassBlock(pass, want, ChunkRead::Whole);
         if (count < 0) return -1;
         if (count == 0) break;
         if (metered) MeterTick(count);

@@ -1,5 +1,6 @@
 #include "pass/StreamFilter.h"
 
+#include "pass/ChunkBlock.h"
 #include "pass/Pass.h"
 #include "platform/files/HostFiles.h"
 #include "platform/CommandLine.h"
@@ -15,7 +16,7 @@ bool FilterChunks(Pass& pass) {
     int count;
     int64_t read = 0;
     do {
-        count = PassChunk(pass, ChunkSize, ChunkRead::Once);
+        count = PassBlock(pass, BlockSize, ChunkRead::Once);
         if (count > 0) read += count;
     } while (count > 0);
     // A named file is read to the size it had when it opened, as in the

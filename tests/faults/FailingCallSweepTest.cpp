@@ -33,7 +33,9 @@ struct CallErrors {
 const CallErrors Errors[] = {
     {"openat", {"EACCES", "EMFILE"}},
     {"read", {"EIO", "EINTR"}},
+    {"readv", {"EIO", "EINTR"}},
     {"write", {"EIO", "ENOSPC", "EINTR"}},
+    {"writev", {"EIO", "ENOSPC", "EINTR"}},
     {"fsync", {"EIO"}},
     {"close", {"EIO"}},
     {"rename", {"EIO", "EXDEV"}},
@@ -56,10 +58,10 @@ std::vector<std::string> ErrorsFor(const std::string& call) {
 
 // Swept even when the clean pass below does not show them (strace could
 // not say, or another host's pass makes them).
-const char* const FixedCalls[] = {"openat",   "newfstatat", "lseek",      "read",      "write",        "fsync",
-                                  "fchown",   "fchmod",     "close",      "rename",    "renameat",     "renameat2",
-                                  "link",     "linkat",     "unlink",     "unlinkat",  "readlinkat",   "fgetxattr",
-                                  "flistxattr", "fsetxattr", "fremovexattr"};
+const char* const FixedCalls[] = {"openat",     "newfstatat", "lseek",      "read",      "readv",       "write",
+                                  "writev",     "fsync",      "fchown",     "fchmod",    "close",       "rename",
+                                  "renameat",   "renameat2",  "link",       "linkat",    "unlink",      "unlinkat",
+                                  "readlinkat", "fgetxattr",  "flistxattr", "fsetxattr", "fremovexattr"};
 
 // The test of the target itself, the calls before the input is opened a
 // second time (the walk to its directory among them, made before the input
@@ -200,7 +202,7 @@ TEST_P(Sweep, EveryCallFailingInTurnLeavesTheFilesWholeOrConverted) {
                 bool existenceTest = line.find("O_RDWR") != std::string::npos && line.find("O_CREAT") == std::string::npos;
                 bool placing = call == "rename" || call == "renameat" || call == "renameat2" || call == "linkat";
                 bool optional = call == "fchown" || call.find("xattr") != std::string::npos || call == "unlinkat";
-                bool mustFail = placing || (call == "read" && Names(line, work.Path + "/" + s.Source)) ||
+                bool mustFail = placing || ((call == "read" || call == "readv") && Names(line, work.Path + "/" + s.Source)) ||
                                 (Names(line, written) && !existenceTest && !optional);
                 if (mustFail) {
                     EXPECT_FALSE(o.Succeeded()) << context << ": the fault was not noticed";

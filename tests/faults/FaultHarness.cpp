@@ -282,14 +282,14 @@ bool WaitForFile(const std::string& path, long long minimumSize, int timeoutMs) 
 
 const std::vector<Scenario>& DirectScenarios() {
     static const std::vector<Scenario> All = {
-        {"InPlace", CASECONV_PATH, {"u", "a.txt"}, 'U', "a.txt", "a.txt", {}, {{"a.txt", SampleText(70000), 0640}}},
+        {"InPlace", CASECONV_PATH, {"u", "a.txt"}, 'U', "a.txt", "a.txt", {}, {{"a.txt", SampleText(300000), 0640}}},
         {"NewCopy", CASECONV_PATH, {"d", "sub/b.txt"}, 'D', "sub/b.txt", "b.txt", {"sub"},
-         {{"sub/b.txt", SampleText(70000), 0644}}},
+         {{"sub/b.txt", SampleText(300000), 0644}}},
         {"CopyOverOld", CASECONV_PATH, {"m", "sub/b.txt"}, 'M', "sub/b.txt", "b.txt", {"sub"},
-         {{"sub/b.txt", SampleText(70000), 0644}, {"b.txt", "the old text of b", 0604}}},
+         {{"sub/b.txt", SampleText(300000), 0644}, {"b.txt", "the old text of b", 0604}}},
         {"ThirdParameter", CASECONV_PATH, {"u", "a.txt", "out/x.txt"}, 'U', "a.txt", "out/x.txt", {"out"},
-         {{"a.txt", SampleText(40000), 0644}, {"out/x.txt", "the old text of x", 0600}}},
-        {"Mixcase", MIXCASE_PATH, {"a.txt"}, 'M', "a.txt", "a.txt", {}, {{"a.txt", SampleText(33000), 0664}}},
+         {{"a.txt", SampleText(170000), 0644}, {"out/x.txt", "the old text of x", 0600}}},
+        {"Mixcase", MIXCASE_PATH, {"a.txt"}, 'M', "a.txt", "a.txt", {}, {{"a.txt", SampleText(140000), 0664}}},
     };
     return All;
 }

@@ -1,5 +1,5 @@
 // The filter's standard streams failing, injected by strace: a read of
-// standard input, a write to standard output. The message goes to standard
+// standard input, a write to standard output (a block each). The message goes to standard
 // error when standard output carries the text; no file is left behind.
 #include "faults/FaultHarness.h"
 #include "support/Requirements.h"
@@ -13,7 +13,7 @@ namespace {
 
 TEST(FilterFaults, AFailingStreamFailsTheRunWithItsMessage) {
     SKIP_UNLESS_STRACE();
-    const std::string text = SampleText(100000);  // four chunks
+    const std::string text = SampleText(400000);  // four blocks
     const std::string InLine = "caseconv: standard input: Input/output error\n";
     struct {
         std::vector<std::string> Args;
@@ -23,11 +23,11 @@ TEST(FilterFaults, AFailingStreamFailsTheRunWithItsMessage) {
         const char* Out;       // the message, or "" when it goes to standard error
         std::string Err;
     } cases[] = {
-        {{"u", "-"}, "< in.txt > out.txt", "in.txt", "inject=read:error=EIO:when=1", "", "Input file read error\n" + InLine},
-        {{"u", "-"}, "< in.txt > out.txt", "in.txt", "inject=read:error=EIO:when=3", "", "Input file read error\n" + InLine},
-        {{"u", "in.txt", "-"}, "> out.txt", "out.txt", "inject=write:error=EIO:when=2", "", "Output file write error\ncaseconv: standard output: Input/output error\n"},
-        {{"u", "-"}, "< in.txt > out.txt", "out.txt", "inject=write:error=ENOSPC:when=1", "", "Output file write error\ncaseconv: standard output: No space left on device\n"},
-        {{"u", "-", "new.txt"}, "< in.txt > out.txt", "in.txt", "inject=read:error=EIO:when=2", "Input file read error\n", InLine},
+        {{"u", "-"}, "< in.txt > out.txt", "in.txt", "inject=readv:error=EIO:when=1", "", "Input file read error\n" + InLine},
+        {{"u", "-"}, "< in.txt > out.txt", "in.txt", "inject=readv:error=EIO:when=3", "", "Input file read error\n" + InLine},
+        {{"u", "in.txt", "-"}, "> out.txt", "out.txt", "inject=writev:error=EIO:when=2", "", "Output file write error\ncaseconv: standard output: Input/output error\n"},
+        {{"u", "-"}, "< in.txt > out.txt", "out.txt", "inject=writev:error=ENOSPC:when=1", "", "Output file write error\ncaseconv: standard output: No space left on device\n"},
+        {{"u", "-", "new.txt"}, "< in.txt > out.txt", "in.txt", "inject=readv:error=EIO:when=2", "Input file read error\n", InLine},
     };
     for (auto& c : cases) {
         std::string context = std::string(c.Inject) + " on " + c.Traced + ", " + c.Args.back();

@@ -87,12 +87,12 @@ TEST(InjectedFault, SaysWhatFailed) {
         const char* Out;
         int Status;
     } cases[] = {
-        {"InPlace", "inject=read:error=EIO:when=1", "Input file read error\n", 1},
-        {"InPlace", "inject=read:error=EIO:when=3", "Input file read error\n", 1},
-        {"InPlace", "inject=write:error=ENOSPC:when=2", "Output file write error\n", 1},
-        {"InPlace", "inject=write:retval=0:when=1", "Output file write error\n", 1},  // takes nothing: disk full
+        {"InPlace", "inject=readv:error=EIO:when=1", "Input file read error\n", 1},
+        {"InPlace", "inject=readv:error=EIO:when=3", "Input file read error\n", 1},
+        {"InPlace", "inject=writev:error=ENOSPC:when=2", "Output file write error\n", 1},
+        {"InPlace", "inject=writev:retval=0:when=1", "Output file write error\n", 1},  // takes nothing: disk full
         {"InPlace", "inject=fsync:error=EIO:when=1", "Output file write error\n", 1},
-        {"NewCopy", "inject=write:error=EDQUOT:when=3", "Output file write error\n", 1},
+        {"NewCopy", "inject=writev:error=EDQUOT:when=3", "Output file write error\n", 1},
         {"ThirdParameter", "inject=renameat2:error=EXDEV", "Runtime error 017 at ", 17},
         {"CopyOverOld", "inject=renameat2:error=EACCES", "Runtime error 005 at ", 5},
         {"NewCopy", "inject=renameat2:error=EACCES", "Runtime error 005 at ", 5},
@@ -118,7 +118,7 @@ TEST(InjectedFault, SaysWhatFailed) {
 // a silent end of the text on standard output.
 TEST(InjectedFault, AReadEndingEarlyIsAChangeNotAShorterText) {
     SKIP_UNLESS_STRACE();
-    const std::string text = SampleText(70000);
+    const std::string text = SampleText(300000);
     const std::vector<Scenario> forms = {
         ScenarioNamed("InPlace"),
         ScenarioNamed("NewCopy"),
@@ -130,7 +130,7 @@ TEST(InjectedFault, AReadEndingEarlyIsAChangeNotAShorterText) {
         PlantedWork work(s);
         if (s.Name == "Sparse") {
             // Its data, a hole of 1 MiB, and its data again.
-            ASSERT_EQ(truncate((work.Path + "/a.txt").c_str(), 70000 + (1 << 20)), 0);
+            ASSERT_EQ(truncate((work.Path + "/a.txt").c_str(), 300000 + (1 << 20)), 0);
             FILE* f = std::fopen((work.Path + "/a.txt").c_str(), "r+");
             ASSERT_NE(f, nullptr);
             std::fseek(f, 0, SEEK_END);
@@ -139,7 +139,7 @@ TEST(InjectedFault, AReadEndingEarlyIsAChangeNotAShorterText) {
         }
         Snapshot before = TakeSnapshot(work.Path);
         FaultRun run = RunOf(s, work.Path,
-                             StracePrefix(work.Dir / "trace", TracedPaths(s, work.Path), {"inject=read:retval=0:when=2"}));
+                             StracePrefix(work.Dir / "trace", TracedPaths(s, work.Path), {"inject=readv:retval=0:when=2"}));
         Outcome o = RunFault(run);
         EXPECT_EQ(o.Result.ExitCode, 1) << s.Name;
         std::string line = "caseconv: " + s.Source + ": changed by another program meanwhile, left as it is\n";

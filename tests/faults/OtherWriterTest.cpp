@@ -35,7 +35,7 @@ struct OtherWriter {
 const OtherWriter Writers[] = {
     {"a file swapped in", "ThirdParameter", SYS_fsync, Held::NewText, true, 0640},
     {"text appended", "ThirdParameter", SYS_fsync, Held::NewText, false, 0},
-    {"text appended in place", "InPlace", SYS_read, Held::Source, false, 0},
+    {"text appended in place", "InPlace", SYS_readv, Held::Source, false, 0},
     {"a file moved in after the input's open", "InPlace", SYS_lseek, Held::Source, true, 0640},
     {"a file moved in as the name is given", "InPlace", SYS_renameat2, Held::Directory, true, 0600},
     {"text appended as the name is given", "InPlace", SYS_renameat2, Held::Directory, false, 0},
@@ -46,7 +46,7 @@ const OtherWriter Writers[] = {
 
 const Scenario& ScenarioOf(const std::string& name) {
     static const Scenario Batch = {"Batch", CASECONV_PATH, {"-i", "u", "a.txt"}, 'U', "a.txt", "a.txt", {},
-                                   {{"a.txt", SampleText(70000), 0640}}};
+                                   {{"a.txt", SampleText(300000), 0640}}};
     return name == "Batch" ? Batch : ScenarioNamed(name);
 }
 
@@ -60,7 +60,7 @@ bool ScratchIn(const std::string& directory) {
 
 
 const char* CallName(int call) {
-    return call == SYS_read ? "read" : call == SYS_lseek ? "lseek" : call == SYS_fsync ? "fsync" : "renameat2";
+    return call == SYS_readv ? "readv" : call == SYS_lseek ? "lseek" : call == SYS_fsync ? "fsync" : "renameat2";
 }
 
 const std::string Theirs = "another program's text\n";
@@ -161,7 +161,7 @@ TEST(OtherWriter, ADirectorySwappedForALinkChangesNothingOutsideIt) {
         const char* Call;
         int Number;
         bool OnSource;  // held on the source's reads, else on any such call
-    } steps[] = {{"read", SYS_read, true}, {"fsync", SYS_fsync, false}, {"renameat2", SYS_renameat2, false}};
+    } steps[] = {{"readv", SYS_readv, true}, {"fsync", SYS_fsync, false}, {"renameat2", SYS_renameat2, false}};
     for (bool batch : {false, true}) {
         for (Step step : steps) {
             std::string context = std::string(batch ? "a batch" : "a single run") + ", held at its " + step.Call;

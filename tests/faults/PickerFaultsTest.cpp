@@ -260,9 +260,9 @@ TEST_F(PickerFaults, BreakInTheMiddleOfAConversionInATerminal) {
         TmuxTerminal t;
         TmuxOptions options = Options();
         options.Environment = SanitizerSettings(Logs.Path(), true);
-        // Slowed down: each write of the scratch file waits 20 ms.
+        // Slowed down: each write of the scratch file waits 100 ms.
         std::vector<std::string> argv = StracePrefix("/dev/null", {Work + "/" + TracedScratch},
-                                                     {"trace=write", "inject=write:delay_exit=20000"});
+                                                     {"trace=writev", "inject=writev:delay_exit=100000"});
         argv.insert(argv.end(), {CASECONV_PATH, "u", "big.txt"});
         ASSERT_TRUE(t.Start(argv, options));
         ASSERT_TRUE(WaitForFile(Work + "/" + TracedScratch, 2 * 32767, 10000)) << how;

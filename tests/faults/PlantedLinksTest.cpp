@@ -220,12 +220,12 @@ TEST_F(PlantedLinks, ADirectorySwappedForALinkLeadsNowhere) {
         } else {
             LogDirectory logs;
             std::string first = Work + "/" + c.Parent + "/first.txt";
-            run.Prefix = StracePrefix("/dev/null", {first}, {"inject=read:delay_enter=3000000:when=1"});
+            run.Prefix = StracePrefix("/dev/null", {first}, {"inject=readv:delay_enter=3000000:when=1"});
             run.UnderStrace = true;
             Started started = StartInBackground(run, logs.Path());
             pid_t program = TraceeOf(started.Pid, CASECONV_PATH, 10000);
             ASSERT_GT(program, 0) << c.What;
-            ASSERT_TRUE(WaitUntil([&] { return InCallOn(program, SYS_read, first); }, 20000, 1)) << c.What;
+            ASSERT_TRUE(WaitUntil([&] { return InCallOn(program, SYS_readv, first); }, 20000, 1)) << c.What;
             swap();
             o.Result = WaitForEnd(started);
             unlink(started.OutFile.c_str());

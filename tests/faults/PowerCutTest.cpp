@@ -101,7 +101,7 @@ std::vector<TracedCall> StopPoints(const std::vector<TracedCall>& calls) {
     for (const TracedCall& c : calls) total[c.Name] = std::max(total[c.Name], c.Occurrence);
     std::vector<TracedCall> points;
     for (const TracedCall& c : calls) {
-        bool repeated = c.Name == "read" || c.Name == "write";
+        bool repeated = c.Name == "readv" || c.Name == "writev";
         if (!repeated || c.Occurrence <= 2 || c.Occurrence > total[c.Name] - 2 || c.Occurrence % 32 == 0)
             points.push_back(c);
     }

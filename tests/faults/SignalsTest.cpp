@@ -1,4 +1,4 @@
-// A signal in the middle of a large file: the pass stops within the chunk
+// A signal in the middle of a large file: the pass stops within the block
 // under way, its scratch file or new output goes, the old file stays, and
 // the program ends as the signal asks (Ctrl-C: "^C", then by the signal).
 #include "faults/FaultHarness.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr size_t LargeSize = 1000000;  // 31 chunks
+constexpr size_t LargeSize = 1000000;  // 8 blocks
 
 struct LargeWork : PlantedWork {
     const Scenario& S;
@@ -26,7 +26,7 @@ struct LargeWork : PlantedWork {
     std::string Written() const { return NewTextPath(S, Path); }
 };
 
-// Writes in a log of strace -y -e trace=write, which names each descriptor's file.
+// Writes in a log of strace -y -e trace=writev, which names each descriptor's file.
 int WritesTo(const std::string& trace, const std::string& path) {
     return static_cast<int>(Occurrences(trace, "<" + path + ">, "));
 }
@@ -50,21 +50,21 @@ const NamedSignal Ending[] = {{SIGINT, "SIGINT"},     {SIGTERM, "SIGTERM"},   {S
                               {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGXCPU, "SIGXCPU"},
                               {SIGSYS, "SIGSYS"},     {SIGRTMIN + 2, "SIGRTMIN+2"}};
 
-// The signal arrives, from strace, as the third chunk is being written.
-TEST(Signals, ArrivingAtTheThirdChunkEndTheRunAndLeaveTheOldFiles) {
+// The signal arrives, from strace, as the third block is being written.
+TEST(Signals, ArrivingAtTheThirdBlockEndTheRunAndLeaveTheOldFiles) {
     SKIP_UNLESS_STRACE();
     for (const char* name : {"InPlace", "NewCopy", "ThirdParameter"}) {
         for (const NamedSignal& sig : Ending) {
             LargeWork work(name);
             Snapshot before = TakeSnapshot(work.Path);
             std::string trace = work.Dir / "trace";
-            std::string inject = "inject=write:signal=" + std::to_string(sig.Number) + ":when=3";
-            FaultRun run = RunOf(work.S, work.Path, StracePrefix(trace, {work.Written()}, {"trace=write", inject}));
+            std::string inject = "inject=writev:signal=" + std::to_string(sig.Number) + ":when=3";
+            FaultRun run = RunOf(work.S, work.Path, StracePrefix(trace, {work.Written()}, {"trace=writev", inject}));
             Outcome o = RunFault(run);
             std::string context = std::string(name) + ", " + sig.Name;
             ExpectEndedBy(sig.Number, o.Result, context);
             EXPECT_EQ(DescribeChanges(before, TakeSnapshot(work.Path)), "") << context;
-            EXPECT_EQ(WritesTo(ReadFileBytes(trace), work.Written()), 3) << context << ": stopped within the chunk";
+            EXPECT_EQ(WritesTo(ReadFileBytes(trace), work.Written()), 3) << context << ": stopped within the block";
             EXPECT_EQ(o.Sanitizer, "") << context;
         }
     }
@@ -72,7 +72,7 @@ TEST(Signals, ArrivingAtTheThirdChunkEndTheRunAndLeaveTheOldFiles) {
 
 // The signal comes from another process, as a user's kill or a closing
 // terminal sends it, while the writes are slowed down.
-TEST(Signals, SentFromOutsideInTheMiddleEndTheRunWithinAChunk) {
+TEST(Signals, SentFromOutsideInTheMiddleEndTheRunWithinABlock) {
     SKIP_UNLESS_STRACE();
     for (const char* name : {"InPlace", "NewCopy"}) {
         for (const NamedSignal& sig : {Ending[0], Ending[1], Ending[2], Ending[6], Ending[8]}) {
@@ -80,7 +80,7 @@ TEST(Signals, SentFromOutsideInTheMiddleEndTheRunWithinAChunk) {
             Snapshot before = TakeSnapshot(work.Path);
             std::string trace = work.Dir / "trace";
             FaultRun run = RunOf(work.S, work.Path,
-                                 StracePrefix(trace, {work.Written()}, {"trace=write", "inject=write:delay_exit=20000"}));
+                                 StracePrefix(trace, {work.Written()}, {"trace=writev", "inject=writev:delay_exit=60000"}));
             LogDirectory logs;
             Started started = StartInBackground(run, logs.Path());
             pid_t program = TraceeOf(started.Pid, work.S.Program, 5000);
@@ -91,7 +91,7 @@ TEST(Signals, SentFromOutsideInTheMiddleEndTheRunWithinAChunk) {
             ProgramResult r = WaitForEnd(started);
             ExpectEndedBy(sig.Number, r, context);
             EXPECT_EQ(DescribeChanges(before, TakeSnapshot(work.Path)), "") << context;
-            EXPECT_LE(WritesTo(ReadFileBytes(trace), work.Written()), 4) << context << ": stopped within a chunk";
+            EXPECT_LE(WritesTo(ReadFileBytes(trace), work.Written()), 4) << context << ": stopped within a block";
         }
     }
 }

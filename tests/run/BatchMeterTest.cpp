@@ -18,8 +18,8 @@
 namespace {
 
 constexpr int MeterFiles = 10;
-constexpr size_t MeterFileSize = 200000;  // 7 chunks each
-constexpr const char* SlowRead = "inject=read:delay_enter=25000";  // about 1.7 s for the batch
+constexpr size_t MeterFileSize = 200000;  // 2 blocks each
+constexpr const char* SlowRead = "inject=readv:delay_enter=90000";  // about 1.8 s for the batch
 
 // The meter for the batch on a row: the count of files done of all ten,
 // and a file's name.
@@ -63,7 +63,7 @@ struct BatchMeter : InPlaceBatch {
         std::vector<std::string> words = head;
         words.insert(words.end(), {"-qq", "-o", "/dev/null"});
         for (const std::string& n : Names) words.insert(words.end(), {"-P", At(n)});
-        words.insert(words.end(), {"-e", "trace=read", "-e", SlowRead});
+        words.insert(words.end(), {"-e", "trace=readv", "-e", SlowRead});
         return words;
     }
     std::vector<std::string> BatchArgs() const {

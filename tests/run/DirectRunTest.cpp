@@ -266,7 +266,7 @@ TEST(DirectRunKilled, NewOutputNeverShowsHalfWritten) {
     ProgramOptions options;
     options.Directory = work.Path();
     options.Prefix = StracePrefix("/dev/null", {work / TracedScratch, work / "b.txt"},
-                                  {"trace=write", "inject=write:signal=SIGKILL:when=2"});
+                                  {"trace=writev", "inject=writev:signal=SIGKILL:when=2"});
     options.Environment = {"ASAN_OPTIONS=detect_leaks=0"};
     ProgramResult r = RunProgramProcess(CASECONV_PATH, {"u", "sub/b.txt"}, options);
     EXPECT_EQ(r.Signal == SIGKILL || r.ExitCode == 128 + SIGKILL, true) << r.ExitCode << " " << r.Signal;

@@ -70,7 +70,7 @@ struct InPlaceBatch : ::testing::Test {
         FaultRun run;
         run.Args = args;
         run.Directory = Work;
-        run.Prefix = StracePrefix(traces / "trace", {At(file)}, {"trace=read", "inject=read:delay_enter=" + delayUs});
+        run.Prefix = StracePrefix(traces / "trace", {At(file)}, {"trace=readv", "inject=readv:delay_enter=" + delayUs});
         run.UnderStrace = true;
         Started started = StartInBackground(run, logs.Path());
         program = TraceeOf(started.Pid, CASECONV_PATH, 5000);

@@ -47,7 +47,7 @@ TEST_F(InPlaceBatch, SignalLeavesTheFileUnderWayAsItWas) {
         LogDirectory logs;
         pid_t program = -1;
         Started started =
-            StartSlowed({"-i", "u", "f0.txt", "f1.txt", "f2.txt", "f3.txt"}, "f2.txt", "30000", traces, logs, program);
+            StartSlowed({"-i", "u", "f0.txt", "f1.txt", "f2.txt", "f3.txt"}, "f2.txt", "100000", traces, logs, program);
         ASSERT_GT(program, 0);
         // The third file's new text is under way.
         ASSERT_TRUE(WaitUntil([&] { return LargestScratch(Work) >= 2 * 32767; }, 20000));
@@ -81,7 +81,7 @@ TEST_F(InPlaceBatch, SignalWithSeveralNewTextsInFlightLeavesNoScratchFile) {
         LogDirectory logs;
         pid_t program = -1;
         // Held at the last file's first read: the four before it are in flight
-        // (its own new text is made once its first chunk is converted).
+        // (its own new text is made once its first block is converted).
         Started started = StartSlowed(args, "f4.txt", "30000000", traces, logs, program);
         ASSERT_GT(program, 0);
         auto inFlight = [&] { return ScratchEntries(Work).size(); };

@@ -132,6 +132,49 @@ TEST_F(Utf8Forms, ACharacterAcrossAChunkOrBesideAHole) {
     EXPECT_EQ(mixed.Result.Out.substr(4095), "\xc3" + std::string((1 << 20) - 4096, '\0') + "\xa9 É");
 }
 
+// A file read in blocks of many chunks: a line cut at every edge (between
+// two chunks of a block, before a block's short last chunk, between two
+// blocks) at a different place each time, through every form. Each line
+// starts a word and ends every character and sigma, so the text comes out
+// as its line converted alone, once a line; its size is no whole number
+// of pages.
+TEST_F(Utf8Forms, EveryEdgeOfABlockCutsALineAnywhere) {
+    const std::string line = "ΟΔΟΣ wORLD é\xf0\x90\x90\x80 o'NEIL ﬁ ΑΣ.\n";  // 39 bytes; 𐐀 is four
+    std::string text;
+    while (text.size() < (1u << 20)) text += line;
+    ASSERT_NE(text.size() % 4096, 0u);
+    ASSERT_GT(text.size(), 4u * ChunkSize + 4096);
+    WriteFileBytes(Work / "text.txt", text);
+    for (std::vector<std::string> options : {std::vector<std::string>{"-8"}, {"--full"}}) {
+        for (const char* mode : {"u", "d", "m"}) {
+            std::string context = options[0] + " " + mode;
+            std::vector<std::string> filter = options;
+            filter.insert(filter.end(), {mode, "-"});
+            Outcome alone = RunOn(line, filter);
+            ASSERT_EQ(alone.Result.ExitCode, 0) << context << alone.Result.Err;
+            std::string want;
+            while (want.size() < text.size() / line.size() * alone.Result.Out.size()) want += alone.Result.Out;
+
+            Outcome fromFile = RunOn(text, filter);
+            EXPECT_TRUE(fromFile.Result.Out == want) << context << ": standard input a file";
+            FaultRun piped;
+            piped.Args = filter;
+            piped.Directory = Work.Path();
+            piped.Prefix = {"sh", "-c", "cat text.txt | exec \"$@\"", "sh"};
+            EXPECT_TRUE(RunFault(piped).Result.Out == want) << context << ": standard input a pipe";
+            std::vector<std::string> copy = options;
+            copy.insert(copy.end(), {mode, "text.txt", "copy.txt"});
+            EXPECT_EQ(Run(CASECONV_PATH, copy).Result.ExitCode, 0) << context;
+            EXPECT_TRUE(File("copy.txt") == want) << context << ": a copy";
+            WriteFileBytes(Work / "same.txt", text);
+            std::vector<std::string> inPlace = options;
+            inPlace.insert(inPlace.end(), {mode, "same.txt"});
+            EXPECT_EQ(Run(CASECONV_PATH, inPlace).Result.ExitCode, 0) << context;
+            EXPECT_TRUE(File("same.txt") == want) << context << ": in place";
+        }
+    }
+}
+
 // A capital sigma at the end of a chunk and before a hole takes its form
 // from what follows it there.
 TEST_F(Utf8Forms, ASigmaAtAChunksEndWaitsForWhatFollows) {

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/aio_abi.h>
@@ -71,6 +72,38 @@ HostResult<int> HostWrite(int handle, const void* buffer, int count) {
         n = write(Descriptor(handle), buffer, static_cast<size_t>(count));
     } while (n < 0 && (errno == EINTR || WaitedFor(Descriptor(handle), POLLOUT)));
     return Moved(n);
+}
+
+namespace {
+
+int PiecesOf(const HostPiece* pieces, int count, iovec* vectors) {
+    if (count > HostPiecesMax) count = HostPiecesMax;
+    for (int i = 0; i < count; ++i) vectors[i] = {pieces[i].Bytes, static_cast<size_t>(pieces[i].Count)};
+    return count;
+}
+
+}  // namespace
+
+HostResult<int> HostReadPieces(int handle, const HostPiece* pieces, int count) {
+    if (handle < 1) return {0, EBADF};
+    iovec vectors[HostPiecesMax];
+    int n = PiecesOf(pieces, count, vectors);
+    ssize_t moved;
+    do {
+        moved = readv(Descriptor(handle), vectors, n);
+    } while (moved < 0 && (errno == EINTR || WaitedFor(Descriptor(handle), POLLIN)));
+    return Moved(moved);
+}
+
+HostResult<int> HostWritePieces(int handle, const HostPiece* pieces, int count) {
+    if (handle < 1) return {0, EBADF};
+    iovec vectors[HostPiecesMax];
+    int n = PiecesOf(pieces, count, vectors);
+    ssize_t moved;
+    do {
+        moved = writev(Descriptor(handle), vectors, n);
+    } while (moved < 0 && (errno == EINTR || WaitedFor(Descriptor(handle), POLLOUT)));
+    return Moved(moved);
 }
 
 HostResult<int> HostReadAt(int handle, int64_t at, void* buffer, int count) {

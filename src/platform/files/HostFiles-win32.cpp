@@ -107,6 +107,31 @@ HostResult<int> HostWrite(int handle, const void* buffer, int count) {
     return {static_cast<int>(n), 0};
 }
 
+// Windows has no scatter read for files opened as these are: one piece
+// after another, ending at the first that comes back short, so a pipe is
+// read only as far as one read would.
+HostResult<int> HostReadPieces(int handle, const HostPiece* pieces, int count) {
+    int total = 0;
+    for (int i = 0; i < count && i < HostPiecesMax; ++i) {
+        HostResult<int> n = HostRead(handle, pieces[i].Bytes, pieces[i].Count);
+        if (n.Error != 0) return total > 0 ? HostResult<int>{total, 0} : n;
+        total += n.Value;
+        if (n.Value < pieces[i].Count) break;
+    }
+    return {total, 0};
+}
+
+HostResult<int> HostWritePieces(int handle, const HostPiece* pieces, int count) {
+    int total = 0;
+    for (int i = 0; i < count && i < HostPiecesMax; ++i) {
+        HostResult<int> n = HostWrite(handle, pieces[i].Bytes, pieces[i].Count);
+        if (n.Error != 0) return total > 0 ? HostResult<int>{total, 0} : n;
+        total += n.Value;
+        if (n.Value < pieces[i].Count) break;
+    }
+    return {total, 0};
+}
+
 // The read at an offset moves a handle's own offset on Windows: it is put
 // back after.
 HostResult<int> HostReadAt(int handle, int64_t at, void* buffer, int count) {

@@ -39,6 +39,21 @@ HostError HostClose(int handle);
 // waited for on a descriptor left non-blocking. The count moved.
 HostResult<int> HostRead(int handle, void* buffer, int count);
 HostResult<int> HostWrite(int handle, const void* buffer, int count);
+// One read or write over pieces of memory in order, as if they were one
+// run of bytes (at most HostPiecesMax pieces, each of at most HostCountMax
+// bytes), retried and waited for as above. The count moved.
+constexpr int HostPiecesMax = 128;
+struct HostPiece {
+    void* Bytes;
+    int Count;
+};
+HostResult<int> HostReadPieces(int handle, const HostPiece* pieces, int count);
+HostResult<int> HostWritePieces(int handle, const HostPiece* pieces, int count);
+// A block over pieces: what one read gives, or with whole reads on until
+// every piece is full or the file ends; and every byte written, over short
+// writes (a write that takes nothing is a full disk).
+HostResult<int> HostReadPiecesFull(int handle, const HostPiece* pieces, int count, bool whole);
+HostError HostWritePiecesFull(int handle, const HostPiece* pieces, int count);
 // One read from the offset at, the file's own offset left alone.
 HostResult<int> HostReadAt(int handle, int64_t at, void* buffer, int count);
 // Reads until count bytes or the end of the file: the count read.

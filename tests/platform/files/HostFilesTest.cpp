@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -103,6 +106,43 @@ TEST_F(HostFiles, OpenRefusesWhatIsNotARegularFile) {
     cut.Overflow = true;  // a path that did not fit is never opened cut
     WriteFileBytes(Work / "f", "x");
     EXPECT_EQ(HostOpenForRead(cut).Error, ENAMETOOLONG);
+}
+
+}  // namespace
+
+namespace {
+
+// A pipe gives what was written per read, so a whole read of pieces comes
+// back short again and again, ending inside one piece and going on from
+// there; a read taken once stops at what came. Every byte lands in order,
+// each piece filled before the next.
+TEST(HostPieces, PipeReadsFillEachPieceInOrder) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::string text;
+    for (int i = 0; text.size() < 60000; ++i) text += "piece " + std::to_string(i) + "\n";
+    text.resize(60000);
+    static char a[HostCountMax], b[5], c[HostCountMax];
+    HostPiece pieces[] = {{a, HostCountMax}, {b, 5}, {c, HostCountMax}};
+    int handle = HostHandleOf(ends[0]);
+    ASSERT_EQ(write(ends[1], text.data(), 997), 997);
+    HostResult<int> once = HostReadPiecesFull(handle, pieces, 3, false);
+    EXPECT_EQ(once.Error, 0);
+    EXPECT_EQ(once.Value, 997) << "once: what one read gives";
+    std::thread writer([&] {
+        for (size_t at = 997; at < text.size(); at += 997)
+            if (write(ends[1], text.data() + at, std::min<size_t>(997, text.size() - at)) < 0) break;
+        close(ends[1]);
+    });
+    HostResult<int> whole = HostReadPiecesFull(handle, pieces, 3, true);
+    writer.join();
+    ASSERT_EQ(whole.Error, 0);
+    ASSERT_EQ(whole.Value, 60000 - 997) << "to the pipe's end, every piece but the last full";
+    std::string got = std::string(a, HostCountMax) + std::string(b, 5) +
+                      std::string(c, static_cast<size_t>(whole.Value - HostCountMax - 5));
+    EXPECT_TRUE(got == text.substr(997));
+    EXPECT_EQ(HostReadPiecesFull(handle, pieces, 3, true).Value, 0) << "the end";
+    HostClose(handle);
 }
 
 }  // namespace

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr size_t BigSize = 2000000;  // 62 chunks, 1.9 MiB
-constexpr const char* SlowRead = "inject=read:delay_enter=25000";  // 25 ms a chunk: about 1.5 s a pass
+constexpr size_t BigSize = 2000000;  // 16 blocks, 1.9 MiB
+constexpr const char* SlowRead = "inject=readv:delay_enter=100000";  // 100 ms a block: about 1.6 s a pass
 const std::string Prompt = "FILENUMBER (OR NEW DIRECTORY) ?";
 
 // The meter's percentage on a row of the plain screen (from 1; 0: any
@@ -97,7 +97,7 @@ void TypeAtShell(MeterTerminal& m, TmuxTerminal& t, const std::vector<std::strin
     ASSERT_TRUE(t.WaitFor([](const std::string& s) { return s.find("\n$\n") != std::string::npos; })) << t.Capture();
     std::string command = "cd " + ShellQuote(m.Work) + " && env";
     for (const std::string& e : m.Options(true).Environment) command += " " + ShellQuote(e);
-    for (const std::string& word : m.Traced(words, {"trace=read", SlowRead})) command += " " + ShellQuote(word);
+    for (const std::string& word : m.Traced(words, {"trace=readv", SlowRead})) command += " " + ShellQuote(word);
     t.SendLiteral(command);
     t.SendKeys({"Enter"});
 }
@@ -108,7 +108,7 @@ std::string Cursor(TmuxTerminal& t) { return t.Tmux({"display-message", "-p", "-
 
 struct DirectWay {
     const char* Name;
-    bool FailedWrite;  // the 40th write of the scratch file fails
+    bool FailedWrite;  // the 10th write of the scratch file fails
     const char* Key;   // typed in the middle, or nullptr
     int Signal;        // sent in the middle, or 0
     int Status;
@@ -129,10 +129,10 @@ const DirectWay DirectWays[] = {
 // else was drawn, and goes before the banner, the message, "^C" or the end.
 TEST_F(MeterTerminal, DirectRunShowsTheMeterAndLeavesTheScreenAsWithoutIt) {
     const std::string scratch = Work + "/" + TracedScratch;
-    const std::string failWrite = "inject=write:error=ENOSPC:when=40";
+    const std::string failWrite = "inject=writev:error=ENOSPC:when=10";
     for (const DirectWay& way : DirectWays) {
         std::vector<std::string> program = {CASECONV_PATH, "u", "big.txt"};
-        std::vector<std::string> expressions = {"trace=read,write"};
+        std::vector<std::string> expressions = {"trace=readv,writev"};
         if (way.FailedWrite) expressions.push_back(failWrite);
 
         // The same run at full speed, too short for the meter, is what the
@@ -245,7 +245,7 @@ TEST_F(MeterTerminal, PickedFileShowsTheMeterOnTheBottomRowAndKeepsThePage) {
     for (const PickedWay& way : PickedWays) {
         WriteFileBytes(Work + "/a.txt", "small\n");
         TmuxTerminal t;
-        ASSERT_TRUE(t.Start(Traced({CASECONV_PATH, "u"}, {"trace=read", SlowRead}), Options(true))) << way.Name;
+        ASSERT_TRUE(t.Start(Traced({CASECONV_PATH, "u"}, {"trace=readv", SlowRead}), Options(true))) << way.Name;
         auto barePrompt = [](const std::string& s) { return s.find(Prompt + "\n") != std::string::npos; };
         ASSERT_TRUE(t.WaitFor(barePrompt)) << t.Capture();
         std::string page = Screen(t);
@@ -307,11 +307,11 @@ TEST_F(MeterTerminal, PipeGetsNothingOfTheMeter) {
     run.Args = {"u", "big.txt"};
     run.Directory = Work;
     run.UnderStrace = true;
-    run.Prefix = StracePrefix(trace, {Work + "/big.txt"}, {"trace=read", SlowRead});
+    run.Prefix = StracePrefix(trace, {Work + "/big.txt"}, {"trace=readv", SlowRead});
     Outcome o = RunFault(run);
     EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
     std::string log = ReadFileBytes(trace);
-    EXPECT_GE(Occurrences(log, "big.txt>"), 62u) << "every chunk slowed: long enough for the meter";
+    EXPECT_GE(Occurrences(log, "big.txt>"), 16u) << "every block slowed: long enough for the meter";
     EXPECT_EQ(o.Result.Out,
               "                         A vQOZomatic release\n\n\n"
               "Anselm Q Dorwick\nQuorvel,ZX\n\n"
