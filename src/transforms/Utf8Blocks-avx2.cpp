@@ -25,6 +25,7 @@
 #include "transforms/CaseTransformsPaths.h"
 #include "transforms/Utf8CaseTables.h"
 #include "transforms/Utf8LongCharacters.h"
+#include "transforms/Utf8MixedBlock.h"
 #include "transforms/Utf8PatternTables.h"
 #include "transforms/Utf8Sequences.h"
 
@@ -255,9 +256,6 @@ CC_AVX2 int UpDown(uint8_t* p, int from, int end, const uint32_t* pairs, bool up
     return i;
 }
 
-// The lanes from j on, length of them (those past the block dropped).
-constexpr uint64_t LanesOf(int j, int length) { return ((uint64_t{1} << length) - 1) << j; }
-
 }  // namespace
 
 bool Avx2Utf8Runs() {
@@ -376,13 +374,6 @@ CC_AVX2 inline __m256i UncasedLetterStarts(__m256i v, __m256i next, __m256i afte
     return _mm256_and_si256(in, continued);
 }
 
-// A character of three or four bytes in a Mixedcase block.
-struct LongOne {
-    int Lane, Length;
-    char32_t Code;
-    const Utf8CaseEntry* Entry;
-};
-
 }  // namespace
 
 CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
@@ -427,20 +418,8 @@ CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
         else if (threes >> 63) length = 63;
         int longCount = 0;
         uint64_t marks = 0, longWords = 0;
-        for (uint64_t m = Bits64(AtLeast(a, 0xE0), AtLeast(b, 0xE0)) & ~threes; m != 0; m &= m - 1) {
-            int j = std::countr_zero(m);
-            char32_t c = 0;
-            int n = DecodeAt(p + i + j, end - i - j, c);
-            if (n == 0) continue;  // a byte that starts none: no word
-            if (j + n > 64) {
-                length = j;
-                break;
-            }
-            const Utf8CaseEntry& e = Utf8CaseOf(c);
-            longOnes[longCount++] = {j, n, c, &e};
-            if (e.Kind == Utf8Letter || e.Kind == Utf8Apostrophe) longWords |= LanesOf(j, n);
-            if (e.Kind == Utf8Mark) marks |= uint64_t{1} << j;
-        }
+        CollectLongOnes(p + i, end - i, Bits64(AtLeast(a, 0xE0), AtLeast(b, 0xE0)) & ~threes, longOnes, longCount,
+                        marks, longWords, length);
         uint64_t inBlock = length == 64 ? ~uint64_t{0} : LanesOf(0, length);
         twos &= inBlock;
         punctuation &= inBlock;
@@ -463,15 +442,7 @@ CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
         uint64_t words = letters | quotes | twoWords | apostrophes | apostrophes << 1 | apostrophes << 2 | longWords |
                          uncased | uncased << 1 | uncased << 2;
         // A mark goes with the character before it, in order.
-        for (uint64_t m = (marks | twoMarks) & inBlock; m != 0; m &= m - 1) {
-            int j = std::countr_zero(m);
-            bool joined = j == 0 ? state : (words >> (j - 1) & 1) != 0;
-            if (!joined) continue;
-            int n = twoMarks >> j & 1 ? 2 : 0;
-            for (int q = 0; n == 0; ++q)
-                if (longOnes[q].Lane == j) n = longOnes[q].Length;
-            words |= LanesOf(j, n);
-        }
+        JoinMarks((marks | twoMarks) & inBlock, twoMarks, state, longOnes, words);
         uint64_t afterWord = words << 1 | (state ? 1 : 0);
         // Each letter after a character of a word lowered, the others
         // raised; each pair of a character of two bytes taken as a later
@@ -501,12 +472,7 @@ CC_AVX2 int Avx2Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
         }
         Store(p + i, outA);
         Store(p + i + 32, outB);
-        for (int q = 0; q < longCount; ++q) {
-            const LongOne& one = longOnes[q];
-            if (one.Entry->Kind != Utf8Letter) continue;
-            int32_t delta = afterWord >> one.Lane & 1 ? one.Entry->Lower : one.Entry->Title;
-            if (delta != 0) EncodeAt(p + i + one.Lane, one.Length, static_cast<char32_t>(static_cast<int32_t>(one.Code) + delta));
-        }
+        PutLongLetters(p + i, longOnes, longCount, afterWord);
         state = (words >> (length - 1) & 1) != 0;
         i += length;
     }

@@ -21,6 +21,7 @@
 #include "transforms/CaseTransformsPaths.h"
 #include "transforms/Utf8CaseTables.h"
 #include "transforms/Utf8LongCharacters.h"
+#include "transforms/Utf8MixedBlock.h"
 #include "transforms/Utf8PatternTables.h"
 #include "transforms/Utf8Sequences.h"
 
@@ -182,20 +183,6 @@ CC_AVX512 int Avx512Utf8UpDown(uint8_t* p, int from, int end, char mode) {
     return i;
 }
 
-namespace {
-
-// The lanes from j on, length of them.
-constexpr __mmask64 LanesOf(int j, int length) { return ((__mmask64{1} << length) - 1) << j; }
-
-// A character of three or four bytes in a Mixedcase block.
-struct LongOne {
-    int Lane, Length;
-    char32_t Code;
-    const Utf8CaseEntry* Entry;
-};
-
-}  // namespace
-
 CC_AVX512 int Avx512Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
     Patterns first, later;
     LoadPatterns(Utf8FirstLetterPatterns, first);
@@ -238,21 +225,9 @@ CC_AVX512 int Avx512Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
         if (punctuation >> 62 & 1) length = 62;
         else if (punctuation >> 63) length = 63;
         int longCount = 0;
-        __mmask64 marks = 0, longWords = 0;
-        for (__mmask64 m = _mm512_cmpge_epu8_mask(v, Splat(0xE0)) & ~punctuation; m != 0; m &= m - 1) {
-            int j = std::countr_zero(m);
-            char32_t c = 0;
-            int n = DecodeAt(p + i + j, end - i - j, c);
-            if (n == 0) continue;  // a byte that starts none: no word
-            if (j + n > 64) {
-                length = j;
-                break;
-            }
-            const Utf8CaseEntry& e = Utf8CaseOf(c);
-            longOnes[longCount++] = {j, n, c, &e};
-            if (e.Kind == Utf8Letter || e.Kind == Utf8Apostrophe) longWords |= LanesOf(j, n);
-            if (e.Kind == Utf8Mark) marks |= __mmask64{1} << j;
-        }
+        uint64_t marks = 0, longWords = 0;
+        CollectLongOnes(p + i, end - i, _mm512_cmpge_epu8_mask(v, Splat(0xE0)) & ~punctuation, longOnes, longCount,
+                        marks, longWords, length);
         __mmask64 inBlock = length == 64 ? ~__mmask64{0} : LanesOf(0, length);
         twos &= inBlock;
         punctuation &= inBlock;
@@ -266,18 +241,10 @@ CC_AVX512 int Avx512Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
                             ~high & inBlock;
         __mmask64 apostrophes = punctuation & _mm512_cmpeq_epi8_mask(after, Splat(0x99));
         // Each byte of a character that belongs to a word.
-        __mmask64 words = letters | (_mm512_cmpeq_epi8_mask(v, Splat('\'')) & inBlock) | twoWords | twoWords << 1 |
-                          apostrophes | apostrophes << 1 | apostrophes << 2 | longWords;
+        uint64_t words = letters | (_mm512_cmpeq_epi8_mask(v, Splat('\'')) & inBlock) | twoWords | twoWords << 1 |
+                         apostrophes | apostrophes << 1 | apostrophes << 2 | longWords;
         // A mark goes with the character before it, in order.
-        for (__mmask64 m = (marks | twoMarks) & inBlock; m != 0; m &= m - 1) {
-            int j = std::countr_zero(m);
-            bool joined = j == 0 ? state : (words >> (j - 1) & 1) != 0;
-            if (!joined) continue;
-            int n = twoMarks >> j & 1 ? 2 : 0;
-            for (int q = 0; n == 0; ++q)
-                if (longOnes[q].Lane == j) n = longOnes[q].Length;
-            words |= LanesOf(j, n);
-        }
+        JoinMarks((marks | twoMarks) & inBlock, twoMarks, state, longOnes, words);
         __mmask64 afterWord = words << 1 | (state ? 1 : 0);
         __m512i out = _mm512_mask_mov_epi8(v, letters & afterWord, _mm512_or_si512(v, Splat(0x20)));
         out = _mm512_mask_mov_epi8(out, letters & ~afterWord, _mm512_and_si512(v, Splat(0xDF)));
@@ -291,12 +258,7 @@ CC_AVX512 int Avx512Utf8Mixed(uint8_t* p, int from, int end, bool& inWord) {
             out = _mm512_mask_mov_epi8(out, twos << 1, _mm512_permutex2var_epi8(continuation, before, continuation));
         }
         _mm512_storeu_si512(p + i, out);
-        for (int q = 0; q < longCount; ++q) {
-            const LongOne& one = longOnes[q];
-            if (one.Entry->Kind != Utf8Letter) continue;
-            int32_t delta = afterWord >> one.Lane & 1 ? one.Entry->Lower : one.Entry->Title;
-            if (delta != 0) EncodeAt(p + i + one.Lane, one.Length, static_cast<char32_t>(static_cast<int32_t>(one.Code) + delta));
-        }
+        PutLongLetters(p + i, longOnes, longCount, afterWord);
         state = (words >> (length - 1) & 1) != 0;
         i += length;
     }
