@@ -26,6 +26,7 @@
 #include "transforms/Utf8CaseTables.h"
 #include "transforms/Utf8LongCharacters.h"
 #include "transforms/Utf8MixedBlock.h"
+#include "transforms/Utf8NarrowCases.h"
 #include "transforms/Utf8PatternTables.h"
 #include "transforms/Utf8Sequences.h"
 
@@ -39,11 +40,9 @@ namespace {
 
 // The new bytes of each character of two bytes, as they lie in memory
 // (lead byte first), by its eleven bits: Upcase, Downcase, Mixedcase's
-// first letter of a word and its later letters. Word: 1 for a letter or
-// an apostrophe, 2 for a mark, which goes with the character before.
+// first letter of a word and its later letters.
 struct TwoByteCases {
     uint16_t Pair[4][0x800];
-    uint8_t Word[0x800];
 };
 
 constexpr uint16_t PairOf(char32_t c) {
@@ -54,16 +53,8 @@ constexpr uint16_t PairOf(char32_t c) {
 
 constexpr TwoByteCases MakeTwoByteCases() {
     TwoByteCases t{};
-    for (char32_t c = 0x80; c < 0x800; ++c) {
-        const Utf8CaseEntry& e = Utf8CaseOf(c);
-        int32_t at = static_cast<int32_t>(c);
-        bool letter = e.Kind == Utf8Letter;
-        t.Pair[0][c] = PairOf(static_cast<char32_t>(at + e.Upper));
-        t.Pair[1][c] = PairOf(static_cast<char32_t>(at + e.Lower));
-        t.Pair[2][c] = PairOf(static_cast<char32_t>(letter ? at + e.Title : at));
-        t.Pair[3][c] = PairOf(static_cast<char32_t>(letter ? at + e.Lower : at));
-        t.Word[c] = letter || e.Kind == Utf8Apostrophe ? 1 : e.Kind == Utf8Mark ? 2 : 0;
-    }
+    for (char32_t c = 0x80; c < 0x800; ++c)
+        for (int k = 0; k < 4; ++k) t.Pair[k][c] = PairOf(Utf8NarrowCases.To[k][c]);
     return t;
 }
 
@@ -237,16 +228,8 @@ CC_AVX2 int UpDown(uint8_t* p, int from, int end, const uint32_t* pairs, bool up
         if (put) p[i] = putByte;
         for (; longs != 0; longs &= longs - 1) {
             int j = i + std::countr_zero(longs);
-            uint8_t* at = p + j;
-            if (at[0] < 0xF0 && j + 2 < end && SecondFits(at[0], at[1]) && IsContinuation(at[2])) {
-                if (!MayChange(at)) continue;
-                char32_t c = char32_t{at[0] & 0x0Fu} << 12 | char32_t{at[1] & 0x3Fu} << 6 | (at[2] & 0x3Fu);
-                const Utf8CaseEntry& e = Utf8CaseOf(c);
-                int32_t delta = up ? e.Upper : e.Lower;
-                if (delta != 0) EncodeAt(at, 3, static_cast<char32_t>(static_cast<int32_t>(c) + delta));
-            } else {
-                ConvertLongCharacter(p, j, end, up);
-            }
+            if (!IsThreeBytesAt(p, j, end)) ConvertLongCharacter(p, j, end, up);
+            else if (MayChange(p + j)) ConvertThreeBytes(p + j, up);
         }
     }
     if (holding) p[i] = held;
@@ -285,7 +268,7 @@ constexpr MixedPairs MakeMixedPairs() {
     constexpr int Shift = std::endian::native == std::endian::little ? 14 : 6;
     for (unsigned c = 0; c < 0x800; ++c) {
         uint32_t first = TwoBytes.Pair[2][c], later = TwoBytes.Pair[3][c];
-        uint32_t kind = TwoBytes.Word[c] == 1 ? 1 : TwoBytes.Word[c] == 2 ? 2 : 0;
+        uint32_t kind = Utf8NarrowCases.Word[c] == 1 ? 1 : Utf8NarrowCases.Word[c] == 2 ? 2 : 0;
         first = (first & ~(uint32_t{3} << Shift)) | kind << Shift;
         t.Of[c] = first | later << 16;
     }

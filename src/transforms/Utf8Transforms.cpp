@@ -18,6 +18,7 @@
 #include "transforms/Utf8CaseTables.h"
 #include "transforms/Utf8Casing.h"
 #include "transforms/Utf8LongCharacters.h"
+#include "transforms/Utf8NarrowCases.h"
 #include "transforms/Utf8Sequences.h"
 
 #include <bit>
@@ -179,33 +180,8 @@ bool FinishCarried(uint8_t* p, int n, char mode, bool& inWord, Utf8Carry& carry,
     return true;
 }
 
-// The characters of one or two bytes (the Latin, Greek and Cyrillic
-// letters among them), their cases read straight off in one look; made
-// from the tables when the program is compiled.
-struct NarrowCases {
-    uint16_t To[4][0x800];  // Upcase, Downcase, Mixedcase's first letter of a word, its other letters
-    uint8_t Word[0x800];    // 1: a letter or an apostrophe; 2: a mark, which goes with the letter before
-};
-
-constexpr NarrowCases MakeNarrowCases() {
-    NarrowCases n{};
-    for (char32_t c = 0; c < 0x800; ++c) {
-        const Utf8CaseEntry& e = Utf8CaseOf(c);
-        int32_t at = static_cast<int32_t>(c);
-        bool letter = e.Kind == Utf8Letter;
-        n.To[0][c] = static_cast<uint16_t>(at + e.Upper);
-        n.To[1][c] = static_cast<uint16_t>(at + e.Lower);
-        n.To[2][c] = static_cast<uint16_t>(letter ? at + e.Title : at);
-        n.To[3][c] = static_cast<uint16_t>(letter ? at + e.Lower : at);
-        n.Word[c] = letter || e.Kind == Utf8Apostrophe ? 1 : e.Kind == Utf8Mark ? 2 : 0;
-    }
-    return n;
-}
-
-constexpr NarrowCases Narrow = MakeNarrowCases();
-
 // The two bytes that each two-byte character becomes in each way of the
-// narrow table, and its word class, looked up by its two bytes as they
+// narrow cases, and its word class, looked up by its two bytes as they
 // stand (the first low), with the bits that every such pair shares masked
 // off: one load, one lookup and one store a character. The pairs of the
 // common scripts lie close together: the first bytes before one
@@ -229,10 +205,10 @@ constexpr PairCases MakePairCases() {
     for (int index = 0; index <= PairIndexMask; ++index) {
         unsigned c = (index & 0x1Fu) << 6 | (index >> 8 & 0x3Fu);
         for (int k = 0; k < 4; ++k) {
-            unsigned m = Narrow.To[k][c];
+            unsigned m = Utf8NarrowCases.To[k][c];
             t.To[k][index] = static_cast<uint16_t>((0xC0 | (m >> 6 & 0x1F)) | (0x80 | (m & 0x3F)) << 8);
         }
-        t.Word[index] = Narrow.Word[c];
+        t.Word[index] = Utf8NarrowCases.Word[c];
     }
     return t;
 }
@@ -360,17 +336,8 @@ int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
         }
         for (; longs != 0; longs &= longs - 1) {
             int j = i + std::countr_zero(longs);
-            uint8_t* at = p + j;
-            // Three bytes, all within the chunk: looked up here, without
-            // the calls of the long way.
-            if (at[0] < 0xF0 && j + 2 < end && SecondFits(at[0], at[1]) && IsContinuation(at[2])) {
-                char32_t c = char32_t{at[0] & 0x0Fu} << 12 | char32_t{at[1] & 0x3Fu} << 6 | (at[2] & 0x3Fu);
-                const Utf8CaseEntry& e = Utf8CaseOf(c);
-                int32_t delta = up ? e.Upper : e.Lower;
-                if (delta != 0) EncodeAt(at, 3, static_cast<char32_t>(static_cast<int32_t>(c) + delta));
-            } else {
-                ConvertLongCharacter(p, j, end, up);
-            }
+            if (IsThreeBytesAt(p, j, end)) ConvertThreeBytes(p + j, up);
+            else ConvertLongCharacter(p, j, end, up);
         }
     }
     return i;
