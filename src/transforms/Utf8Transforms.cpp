@@ -343,21 +343,6 @@ int ConvertBlocksUpDown(uint8_t* p, int from, int end, char mode) {
     return i;
 }
 
-// The character at j through the case tables, in mode: where the next
-// one starts. A byte that starts none stands alone, and no word goes on
-// past it.
-int MapCharacterAt(uint8_t* p, int j, int end, char mode, bool& inWord) {
-    char32_t c = 0;
-    int length = DecodeAt(p + j, end - j, c);
-    if (length == 0) {
-        inWord = false;
-        return j + 1;
-    }
-    char32_t to = Utf8MapCase(c, mode, inWord);
-    if (to != c) EncodeAt(p + j, length, to);
-    return j + length;
-}
-
 // Mixedcase of the characters from U+0080 up, once the ASCII transform has
 // gone over the chunk, 64 bytes at a time: the bytes from 0x80 up but the
 // second bytes of two-byte characters are found as bits, without the walk's
@@ -388,7 +373,16 @@ int ConvertBlocksMixed(uint8_t* p, int from, int end, bool& inWord) {
                 inWord = w == 1 || (w == 2 && inWord);
                 i = j + 2;
             } else {
-                i = MapCharacterAt(p, j, end, 'M', inWord);
+                char32_t c = 0;
+                int length = DecodeAt(p + j, end - j, c);
+                if (length == 0) {
+                    inWord = false;
+                    i = j + 1;
+                    continue;
+                }
+                char32_t to = Utf8MapCase(c, 'M', inWord);
+                if (to != c) EncodeAt(p + j, length, to);
+                i = j + length;
             }
             if (inWord && i < end) LowerLetter(p[i]);
         }
@@ -544,7 +538,16 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
             if (mixed && inWord && i < end) LowerLetter(p[i]);
             continue;
         }
-        i = MapCharacterAt(p, j, end, mode, inWord);
+        char32_t c = 0;
+        int length = DecodeAt(p + j, end - j, c);
+        if (length == 0) {
+            inWord = false;
+            i = j + 1;
+            continue;
+        }
+        char32_t to = Utf8MapCase(c, mode, inWord);
+        if (to != c) EncodeAt(p + j, length, to);
+        i = j + length;
         if (mixed && inWord && i < end) LowerLetter(p[i]);
     }
     ready.Body = end;
