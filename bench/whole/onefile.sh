@@ -25,10 +25,13 @@ onefile_one() {  # NAME DIR
 # /dev/shm), ext4 (ONEFILE_EXT4, else, as root, a loop device over an
 # image in the data directory, mounted there and taken away at the end).
 onefile_loop=""
+onefile_tmpfs=""  # a directory of its own there, marked as the benchmark's
 onefile_places() {
   local tmpfs="${ONEFILE_TMPFS:-/dev/shm}"
-  if [ -d "$tmpfs" ] && [ -w "$tmpfs" ] && [ "$(stat -f -c %T "$tmpfs")" = tmpfs ]; then
-    mkdir -p "$tmpfs/caseconv-onefile-$$" && echo "tmpfs $tmpfs/caseconv-onefile-$$"
+  if [ -d "$tmpfs" ] && [ -w "$tmpfs" ] && [ "$(stat -f -c %T "$tmpfs")" = tmpfs ] &&
+    onefile_tmpfs="$(mktemp -d "$tmpfs/caseconv-onefile.XXXXXX")"; then
+    touch "$onefile_tmpfs/.caseconv-bench"
+    mkdir "$onefile_tmpfs/work" && echo "tmpfs $onefile_tmpfs/work"
   else
     echo "no tmpfs to write to: no tmpfs figures" >&2
   fi
@@ -50,8 +53,11 @@ onefile_places() {
 }
 
 onefile_cleanup() {
-  local tmpfs="${ONEFILE_TMPFS:-/dev/shm}"
-  [ ! -d "$tmpfs/caseconv-onefile-$$" ] || rm -rf -- "$tmpfs/caseconv-onefile-$$"
+  if [ -n "$onefile_tmpfs" ]; then
+    remove_inside "$onefile_tmpfs" "$onefile_tmpfs/work"
+    rm -f -- "$onefile_tmpfs/.caseconv-bench" && rmdir -- "$onefile_tmpfs"
+    onefile_tmpfs=""
+  fi
   if [ -n "$onefile_loop" ]; then
     umount "$data/onefile-ext4" && losetup -d "$onefile_loop"
     rmdir "$data/onefile-ext4"

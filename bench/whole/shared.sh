@@ -3,18 +3,22 @@
 # figures, the end of a run that failed.
 # shellcheck shell=bash
 
-# Removes a tree the benchmark made: only a path strictly inside $data,
-# with no ".." in it, is ever removed.
-remove_tree() {  # DIR
-  [ -n "$data" ] && [ "$data" != / ] && [ -e "$data/.caseconv-bench" ] ||
-    { echo "remove_tree: no data directory of the benchmark's own" >&2; exit 1; }
-  case "$1" in
-    "$data"/?*) ;;
-    *) echo "remove_tree: $1 is not inside $data" >&2; exit 1 ;;
+# Removes a tree the benchmark made: only a path strictly inside ROOT,
+# a directory marked as the benchmark's own, with no ".." in it, is ever
+# removed.
+remove_inside() {  # ROOT DIR
+  [ -n "$1" ] && [ "$1" != / ] && [ -d "$1" ] && [ -e "$1/.caseconv-bench" ] ||
+    { echo "remove_inside: ${1:-(none)} is no directory of the benchmark's own" >&2; exit 1; }
+  case "$2" in
+    "$1"/?*) ;;
+    *) echo "remove_inside: $2 is not inside $1" >&2; exit 1 ;;
   esac
-  case "/$1/" in */../*) echo "remove_tree: $1 climbs out" >&2; exit 1 ;; esac
-  rm -rf -- "$1"
+  case "/$2/" in */../*) echo "remove_inside: $2 climbs out" >&2; exit 1 ;; esac
+  rm -rf -- "$2"
 }
+
+# A tree inside the data directory.
+remove_tree() { remove_inside "$data" "$1"; }  # DIR
 
 make_text() {  # FILE BYTES: the same text every time, made once
   if [ ! -f "$1" ] || [ "$(stat -c %s "$1")" -ne "$2" ]; then
