@@ -412,23 +412,41 @@ char32_t Utf8MapCase(char32_t c, char mode, bool& inWord) {
     return c;
 }
 
-bool Utf8PathRuns(Utf8Path path) {
-    switch (path) {
-        case Utf8Path::Portable: return true;
-        case Utf8Path::Avx512:
+namespace {
+
+// A path of 64-byte blocks: the functions of Utf8Blocks.h it is made of.
+struct WideUtf8Path {
+    bool (*Runs)();
+    int (*UpDown)(uint8_t* p, int from, int end, char mode);
+    int (*Mixed)(uint8_t* p, int from, int end, bool& inWord);
+    bool (*AnyHigh)(const uint8_t* p, int from, int end);
+};
 #if defined(CC_UTF8_AVX512)
-            return Avx512Utf8Runs();
-#else
-            return false;
+constexpr WideUtf8Path Avx512Blocks{Avx512Utf8Runs, Avx512Utf8UpDown, Avx512Utf8Mixed, Avx512AnyHigh};
 #endif
-        case Utf8Path::Avx2:
 #if defined(CC_UTF8_AVX2)
-            return Avx2Utf8Runs();
-#else
-            return false;
+constexpr WideUtf8Path Avx2Blocks{Avx2Utf8Runs, Avx2Utf8UpDown, Avx2Utf8Mixed, Avx2AnyHigh};
 #endif
+
+// The blocks of the path, none for the portable one or a path not built here.
+const WideUtf8Path* WideOf(Utf8Path path) {
+    switch (path) {
+#if defined(CC_UTF8_AVX512)
+        case Utf8Path::Avx512: return &Avx512Blocks;
+#endif
+#if defined(CC_UTF8_AVX2)
+        case Utf8Path::Avx2: return &Avx2Blocks;
+#endif
+        default: return nullptr;
     }
-    return false;
+}
+
+}  // namespace
+
+bool Utf8PathRuns(Utf8Path path) {
+    if (path == Utf8Path::Portable) return true;
+    const WideUtf8Path* blocks = WideOf(path);
+    return blocks != nullptr && blocks->Runs();
 }
 
 Utf8Path ChosenUtf8Path() {
@@ -453,12 +471,8 @@ Utf8Ready Utf8CaseChunk(ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry&
 
 Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& wordStart, Utf8Carry& carry,
                           bool ends) {
-#if defined(CC_UTF8_AVX512) || defined(CC_UTF8_AVX2)
-    bool wide = path == Utf8Path::Avx512 || path == Utf8Path::Avx2;
-#else
-    constexpr bool wide = false;
-    (void)path;
-#endif
+    const WideUtf8Path* blocks = WideOf(path);
+    bool wide = blocks != nullptr;
     bool mixed = mode == 'M';
     uint8_t* p = mixed ? MixedView(b) : UpDownView(b);
     int n = b.Length;
@@ -499,20 +513,10 @@ Utf8Ready Utf8CaseChunkOn(Utf8Path path, ConvBuffer& b, char mode, uint8_t& word
     int i = from;
     if (mixed && from > 0 && inWord && i < end) LowerLetter(p[i]);
     bool anyHigh = high;
-#if defined(CC_UTF8_AVX512)
-    if (path == Utf8Path::Avx512) {
-        if (!mixed) i = Avx512Utf8UpDown(p, from, end, mode);
-        else i = Avx512Utf8Mixed(p, from, end, inWord);
-        anyHigh = Avx512AnyHigh(p, i, end);
+    if (wide) {
+        i = mixed ? blocks->Mixed(p, from, end, inWord) : blocks->UpDown(p, from, end, mode);
+        anyHigh = blocks->AnyHigh(p, i, end);
     }
-#endif
-#if defined(CC_UTF8_AVX2)
-    if (path == Utf8Path::Avx2) {
-        if (!mixed) i = Avx2Utf8UpDown(p, from, end, mode);
-        else i = Avx2Utf8Mixed(p, from, end, inWord);
-        anyHigh = Avx2AnyHigh(p, i, end);
-    }
-#endif
     if (mixed && wide && inWord && i < end) LowerLetter(p[i]);
     if (!anyHigh) {
         if (mixed && end > i) inWord = IsWordByte(p[end - 1]);
