@@ -86,8 +86,7 @@ struct BatchMeter : InPlaceBatch {
 
 TEST_F(BatchMeter, OnATerminalTheMeterCountsTheFilesAndGoes) {
     SKIP_UNLESS_TMUX();
-    SKIP_UNLESS(std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") == 0,
-                "strace cannot trace its grandparent here (ptrace restricted)");
+    SKIP_UNLESS_STRACE_AS_GRANDCHILD();
     TmuxTerminal t;
     TmuxOptions options = PaneOptions();
     // strace as the program's grandchild (-DD), so that the process in the
@@ -114,8 +113,7 @@ TEST_F(BatchMeter, OnATerminalTheMeterCountsTheFilesAndGoes) {
 // meter's line.)
 TEST_F(BatchMeter, OnATerminalTheScreenStaysAndTypedTextIsTheShells) {
     SKIP_UNLESS_TMUX();
-    SKIP_UNLESS(std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") == 0,
-                "strace cannot trace its grandparent here (ptrace restricted)");
+    SKIP_UNLESS_STRACE_AS_GRANDCHILD();
     TmuxTerminal t;
     TmuxOptions options = PaneOptions();
     options.ReadLineAfterwards = true;

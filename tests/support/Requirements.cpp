@@ -22,6 +22,11 @@ bool CanTrace() {
     return Can;
 }
 
+bool CanTraceAsGrandchild() {
+    static const bool Can = CanTrace() && std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") == 0;
+    return Can;
+}
+
 namespace {
 
 // What a reason names, and the Debian package that brings it; the first

@@ -16,6 +16,9 @@ bool HaveTool(const char* name);
 // strace is installed and may trace here (ptrace is often refused in
 // containers).
 bool CanTrace();
+// The same with strace as its program's grandchild (-DD), so that the
+// process a terminal runs is the program itself.
+bool CanTraceAsGrandchild();
 
 // Keeps a skip's reason for the summary at the end of the test run, which
 // names the Debian package that would run the tests skipped for it.
@@ -40,3 +43,5 @@ std::string PackageForReason(const std::string& reason);
 // The usual needs, each with its reason.
 #define SKIP_UNLESS_TMUX() SKIP_UNLESS(HaveTool("tmux"), "tmux is not installed")
 #define SKIP_UNLESS_STRACE() SKIP_UNLESS(CanTrace(), "strace is not installed or may not trace here")
+#define SKIP_UNLESS_STRACE_AS_GRANDCHILD() \
+    SKIP_UNLESS(CanTraceAsGrandchild(), "strace cannot trace its grandparent here (ptrace restricted)")

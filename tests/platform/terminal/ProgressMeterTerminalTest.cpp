@@ -55,8 +55,7 @@ struct MeterTerminal : ::testing::Test {
     void SetUp() override {
         SKIP_UNLESS_TMUX();
         SKIP_UNLESS_STRACE();
-        SKIP_UNLESS(std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") == 0,
-                    "strace cannot trace its grandparent here (ptrace restricted)");
+        SKIP_UNLESS_STRACE_AS_GRANDCHILD();
         chmod(Logs.Path().c_str(), 0777);
         WriteFileBytes(Work + "/big.txt", Text);
     }

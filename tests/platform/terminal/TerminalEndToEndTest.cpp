@@ -276,8 +276,7 @@ TEST(TerminalModes, SuspendRestoresAndResumeRedraws) {
 TEST(TerminalModes, ResumeWhileTheProgramEndsLeavesTheTerminalGivenBack) {
     SKIP_UNLESS_TMUX();
     SKIP_UNLESS_STRACE();
-    SKIP_UNLESS(std::system("strace -DD -qq -o /dev/null true >/dev/null 2>&1") == 0,
-                "strace cannot trace its grandparent here (ptrace restricted)");
+    SKIP_UNLESS_STRACE_AS_GRANDCHILD();
     bool tried = false;
     for (int delayMs : {300, 1500}) {
         TmuxTerminal t;
