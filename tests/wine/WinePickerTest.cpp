@@ -228,6 +228,15 @@ TEST_F(WinePicker, CtrlCInTheBatchLeavesEveryFileWholeAndNoScratchFile) {
         if (text == up) ++converted;
     }
     EXPECT_LT(converted, Files) << "Ctrl-C came after the batch's end";
+    // A scratch file deleted while open keeps its name until its handle
+    // closes, which wine's server does as the process goes, at times after
+    // its status is seen.
+    auto noScratch = [&] {
+        for (const std::string& entry : ListDirectory(Work.Path()))
+            if (entry.find("!0!1!2!3") != std::string::npos) return false;
+        return true;
+    };
+    WaitUntil(noScratch, 10000);
     for (const std::string& entry : ListDirectory(Work.Path())) EXPECT_EQ(entry.find("!0!1!2!3"), std::string::npos) << entry;
 }
 
