@@ -72,12 +72,15 @@ struct PassCommit {
 };
 
 struct Pass {
-    // Handed in.
-    PathString InputPath;   // from standard input, only its name for the meter
+    // Handed in. The names are the caller's, kept for as long as the pass
+    // names its files (in a group, until the group's commit has said its
+    // lines): a record keeps no path of its own, so a group of them is
+    // small.
+    TextView InputPath;   // from standard input, only its name for the meter
     // The input as named on the command line, which its open walks from
     // the start-up directory; empty: InputPath is that name.
-    PathString InputName;
-    PathString OutputName;  // as named: a link there is followed once
+    TextView InputName;
+    TextView OutputName;  // as named: a link there is followed once
     char CaseMode;          // 'U', 'D' or 'M'; the answer of Conversion's AskMode where it asks
     uint8_t WordStart;      // the Mixedcase word state; carried on out
     PassSource Source;

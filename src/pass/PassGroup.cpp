@@ -1,6 +1,7 @@
 #include "pass/PassGroup.h"
 
 #include "platform/files/HostFiles.h"
+#include "platform/files/PathServices.h"
 #include "platform/SignalHold.h"
 
 static_assert(GroupMax <= HostSyncsMax, "a group's flushes go to the host at once");
@@ -20,7 +21,7 @@ void SayLanded(PassGroup& group, HostError flushed) {
     GroupLanding& landing = group.Landing;
     for (int i = 0, from = 0; flushed != 0 && i < landing.Count; from = landing.Ends[i++]) {
         Pass& said = group.Said;
-        Assign(said.InputPath, std::string_view(landing.Text + from, static_cast<size_t>(landing.Ends[i] - from)));
+        said.InputPath = {landing.Text + from, landing.Ends[i] - from - 1, false};
         said.Outcome = {PassEnd::WriteFailed, flushed, 0, true};
         group.Failed(said);
     }
@@ -44,14 +45,16 @@ void StartFlushes(PassGroup& group, GroupBank& bank) {
 }
 
 // Keeps the names of the bank's members, all named, for their directory's
-// flush to come; false where they do not fit.
+// flush to come (each NUL-terminated, as a record's names are); false
+// where they do not fit.
 bool KeepNames(PassGroup& group, const GroupBank& bank) {
     GroupLanding& landing = group.Landing;
     int end = 0;
     for (int i = 0; i < bank.Count; ++i) {
         std::string_view name = View(bank.Order[i]->InputPath);
-        if (name.size() > static_cast<size_t>(LandingText - end)) return false;
+        if (name.size() >= static_cast<size_t>(LandingText - end)) return false;
         for (char c : name) landing.Text[end++] = c;
+        landing.Text[end++] = '\0';
         landing.Ends[i] = end;
     }
     landing.Count = bank.Count;
@@ -148,7 +151,8 @@ void GroupStart(PassGroup& group, int limit, void (*failed)(const Pass& member))
     group.Failed = failed;
 }
 
-Pass& GroupRecord(PassGroup& group, std::string_view directory) {
+Pass& GroupRecord(PassGroup& group, std::string_view name) {
+    std::string_view directory = SplitDirectoryName(name).Directory;
     int slot = FillingBank(group).Slot;
     bool held = IsOpen(group.Directories[slot]) || group.DirectoryErrors[slot] != 0;
     if (!held || directory != View(group.DirectoryTexts[slot])) {
@@ -158,8 +162,20 @@ Pass& GroupRecord(PassGroup& group, std::string_view directory) {
         Assign(group.DirectoryTexts[slot], directory);
         group.DirectoryErrors[slot] = OpenDirectory(directory, group.Directories[slot]);
     }
+    int kept = name.size() < static_cast<size_t>(PathMax) ? static_cast<int>(name.size()) : PathMax;
+    if (kept >= GroupNamesMax - FillingBank(group).NamesUsed) SendOn(group);
     GroupBank& bank = FillingBank(group);
-    return *bank.Order[bank.Count];
+    // The passes of an empty bank's names have ended (the one under way
+    // last too): its names start again.
+    if (bank.Count == 0) bank.NamesUsed = 0;
+    char* text = bank.Names + bank.NamesUsed;
+    name.copy(text, static_cast<size_t>(kept));
+    text[kept] = '\0';
+    bank.NamesUsed += kept + 1;
+    Pass& pass = *bank.Order[bank.Count];
+    pass.InputPath = pass.OutputName = {text, kept, kept < static_cast<int>(name.size())};
+    pass.InputName = {};
+    return pass;
 }
 
 const HostDirectory* GroupDirectory(const PassGroup& group) {

@@ -10,6 +10,11 @@
 #include <string_view>
 
 constexpr int GroupMax = 256;
+// The bytes of one bank's names. Names are short: a bank whose names
+// cannot take the next one's is sent on early, as a full one is; an empty
+// bank takes any name.
+constexpr int GroupNamesMax = 64 * 1024;
+static_assert(GroupNamesMax > PathMax, "an empty bank takes any name");
 
 // One group's files: filling, or flying (their flushes under way).
 struct GroupBank {
@@ -19,6 +24,10 @@ struct GroupBank {
     bool MemberFailed[GroupMax];
     int Handles[GroupMax];
     HostError SyncErrors[GroupMax];
+    // The names its records view, one after another, each NUL-terminated;
+    // touched only as far as they fill it.
+    int NamesUsed;
+    char Names[GroupNamesMax];
 };
 
 // The files of the bank that took its names last: their directory's flush
@@ -54,9 +63,12 @@ struct PassGroup {
 
 // Readies the group, its records empty, for at most limit members.
 void GroupStart(PassGroup& group, int limit, void (*failed)(const Pass& member));
-// The record for the next file, whose directory is directory: the group
-// of another directory is sent on first.
-Pass& GroupRecord(PassGroup& group, std::string_view directory);
+// The record for the next file, name in place: its InputPath and
+// OutputName view the name as the group keeps it, cut and marked as a
+// PathString would be where it is longer than a path. The group of
+// another directory is sent on first, and so is one whose bank has no
+// room left for the name.
+Pass& GroupRecord(PassGroup& group, std::string_view name);
 // The directory the next file's name is taken in, where it is open.
 const HostDirectory* GroupDirectory(const PassGroup& group);
 // The directory of OutputName where the commit's group holds it open: the

@@ -42,7 +42,7 @@ HostError OpenResolvedEntry(Pass& pass, bool write, int& fd) {
 }
 
 // The input as it was named, walked from the start-up directory.
-const PathString& InputAsNamed(const Pass& pass) { return IsEmpty(pass.InputName) ? pass.InputPath : pass.InputName; }
+const TextView& InputAsNamed(const Pass& pass) { return IsEmpty(pass.InputName) ? pass.InputPath : pass.InputName; }
 
 // In place the input is the entry the output's name resolves to, opened
 // relative to the directory that will take the new text, so the file

@@ -36,6 +36,24 @@ inline std::string_view View(const ShortString<Max>& s) {
     return std::string_view(s.Text, static_cast<size_t>(s.Length));
 }
 
+// A string's text kept elsewhere, for a record that must stay small: the
+// bytes are their owner's (a string, a pool of names), NUL-terminated
+// there as a string's are, and a cut text keeps its mark. All zero when
+// empty, so that records of it lie in zeroed pages.
+struct TextView {
+    const char* Text = nullptr;
+    int Length = 0;
+    bool Overflow = false;
+};
+
+template <int Max>
+inline TextView ViewOf(const ShortString<Max>& s) {
+    return {s.Text, s.Length, s.Overflow};
+}
+
+inline std::string_view View(const TextView& t) { return std::string_view(t.Text, static_cast<size_t>(t.Length)); }
+inline bool IsEmpty(const TextView& t) { return t.Length == 0; }
+
 template <int Max>
 inline void Append(ShortString<Max>& s, std::string_view text) {
     size_t room = static_cast<size_t>(Max - s.Length);

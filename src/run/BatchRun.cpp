@@ -8,7 +8,6 @@
 #include "platform/ProcessId.h"
 #include "platform/RunEnd.h"
 #include "platform/Signals.h"
-#include "platform/files/PathServices.h"
 #include "platform/terminal/Console.h"
 #include "platform/terminal/ConsoleEnds.h"
 #include "platform/terminal/ProgressMeter.h"
@@ -37,9 +36,7 @@ void NotConverted(const Pass& pass) {
 }
 
 void ConvertFile(std::string_view name) {
-    Pass& pass = GroupRecord(Group, SplitDirectoryName(name).Directory);
-    Assign(pass.InputPath, name);
-    Assign(pass.OutputName, name);
+    Pass& pass = GroupRecord(Group, name);
     pass.CaseMode = CaseMode;
     pass.Conversion = Conversion;
     pass.WordStart = 1;  // each file a run of its own

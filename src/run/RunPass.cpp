@@ -12,6 +12,11 @@
 namespace {
 
 Pass FilePass{};
+// The names the pass views: the file's path and its name as given, and
+// the output's.
+PathString InputPath{};
+PathString InputName{};
+PathString OutputName{};
 PathString Expanded{};
 // The Mixedcase word state runs on from one file of the run to the next.
 uint8_t WordState = 1;
@@ -39,14 +44,14 @@ std::string_view OutputAsGiven(const RunSettings& settings, const Pass& pass, co
 
 void RunPass(const RunSettings& settings, const PathString& inputDir, const PathString& fileName) {
     Pass& pass = FilePass;
-    Join(pass.InputPath, inputDir, fileName);
+    Join(InputPath, inputDir, fileName);
     // The file named on the command line is opened by that name, from the
     // start-up directory, never by the path its expansion formed; a name
     // whose path could not be formed is none, unless it is a bare name.
-    Clear(pass.InputName);
+    Clear(InputName);
     if (settings.DirectMode && !settings.TextIn) {
-        ArgText(TargetParameter(settings.Program), pass.InputName);
-        if (pass.InputPath.Overflow && !SplitDirectoryName(View(pass.InputName)).Directory.empty()) Clear(pass.InputName);
+        ArgText(TargetParameter(settings.Program), InputName);
+        if (InputPath.Overflow && !SplitDirectoryName(View(InputName)).Directory.empty()) Clear(InputName);
     }
     // A named output takes every file's text; otherwise each copy has its
     // file's name in the output directory.
@@ -56,13 +61,16 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     // for the process itself: a name relative to it can be redirected by
     // no directory of its path swapped for a link, and needs no path of it
     // formed (where it is deeper than the host's limit, say).
-    if (named) ArgText(output, pass.OutputName);
-    else Assign(pass.OutputName, fileName);
+    if (named) ArgText(output, OutputName);
+    else Assign(OutputName, fileName);
+    pass.InputPath = ViewOf(InputPath);
+    pass.InputName = ViewOf(InputName);
+    pass.OutputName = ViewOf(OutputName);
     // The output is the input's own name: the file it replaces can then
     // only be the file read.
-    if (named) ExpandPath(View(pass.OutputName), Expanded);
+    if (named) ExpandPath(View(OutputName), Expanded);
     bool inPlace = !settings.TextIn && !settings.TextOut &&
-                   (named ? View(Expanded) == View(pass.InputPath) && !Expanded.Overflow
+                   (named ? View(Expanded) == View(InputPath) && !Expanded.Overflow
                           : View(inputDir) == View(settings.OutputDir));
     pass.CaseMode = settings.CaseMode;
     pass.Conversion = settings.Conversion;

@@ -32,9 +32,12 @@ TEST(PassOutcome, EachEndIsAValueAndTheFilesStayAsTheyWere) {
         {"again, after the failures", work / "in.txt", work / "out3.txt", PassEnd::Done, 0},
     };
     static Pass pass;
+    static PathString input, output;
     for (auto& c : cases) {
-        Assign(pass.InputPath, c.Input);
-        Assign(pass.OutputName, c.Output);
+        Assign(input, c.Input);
+        Assign(output, c.Output);
+        pass.InputPath = ViewOf(input);
+        pass.OutputName = ViewOf(output);
         pass.CaseMode = 'U';
         pass.Conversion = {};
         pass.Source = {SourceKind::NamedFile, false, false};

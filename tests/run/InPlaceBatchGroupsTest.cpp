@@ -1,6 +1,7 @@
 // The batch's files grouped by directory: each group's new texts committed
 // and its directory flushed, a member that fails left as it was among the
-// others converted, a failed directory flush, and a leftover scratch name.
+// others converted, long names that fill a group early, a failed directory
+// flush, and a leftover scratch name.
 #include "run/InPlaceBatch.h"
 #include "support/SampleTexts.h"
 #include "support/Requirements.h"
@@ -78,6 +79,38 @@ TEST_F(InPlaceBatch, AGroupMemberThatFailsLeavesTheOthersConverted) {
         EXPECT_EQ(ListDirectory(Work), names) << "no scratch file left";
         EXPECT_EQ(o.Sanitizer, "");
     }
+}
+
+// A group's names are kept together in its bank, whose room long names
+// fill before the count of files does: the bank is sent on early, and
+// the room is taken again by a later bank. Every file is converted, and
+// the line of one that fails in a later bank names that file.
+TEST_F(InPlaceBatch, LongNamesFillTheirGroupEarlyAndEachKeepsItsOwn) {
+    SKIP_UNLESS_STRACE();
+    // About 3,000 bytes a name: some 21 fill a bank's 64 KiB.
+    std::string directory;
+    for (int i = 0; i < 12; ++i) {
+        directory += std::string(245, static_cast<char>('a' + i)) + "/";
+        ASSERT_EQ(mkdir(At(directory).c_str(), 0755), 0);
+    }
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) names.push_back(directory + "f" + std::to_string(100 + i) + ".txt");
+    for (const std::string& n : names) WriteFileBytes(At(n), "file " + n.substr(n.size() - 8) + " " + Sample);
+    // The renames of the 2nd and the 45th file fail: the first is said
+    // once the second bank is full, the other in the third bank, whose
+    // names lie where the first bank's lay.
+    TempDir traces;
+    Outcome o = Batch(Joined({"-i", "u"}, names), CASECONV_PATH,
+                      StracePrefix(traces / "trace", {}, {"trace=renameat2", "inject=renameat2:error=EIO:when=2+43"}));
+    EXPECT_EQ(o.Result.ExitCode, 1);
+    EXPECT_EQ(o.Result.Err,
+              "caseconv: " + names[1] + ": Input/output error\ncaseconv: " + names[44] + ": Input/output error\n");
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::string text = "file " + names[i].substr(names[i].size() - 8) + " " + Sample;
+        EXPECT_EQ(ReadFileBytes(At(names[i])), i == 1 || i == 44 ? text : Converted(text, 'U')) << i;
+    }
+    EXPECT_EQ(ListDirectory(At(directory)).size(), names.size()) << "no scratch file left";
+    EXPECT_EQ(o.Sanitizer, "");
 }
 
 // The scratch names are the run's own, in every form: one left by a killed

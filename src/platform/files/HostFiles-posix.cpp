@@ -37,11 +37,11 @@ HostResult<int> Moved(ssize_t n) {
 
 }  // namespace
 
-HostResult<int> HostOpenForRead(const PathString& path) {
+HostResult<int> HostOpenForRead(const TextView& path) {
     if (NamesNoFile(path)) return {0, path.Overflow ? ENAMETOOLONG : ENOENT};
     FileIdentity identity;
     int fd = -1;
-    int error = OpenFileByPath(path.Text, false, fd, identity);
+    int error = OpenFileByPath(View(path), false, fd, identity);
     if (error != 0) return {0, error};
     return {fd + 1, 0};
 }

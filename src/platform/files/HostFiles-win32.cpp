@@ -66,7 +66,7 @@ bool Regular(HANDLE h, int& why) {
 
 }  // namespace
 
-HostResult<int> HostOpenForRead(const PathString& path) {
+HostResult<int> HostOpenForRead(const TextView& path) {
     if (NamesNoFile(path)) return {0, path.Overflow ? ENAMETOOLONG : ENOENT};
     if (!Widen(path.Text)) return {0, LastHostError()};
     HANDLE h = CreateFileW(Wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

@@ -31,7 +31,7 @@ constexpr uint32_t NewFilePermissions = 0666;
 // link rule does not follow with ForeignLink). The path is walked from the
 // start-up directory as HostDirectory.h's OpenDirectory walks it; one that
 // did not fit its string (Overflow) or is empty names no file.
-HostResult<int> HostOpenForRead(const PathString& path);
+HostResult<int> HostOpenForRead(const TextView& path);
 // An interrupted close counts as closed, since the host has let the
 // descriptor go by then and an output's data was flushed before.
 HostError HostClose(int handle);

@@ -12,7 +12,8 @@ DirectoryAndName SplitDirectoryName(std::string_view p) {
     return {p.substr(0, slash + 1), p.substr(slash + 1)};
 }
 
-bool NamesNoFile(const PathString& path) { return path.Overflow || path.Length == 0; }
+bool NamesNoFile(const PathString& path) { return NamesNoFile(ViewOf(path)); }
+bool NamesNoFile(const TextView& path) { return path.Overflow || path.Length == 0; }
 
 void SplitPath(std::string_view p, PathString& dir, NameString& name, NameString& ext) {
     DirectoryAndName parts = SplitDirectoryName(p);

@@ -17,6 +17,7 @@ DirectoryAndName SplitDirectoryName(std::string_view p);
 // An empty path, or one that did not fit its string, names no file: a cut
 // path could name another.
 bool NamesNoFile(const PathString& path);
+bool NamesNoFile(const TextView& path);
 
 // The full path of p: the current directory before a relative path, "."
 // and ".." components folded. "" gives the current directory with a final

@@ -61,7 +61,7 @@ TEST_F(HostFiles, ReadsSizesAndPositions) {
     WriteFileBytes(Work / "small", std::string(100, 'y'));
     WriteFileBytes(Work / "empty", "");
     PathString path = P(Work / "f");
-    int h = Ok(HostOpenForRead(path));
+    int h = Ok(HostOpenForRead(ViewOf(path)));
     ASSERT_GE(h, 1);
     EXPECT_EQ(View(path), Work / "f") << "the caller's path is untouched";
     static char buf[HostCountMax];
@@ -78,11 +78,11 @@ TEST_F(HostFiles, ReadsSizesAndPositions) {
     EXPECT_EQ(Ok(HostReadFull(h, HostCountMax, buf)), 70000 - 2 * HostCountMax);
     HostClose(h);
 
-    h = Ok(HostOpenForRead(P(Work / "small")));
+    h = Ok(HostOpenForRead(ViewOf(P(Work / "small"))));
     EXPECT_EQ(Ok(HostRead(h, buf, HostCountMax)), 100);
     EXPECT_EQ(Ok(HostRead(h, buf, HostCountMax)), 0);
     HostClose(h);
-    h = Ok(HostOpenForRead(P(Work / "empty")));
+    h = Ok(HostOpenForRead(ViewOf(P(Work / "empty"))));
     EXPECT_EQ(Ok(HostFileSize(h)), 0);
     HostClose(h);
 
@@ -101,11 +101,11 @@ TEST_F(HostFiles, OpenRefusesWhatIsNotARegularFile) {
         {Work / "dir", EISDIR},       {Work / "fifo", NotRegularFile}, {"/dev/null", NotRegularFile},
         {Work / "missing", ENOENT},   {"", ENOENT},
     };
-    for (const auto& c : cases) EXPECT_EQ(HostOpenForRead(P(c.Path)).Error, c.Error) << c.Path;
+    for (const auto& c : cases) EXPECT_EQ(HostOpenForRead(ViewOf(P(c.Path))).Error, c.Error) << c.Path;
     PathString cut = P(Work / "f");
     cut.Overflow = true;  // a path that did not fit is never opened cut
     WriteFileBytes(Work / "f", "x");
-    EXPECT_EQ(HostOpenForRead(cut).Error, ENAMETOOLONG);
+    EXPECT_EQ(HostOpenForRead(ViewOf(cut)).Error, ENAMETOOLONG);
 }
 
 }  // namespace
