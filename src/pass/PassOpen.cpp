@@ -17,6 +17,11 @@ constexpr int OwnNameTries = 100;
 // The run's own scratch names, one number after another.
 int OwnNameCount = 0;
 int OwnProcess = 0;
+// The text of the directory a link at the output's name led to, which the
+// pass's place views: one for every pass, since such a pass is committed
+// alone (GroupTakes) and its line said before the next pass resolves its
+// name.
+PathString LinkedText;
 
 // The directory that holds OutputName, opened once for the whole pass
 // (or handed in), and the name resolved in it to the entry the pass makes
@@ -30,7 +35,7 @@ HostError ResolveOutput(Pass& pass) {
         if (error != 0) return error;
         base = &pass.BaseDirectory;
     }
-    return ResolveOutputName(*base, named.Directory, named.Name, pass.LinkedDirectory, pass.Output);
+    return ResolveOutputName(*base, named.Directory, named.Name, pass.LinkedDirectory, LinkedText, pass.Output);
 }
 
 // The entry opened at the output's place, for the pass: handed the look

@@ -8,11 +8,6 @@
 
 namespace {
 
-// The directory part of the output's place as text.
-std::string_view OutputDirectoryText(const OutputPlace& place) {
-    return View(place.Path).substr(0, static_cast<size_t>(place.Path.Length - place.Name.Length));
-}
-
 PathString CurrentDirectory;
 PathString LeftPath;
 char ReasonText[QuotedNameMax(PathMax + 1) + 400];
@@ -62,7 +57,7 @@ std::string_view PassReason(const Pass& pass, std::string_view why) {
         // current directory, quoted as a name on the line is (so no byte
         // of the path acts on the terminal).
         put("; its scratch file ");
-        std::string_view directory = OutputDirectoryText(pass.Output);
+        std::string_view directory = pass.Output.DirectoryText;
         ExpandPath("", CurrentDirectory);
         if (directory.empty() || directory == View(CurrentDirectory)) directory = "./";
         Assign(LeftPath, directory);

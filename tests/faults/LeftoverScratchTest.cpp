@@ -18,8 +18,8 @@ const std::string Text = SampleText(40000);
 const std::string Binary = std::string("some text\0more", 14);
 
 std::string LeftLine(const std::string& file, const std::string& why, const std::string& scratch,
-                     const std::string& removal) {
-    return "caseconv: " + file + ": " + why + "; its scratch file './" + scratch +
+                     const std::string& removal, const std::string& directory = "./") {
+    return "caseconv: " + file + ": " + why + "; its scratch file '" + directory + scratch +
            "' is left, as it could not be removed: " + removal + "\n";
 }
 
@@ -57,27 +57,34 @@ struct AppendOnlyDirectory : ::testing::Test {
 };
 
 // The new text cannot take the name (a rename takes an entry away), nor
-// can its scratch file go: each is named, with the new text whole in it.
+// can its scratch file go: each is named, with the new text whole in it,
+// in the directory as the file's name gave it.
 TEST_F(AppendOnlyDirectory, EachScratchFileLeftIsNamed) {
     struct {
         std::vector<std::string> Args;
         int Status;
         std::string Err;
         std::vector<std::string> Left;
+        bool FromMount;  // run from the directory above, the files named by their paths
     } cases[] = {
         {{"u", "a.txt"}, 5, LeftLine("a.txt", "Operation not permitted", "!0!1!2!3.2.0", "Operation not permitted"),
-         {"!0!1!2!3.2.0"}},
+         {"!0!1!2!3.2.0"}, false},
         {{"-i", "u", "bin.dat", "a.txt"},
          1,
          LeftLine("bin.dat", "binary, left as it is", "!0!1!2!3.2.0", "Operation not permitted") +
              LeftLine("a.txt", "Operation not permitted", "!0!1!2!3.2.1", "Operation not permitted"),
-         {"!0!1!2!3.2.0", "!0!1!2!3.2.1"}},
+         {"!0!1!2!3.2.0", "!0!1!2!3.2.1"}, false},
+        {{"-i", "u", "work/bin.dat", "work/a.txt"},
+         1,
+         LeftLine("work/bin.dat", "binary, left as it is", "!0!1!2!3.2.0", "Operation not permitted", "work/") +
+             LeftLine("work/a.txt", "Operation not permitted", "!0!1!2!3.2.1", "Operation not permitted", "work/"),
+         {"!0!1!2!3.2.0", "!0!1!2!3.2.1"}, true},
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(c.Args[0]);
+        SCOPED_TRACE(c.Args[1]);
         FaultRun run;
         run.Args = c.Args;
-        run.Directory = Work;
+        run.Directory = c.FromMount ? Mount : Work;
         run.Prefix = {IN_PID_NAMESPACE_PATH};  // process id 2: the names are known
         run.UnderStrace = true;                // LeakSanitizer cannot stop a process there
         Outcome o = RunFault(run);

@@ -20,10 +20,9 @@ int DirectoryIdentity(const HostDirectory& directory, FileIdentity& identity) {
 
 HostError NameOutputPlace(OutputPlace& place, const HostDirectory& dir, std::string_view dirText, std::string_view name) {
     place.Directory = &dir;
+    place.DirectoryText = dirText;
     Assign(place.Name, name);
-    Assign(place.Path, dirText);
-    Append(place.Path, name);
-    if (place.Name.Overflow || place.Path.Overflow) return ENAMETOOLONG;
+    if (place.Name.Overflow || dirText.size() + name.size() > PathMax) return ENAMETOOLONG;
     // A name ending in "/" names the directory itself.
     if (name.empty()) return EISDIR;
     return 0;
@@ -32,7 +31,7 @@ HostError NameOutputPlace(OutputPlace& place, const HostDirectory& dir, std::str
 }  // namespace
 
 HostError ResolveOutputName(const HostDirectory& base, std::string_view baseText, std::string_view name,
-                      HostDirectory& linked, OutputPlace& place) {
+                      HostDirectory& linked, PathString& linkedText, OutputPlace& place) {
     static char Target[PathMax + 1];
     static PathString Next;
     place.Found = false;
@@ -77,10 +76,13 @@ HostError ResolveOutputName(const HostDirectory& base, std::string_view baseText
         // ".." taken there by the host, not folded here.
         if (target[0] == '/') Assign(Next, parts.Directory);
         else {
-            Assign(Next, View(place.Path).substr(0, static_cast<size_t>(place.Path.Length - place.Name.Length)));
+            Assign(Next, place.DirectoryText);
             Append(Next, parts.Directory);
         }
         if (Next.Overflow) return ENAMETOOLONG;
+        // A target without a directory part lies beside its link, whose
+        // text stays the place's.
+        std::string_view text = place.DirectoryText;
         if (!parts.Directory.empty()) {
             // linked may be the directory the link lies in: the new one is
             // opened beside it before it is let go.
@@ -90,12 +92,10 @@ HostError ResolveOutputName(const HostDirectory& base, std::string_view baseText
             CloseDirectory(linked);
             linked = opened;
             place.Directory = &linked;
+            Assign(linkedText, Next);
+            text = View(linkedText);
         }
-        // The text of the place, for the lines: Next already holds the
-        // directory part.
-        static PathString DirText;
-        Assign(DirText, Next);
-        error = NameOutputPlace(place, *place.Directory, View(DirText), parts.Name);
+        error = NameOutputPlace(place, *place.Directory, text, parts.Name);
         if (error != 0) return error;
     }
 }
@@ -103,12 +103,13 @@ HostError ResolveOutputName(const HostDirectory& base, std::string_view baseText
 HostError OpenFileByPath(std::string_view path, bool write, int& descriptor, FileIdentity& identity) {
     static HostDirectory Base{};
     static HostDirectory Linked{};
+    static PathString LinkedText;
     static OutputPlace Found;
     if (path.size() > PathMax) return ENAMETOOLONG;
     DirectoryAndName parts = SplitDirectoryName(path);
     // A bare name lies in the start-up directory, which the host holds.
     int error = parts.Directory.empty() ? 0 : OpenDirectory(parts.Directory, Base);
-    if (error == 0) error = ResolveOutputName(Base, parts.Directory, parts.Name, Linked, Found);
+    if (error == 0) error = ResolveOutputName(Base, parts.Directory, parts.Name, Linked, LinkedText, Found);
     // Handed the look the rule was applied to, the open takes no other file
     // put there since.
     identity = Found.Found ? Found.Entry : FileIdentity{};

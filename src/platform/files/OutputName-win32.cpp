@@ -5,13 +5,12 @@
 // Windows links (symbolic links, junctions) are not followed: an output
 // name that is one is refused, and nothing is made where it points.
 HostError ResolveOutputName(const HostDirectory& base, std::string_view baseText, std::string_view name,
-                      HostDirectory&, OutputPlace& place) {
+                      HostDirectory&, PathString&, OutputPlace& place) {
     place.Directory = &base;
+    place.DirectoryText = baseText;
     place.Found = false;
     Assign(place.Name, name);
-    Assign(place.Path, baseText);
-    Append(place.Path, name);
-    if (place.Name.Overflow || place.Path.Overflow) return ENAMETOOLONG;
+    if (place.Name.Overflow || baseText.size() + name.size() > PathMax) return ENAMETOOLONG;
     FileIdentity identity;
     int error = LookAt(base, place.Name.Text, identity);
     // Nothing there (or nothing to tell): the pass makes or refuses it.
