@@ -11,12 +11,16 @@
 
 namespace {
 
-Pass FilePass{};
-// The names the pass views: the file's path and its name as given, and
-// the output's.
-PathString InputPath{};
-PathString InputName{};
-PathString OutputName{};
+// The pass and the names it views (the file's path and its name as given,
+// and the output's), side by side: the record and the names' first bytes,
+// all that most runs touch, share pages.
+struct FileRecord {
+    Pass Record;
+    PathString InputPath;
+    PathString InputName;
+    PathString OutputName;
+};
+FileRecord File{};
 PathString Expanded{};
 // The Mixedcase word state runs on from one file of the run to the next.
 uint8_t WordState = 1;
@@ -43,15 +47,18 @@ std::string_view OutputAsGiven(const RunSettings& settings, const Pass& pass, co
 }  // namespace
 
 void RunPass(const RunSettings& settings, const PathString& inputDir, const PathString& fileName) {
-    Pass& pass = FilePass;
-    Join(InputPath, inputDir, fileName);
+    Pass& pass = File.Record;
+    PathString& inputPath = File.InputPath;
+    PathString& inputName = File.InputName;
+    PathString& outputName = File.OutputName;
+    Join(inputPath, inputDir, fileName);
     // The file named on the command line is opened by that name, from the
     // start-up directory, never by the path its expansion formed; a name
     // whose path could not be formed is none, unless it is a bare name.
-    Clear(InputName);
+    Clear(inputName);
     if (settings.DirectMode && !settings.TextIn) {
-        ArgText(TargetParameter(settings.Program), InputName);
-        if (InputPath.Overflow && !SplitDirectoryName(View(InputName)).Directory.empty()) Clear(InputName);
+        ArgText(TargetParameter(settings.Program), inputName);
+        if (inputPath.Overflow && !SplitDirectoryName(View(inputName)).Directory.empty()) Clear(inputName);
     }
     // A named output takes every file's text; otherwise each copy has its
     // file's name in the output directory.
@@ -61,16 +68,16 @@ void RunPass(const RunSettings& settings, const PathString& inputDir, const Path
     // for the process itself: a name relative to it can be redirected by
     // no directory of its path swapped for a link, and needs no path of it
     // formed (where it is deeper than the host's limit, say).
-    if (named) ArgText(output, OutputName);
-    else Assign(OutputName, fileName);
-    pass.InputPath = ViewOf(InputPath);
-    pass.InputName = ViewOf(InputName);
-    pass.OutputName = ViewOf(OutputName);
+    if (named) ArgText(output, outputName);
+    else Assign(outputName, fileName);
+    pass.InputPath = ViewOf(inputPath);
+    pass.InputName = ViewOf(inputName);
+    pass.OutputName = ViewOf(outputName);
     // The output is the input's own name: the file it replaces can then
     // only be the file read.
-    if (named) ExpandPath(View(OutputName), Expanded);
+    if (named) ExpandPath(View(outputName), Expanded);
     bool inPlace = !settings.TextIn && !settings.TextOut &&
-                   (named ? View(Expanded) == View(InputPath) && !Expanded.Overflow
+                   (named ? View(Expanded) == View(inputPath) && !Expanded.Overflow
                           : View(inputDir) == View(settings.OutputDir));
     pass.CaseMode = settings.CaseMode;
     pass.Conversion = settings.Conversion;
