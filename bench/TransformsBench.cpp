@@ -113,12 +113,12 @@ int main(int argc, char** argv) {
         std::string name = TransformPathName(path);
         Register("Upcase/" + name, [set](ConvBuffer& b) { return set->Upcase(b), 0; });
         Register("Downcase/" + name, [set](ConvBuffer& b) { return set->Downcase(b), 0; });
-        Register("Mixedcase/" + name, [set](ConvBuffer& b) { return set->Mixedcase(b); });
+        Register("Mixedcase/" + name, [set](ConvBuffer& b) { return set->Mixedcase(b).WordStart; });
     }
     std::string chosen = std::string("dispatch:") + TransformPathName(ChosenTransformPath());
     Register("Upcase/" + chosen, [](ConvBuffer& b) { return UpcaseChunk(b), 0; });
     Register("Downcase/" + chosen, [](ConvBuffer& b) { return DowncaseChunk(b), 0; });
-    Register("Mixedcase/" + chosen, [](ConvBuffer& b) { return MixedcaseChunk(b); });
+    Register("Mixedcase/" + chosen, [](ConvBuffer& b) { return MixedcaseChunk(b).WordStart; });
 
     for (Utf8Path path : AllUtf8Paths) {
         if (!Utf8PathRuns(path)) continue;

@@ -36,8 +36,9 @@ bool StartPassMeter(Pass& pass) {
 
 namespace {
 
-// A chunk as it was read, for the pass that leaves an unchanged file alone;
-// on a cache line, as the block's chunks are, for the copy into it.
+// A UTF-8 chunk as it was read, for the pass that leaves an unchanged file
+// alone, and the buffer that copies the unchanged text; on a cache line,
+// as the block's chunks are, for the copies into it.
 alignas(64) uint8_t Original[ChunkSize];
 
 // The input's first Unwritten bytes, which converted to themselves, into
@@ -138,32 +139,40 @@ bool PassChunk(Pass& pass, int k, int count, bool ends) {
     // block came before it.
     if (pass.Conversion.Full && (pass.Conversion.Turkic || Utf8FullCaseIn(pass.Carried, place, count)))
         return WritePieces(pass) && PassFullChunk(pass, chunk, ends);
-    if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
+    // No byte changed so far: no output yet, and nothing of the block
+    // waits to be written. The ASCII transforms say whether they changed a
+    // byte; the UTF-8 one, which holds bytes back and gives them with the
+    // next chunk, is held against a copy of what was read.
+    bool unchangedSoFar = pass.LeaveUnchanged && pass.OutHandle < 1;
+    if (unchangedSoFar && pass.Conversion.Utf8 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     int out = count;
     Utf8Ready& ready = Ready[k];
     ready.HeadCount = 0;
     uint8_t carried[sizeof pass.Carried.Bytes];
     std::memcpy(carried, pass.Carried.Bytes, sizeof carried);
+    bool changed = true;
     if (pass.Conversion.Utf8) {
         ready = Utf8CaseChunk(chunk, pass.CaseMode, pass.WordStart, pass.Carried, ends);
         out = ready.Body;
     } else if (pass.CaseMode == 'M') {
         chunk.StartFlag = pass.WordStart;
-        pass.WordStart = MixedcaseChunk(chunk);
+        MixedcaseEnd end = MixedcaseChunk(chunk);
+        pass.WordStart = end.WordStart;
+        changed = end.Changed;
     } else if (pass.CaseMode == 'U') {
-        UpcaseChunk(chunk);
+        changed = UpcaseChunk(chunk);
     } else {
-        DowncaseChunk(chunk);
+        changed = DowncaseChunk(chunk);
     }
-    if (pass.LeaveUnchanged && pass.OutHandle < 1) {
-        // No byte changed so far: no output yet, and nothing of the block
-        // waits to be written. What this chunk gives (the character held
-        // back from the chunk before, then its own first bytes) is
-        // compared with the bytes read at those places; at the first that
-        // changes, the output is made and the text before it, the input's
-        // own, copied in.
-        bool same = std::memcmp(ready.Head, carried, static_cast<size_t>(ready.HeadCount)) == 0 &&
-                    std::memcmp(Original, place, static_cast<size_t>(out)) == 0;
+    if (unchangedSoFar) {
+        // Unchanged: what this chunk gives (with UTF-8 the character held
+        // back from the chunk before, then its own first bytes) is what was
+        // read there. At the first chunk that changes, the output is made
+        // and the text before it, the input's own, copied in.
+        bool same = pass.Conversion.Utf8
+                        ? std::memcmp(ready.Head, carried, static_cast<size_t>(ready.HeadCount)) == 0 &&
+                              std::memcmp(Original, place, static_cast<size_t>(out)) == 0
+                        : !changed;
         if (same) {
             pass.Unwritten += ready.HeadCount + out;
             return true;

@@ -46,13 +46,18 @@ inline uint64_t InLetterRange(uint64_t w) {
     return atLeastLo & ~aboveHi & ~w & High;
 }
 
-// Upper and lower case differ only in bit 5.
+// Upper and lower case differ only in bit 5; the flips are gathered, so
+// the chunk tells whether it changed.
 template <uint8_t Lo>
-void FlipCase(uint8_t* p, size_t n) {
+bool FlipCase(uint8_t* p, size_t n) {
+    uint8_t flips = 0;
     for (size_t i = 0; i < n; ++i) {
         uint8_t c = p[i];
-        p[i] = static_cast<uint8_t>(c ^ (static_cast<uint8_t>(c - Lo) < 26 ? 0x20 : 0));
+        uint8_t flip = static_cast<uint8_t>(c - Lo) < 26 ? 0x20 : 0;
+        p[i] = static_cast<uint8_t>(c ^ flip);
+        flips |= flip;
     }
+    return flips != 0;
 }
 
 // Bit 7 set in the bytes that belong to a word; byte 0 comes first.
@@ -72,23 +77,30 @@ inline uint64_t MixWord(uint64_t w, uint64_t& prevWord) {
     return (w & ~bit) | ((afterWord >> 2) & bit);
 }
 
-uint8_t MixCase(uint8_t* p, size_t n, uint8_t start) {
-    if (n == 0) return start;
+MixedcaseEnd MixCase(uint8_t* p, size_t n, uint8_t start) {
+    if (n == 0) return {start, false};
     uint64_t prevWord = start ? 0 : High;
+    uint64_t changes = 0;
     size_t i = 0;
-    for (; i + Width <= n; i += Width) Scatter(p + i, MixWord(Gather(p + i), prevWord));
+    for (; i + Width <= n; i += Width) {
+        uint64_t w = Gather(p + i), out = MixWord(w, prevWord);
+        Scatter(p + i, out);
+        changes |= w ^ out;
+    }
     if (i < n) {
         uint8_t tail[Width] = {};
         std::memcpy(tail, p + i, n - i);
-        Scatter(tail, MixWord(Gather(tail), prevWord));
+        uint64_t w = Gather(tail), out = MixWord(w, prevWord);
+        Scatter(tail, out);
+        changes |= w ^ out;
         std::memcpy(p + i, tail, n - i);
     }
-    return IsWordByte(p[n - 1]) ? 0 : 1;
+    return {static_cast<uint8_t>(IsWordByte(p[n - 1]) ? 0 : 1), changes != 0};
 }
 
-void PortableUpcase(ConvBuffer& b) { FlipCase<'a'>(UpDownView(b), b.Length); }
-void PortableDowncase(ConvBuffer& b) { FlipCase<'A'>(UpDownView(b), b.Length); }
-uint8_t PortableMixedcase(ConvBuffer& b) { return MixCase(MixedView(b), b.Length, b.StartFlag); }
+bool PortableUpcase(ConvBuffer& b) { return FlipCase<'a'>(UpDownView(b), b.Length); }
+bool PortableDowncase(ConvBuffer& b) { return FlipCase<'A'>(UpDownView(b), b.Length); }
+MixedcaseEnd PortableMixedcase(ConvBuffer& b) { return MixCase(MixedView(b), b.Length, b.StartFlag); }
 
 }  // namespace
 

@@ -67,6 +67,6 @@ const char* TransformPathName(TransformPath path) {
     return "?";
 }
 
-void UpcaseChunk(ConvBuffer& b) { Chosen().Upcase(b); }
-void DowncaseChunk(ConvBuffer& b) { Chosen().Downcase(b); }
-uint8_t MixedcaseChunk(ConvBuffer& b) { return Chosen().Mixedcase(b); }
+bool UpcaseChunk(ConvBuffer& b) { return Chosen().Upcase(b); }
+bool DowncaseChunk(ConvBuffer& b) { return Chosen().Downcase(b); }
+MixedcaseEnd MixedcaseChunk(ConvBuffer& b) { return Chosen().Mixedcase(b); }

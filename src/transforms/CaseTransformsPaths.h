@@ -2,7 +2,7 @@
 // so that tests, fuzzers and benchmarks can hold each against the others.
 #pragma once
 
-#include "transforms/ConvBuffer.h"
+#include "transforms/CaseTransforms.h"
 
 #include <cstdint>
 
@@ -11,9 +11,9 @@ constexpr TransformPath AllTransformPaths[] = {TransformPath::Portable, Transfor
                                                TransformPath::Avx2, TransformPath::Neon};
 
 struct TransformSet {
-    void (*Upcase)(ConvBuffer&);
-    void (*Downcase)(ConvBuffer&);
-    uint8_t (*Mixedcase)(ConvBuffer&);
+    bool (*Upcase)(ConvBuffer&);
+    bool (*Downcase)(ConvBuffer&);
+    MixedcaseEnd (*Mixedcase)(ConvBuffer&);
 };
 
 // nullptr when this build or this processor lacks the path.

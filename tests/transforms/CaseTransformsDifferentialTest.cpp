@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -54,6 +55,7 @@ struct Arena {
 struct Outcome {
     std::vector<uint8_t> Window;  // the arena from its start to past the chunk
     uint8_t Result;
+    bool Changed;  // the path's word for it; the reference's is the bytes compared
 };
 
 // One transform over text at the record offset; the reference when set is
@@ -66,16 +68,25 @@ Outcome RunOnce(Mode mode, const TransformSet* set, size_t offset, const std::ve
     std::memset(arena->Bytes, Guard, window);
     b->Length = static_cast<uint16_t>(text.size());
     uint8_t result = 0;
+    bool changed = false;
+    uint8_t* view = mode == Mode::Mixed ? MixedView(*b) : UpDownView(*b);
+    if (!text.empty()) std::memcpy(view, text.data(), text.size());
     if (mode == Mode::Mixed) {
         b->StartFlag = start;
-        if (!text.empty()) std::memcpy(MixedView(*b), text.data(), text.size());
-        result = set ? set->Mixedcase(*b) : ReferenceMixedcase(*b);
+        if (set) {
+            MixedcaseEnd end = set->Mixedcase(*b);
+            result = end.WordStart;
+            changed = end.Changed;
+        } else {
+            result = ReferenceMixedcase(*b);
+        }
+    } else if (set) {
+        changed = mode == Mode::Up ? set->Upcase(*b) : set->Downcase(*b);
     } else {
-        if (!text.empty()) std::memcpy(UpDownView(*b), text.data(), text.size());
-        if (mode == Mode::Up) set ? set->Upcase(*b) : ReferenceUpcase(*b);
-        else set ? set->Downcase(*b) : ReferenceDowncase(*b);
+        mode == Mode::Up ? ReferenceUpcase(*b) : ReferenceDowncase(*b);
     }
-    return {std::vector<uint8_t>(arena->Bytes, arena->Bytes + window), result};
+    if (!set) changed = !text.empty() && std::memcmp(view, text.data(), text.size()) != 0;
+    return {std::vector<uint8_t>(arena->Bytes, arena->Bytes + window), result, changed};
 }
 
 // The first place where two windows differ, or -1.
@@ -119,7 +130,9 @@ protected:
             EXPECT_EQ(got.Result, want.Result)
                 << "result, length " << text.size() << " offset " << offset << " start " << int(start);
         }
-        return at == -1 && got.Result == want.Result;
+        EXPECT_EQ(got.Changed, want.Changed) << ModeName(mode) << " says whether it changed a byte, length "
+                                             << text.size() << " offset " << offset << " start " << int(start);
+        return at == -1 && got.Result == want.Result && got.Changed == want.Changed;
     }
 
     const TransformSet* Set = nullptr;
@@ -156,6 +169,30 @@ TEST_P(Differential, AllByteValuesInEveryLane) {
     }
 }
 
+// Text already in the mode's case, with at most one letter in the other:
+// the one byte that changes is seen wherever it lies, in the unaligned
+// head, the aligned blocks, the last block or a short chunk's.
+TEST_P(Differential, OneChangedByteIsSeenAnywhere) {
+    std::mt19937 rng(42);
+    for (Mode mode : AllModes)
+        for (size_t n : {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200})
+            for (size_t offset = 0; offset < 64; offset += 2) {
+                uint8_t start = static_cast<uint8_t>(offset / 2 % 2);
+                auto text = TextyBytes(rng, n);
+                for (size_t i = 0; i < n; i += 3) text[i] = static_cast<uint8_t>('a' + Draw(rng, 26));
+                Outcome settled = RunOnce(mode, nullptr, offset, text, start);
+                size_t at = Arena::Lead + offset + (mode == Mode::Mixed ? 3 : 2);
+                std::copy_n(settled.Window.begin() + static_cast<long>(at), n, text.begin());
+                if (!Agrees(mode, offset, text, start)) return;
+                for (size_t i = 0; i < n; i += 3) {
+                    text[i] ^= 0x20;
+                    bool ok = Agrees(mode, offset, text, start);
+                    text[i] ^= 0x20;
+                    if (!ok) return;
+                }
+            }
+}
+
 TEST_P(Differential, MixedcaseStateCarriedAcrossChunkSequences) {
     std::mt19937 rng(99);
     const std::vector<uint8_t> text = TextyBytes(rng, 300000);
@@ -174,7 +211,7 @@ TEST_P(Differential, MixedcaseStateCarriedAcrossChunkSequences) {
             std::memcpy(want.Data, text.data() + pos, n);
             std::memcpy(got.Data, text.data() + pos, n);
             wantState = ReferenceMixedcase(want);
-            gotState = Set->Mixedcase(got);
+            gotState = Set->Mixedcase(got).WordStart;
             ASSERT_EQ(std::memcmp(want.Data, got.Data, n), 0) << "chunk " << chunk << " of " << n << " bytes";
             ASSERT_EQ(gotState, wantState) << "state after chunk " << chunk << " of " << n << " bytes";
             ASSERT_EQ(got.StartFlag, want.StartFlag) << "the start flag is left as it was";
@@ -202,7 +239,7 @@ TEST_P(Differential, FullChunkStaysInsideTheRecord) {
             ReferenceDowncase(want[1]);
             Set->Downcase(got[1]);
         } else {
-            EXPECT_EQ(Set->Mixedcase(got[1]), ReferenceMixedcase(want[1]));
+            EXPECT_EQ(Set->Mixedcase(got[1]).WordStart, ReferenceMixedcase(want[1]));
         }
         EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << ModeName(mode);
     }
@@ -223,7 +260,7 @@ TEST(TransformDispatch, TakesAnAvailablePathAndMatchesTheReference) {
     want.StartFlag = got.StartFlag = 1;
     std::memcpy(want.Data, text.data(), text.size());
     std::memcpy(got.Data, text.data(), text.size());
-    EXPECT_EQ(MixedcaseChunk(got), ReferenceMixedcase(want));
+    EXPECT_EQ(MixedcaseChunk(got).WordStart, ReferenceMixedcase(want));
     UpcaseChunk(got);
     ReferenceUpcase(want);
     DowncaseChunk(got);
