@@ -140,39 +140,49 @@ bool PassChunk(Pass& pass, int k, int count, bool ends) {
     if (pass.Conversion.Full && (pass.Conversion.Turkic || Utf8FullCaseIn(pass.Carried, place, count)))
         return WritePieces(pass) && PassFullChunk(pass, chunk, ends);
     // No byte changed so far: no output yet, and nothing of the block
-    // waits to be written. The ASCII transforms say whether they changed a
-    // byte; the UTF-8 one, which holds bytes back and gives them with the
-    // next chunk, is held against a copy of what was read.
+    // waits to be written.
     bool unchangedSoFar = pass.LeaveUnchanged && pass.OutHandle < 1;
-    if (unchangedSoFar && pass.Conversion.Utf8 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
+    if (unchangedSoFar && !pass.Conversion.Utf8) {
+        // The ASCII transforms tell beforehand, nothing copied, whether
+        // they would change a byte: a chunk that would not is left as it
+        // was read, and only the word state moves on.
+        if (pass.CaseMode == 'M') chunk.StartFlag = pass.WordStart;
+        bool changes = pass.CaseMode == 'M'   ? MixedcaseChanges(chunk)
+                       : pass.CaseMode == 'U' ? UpcaseChanges(chunk)
+                                              : DowncaseChanges(chunk);
+        if (!changes) {
+            if (pass.CaseMode == 'M' && count > 0) pass.WordStart = IsWordByte(place[count - 1]) ? 0 : 1;
+            pass.Unwritten += count;
+            return true;
+        }
+        if (!OpenOutput(pass) || !CopyUnwritten(pass)) return false;
+        unchangedSoFar = false;
+    }
+    if (unchangedSoFar && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     int out = count;
     Utf8Ready& ready = Ready[k];
     ready.HeadCount = 0;
     uint8_t carried[sizeof pass.Carried.Bytes];
     std::memcpy(carried, pass.Carried.Bytes, sizeof carried);
-    bool changed = true;
     if (pass.Conversion.Utf8) {
         ready = Utf8CaseChunk(chunk, pass.CaseMode, pass.WordStart, pass.Carried, ends);
         out = ready.Body;
     } else if (pass.CaseMode == 'M') {
         chunk.StartFlag = pass.WordStart;
-        MixedcaseEnd end = MixedcaseChunk(chunk);
-        pass.WordStart = end.WordStart;
-        changed = end.Changed;
+        pass.WordStart = MixedcaseChunk(chunk);
     } else if (pass.CaseMode == 'U') {
-        changed = UpcaseChunk(chunk);
+        UpcaseChunk(chunk);
     } else {
-        changed = DowncaseChunk(chunk);
+        DowncaseChunk(chunk);
     }
     if (unchangedSoFar) {
-        // Unchanged: what this chunk gives (with UTF-8 the character held
-        // back from the chunk before, then its own first bytes) is what was
-        // read there. At the first chunk that changes, the output is made
+        // UTF-8 holds bytes back and gives them with the next chunk: what
+        // this chunk gives (the character held back from the chunk before,
+        // then its own first bytes) is compared with the bytes read at
+        // those places. At the first chunk that changes, the output is made
         // and the text before it, the input's own, copied in.
-        bool same = pass.Conversion.Utf8
-                        ? std::memcmp(ready.Head, carried, static_cast<size_t>(ready.HeadCount)) == 0 &&
-                              std::memcmp(Original, place, static_cast<size_t>(out)) == 0
-                        : !changed;
+        bool same = std::memcmp(ready.Head, carried, static_cast<size_t>(ready.HeadCount)) == 0 &&
+                    std::memcmp(Original, place, static_cast<size_t>(out)) == 0;
         if (same) {
             pass.Unwritten += ready.HeadCount + out;
             return true;

@@ -17,116 +17,159 @@ constexpr size_t Width = 16;
 inline uint8_t* NextBoundary(uint8_t* p) {
     return p + (Width - (reinterpret_cast<uintptr_t>(p) & (Width - 1)));
 }
+inline const uint8_t* NextBoundary(const uint8_t* p) {
+    return p + (Width - (reinterpret_cast<uintptr_t>(p) & (Width - 1)));
+}
 
 template <uint8_t Lo>
 inline uint8x16_t InLetterRange(uint8x16_t v) {
     return vcltq_u8(vsubq_u8(v, vdupq_n_u8(Lo)), vdupq_n_u8(26));
 }
 
-// The bit each byte flips: bit 5 of the letters Lo .. Lo+25.
 template <uint8_t Lo>
-inline uint8x16_t FlipOf(uint8x16_t v) {
-    return vandq_u8(InLetterRange<Lo>(v), vdupq_n_u8(0x20));
+inline uint8x16_t FlipRange(uint8x16_t v) {
+    return veorq_u8(v, vandq_u8(InLetterRange<Lo>(v), vdupq_n_u8(0x20)));
 }
 
-inline bool AnySet(uint8x16_t v) { return vmaxvq_u8(v) != 0; }
-
-// Every block's flips are gathered, so the chunk tells whether it changed
-// at the cost of one OR a block.
 template <uint8_t Lo>
-bool FlipCase(uint8_t* p, size_t n) {
+void FlipCase(uint8_t* p, size_t n) {
     if (n < Width) {
         alignas(Width) uint8_t tail[Width] = {};
         std::memcpy(tail, p, n);
-        uint8x16_t v = vld1q_u8(tail), flip = FlipOf<Lo>(v);
-        vst1q_u8(tail, veorq_u8(v, flip));
+        vst1q_u8(tail, FlipRange<Lo>(vld1q_u8(tail)));
         std::memcpy(p, tail, n);
-        return AnySet(flip);
+        return;
     }
     uint8_t* const end = p + n;
-    uint8x16_t head = vld1q_u8(p), flips = FlipOf<Lo>(head);
-    vst1q_u8(p, veorq_u8(head, flips));
+    vst1q_u8(p, FlipRange<Lo>(vld1q_u8(p)));
     uint8_t* q = NextBoundary(p);
     for (; q + 4 * Width <= end; q += 4 * Width) {
         uint8x16_t a = vld1q_u8(q), b = vld1q_u8(q + Width);
         uint8x16_t c = vld1q_u8(q + 2 * Width), d = vld1q_u8(q + 3 * Width);
-        uint8x16_t fa = FlipOf<Lo>(a), fb = FlipOf<Lo>(b), fc = FlipOf<Lo>(c), fd = FlipOf<Lo>(d);
-        vst1q_u8(q, veorq_u8(a, fa));
-        vst1q_u8(q + Width, veorq_u8(b, fb));
-        vst1q_u8(q + 2 * Width, veorq_u8(c, fc));
-        vst1q_u8(q + 3 * Width, veorq_u8(d, fd));
-        flips = vorrq_u8(flips, vorrq_u8(vorrq_u8(fa, fb), vorrq_u8(fc, fd)));
+        vst1q_u8(q, FlipRange<Lo>(a));
+        vst1q_u8(q + Width, FlipRange<Lo>(b));
+        vst1q_u8(q + 2 * Width, FlipRange<Lo>(c));
+        vst1q_u8(q + 3 * Width, FlipRange<Lo>(d));
     }
-    for (; q + Width <= end; q += Width) {
-        uint8x16_t v = vld1q_u8(q), flip = FlipOf<Lo>(v);
-        vst1q_u8(q, veorq_u8(v, flip));
-        flips = vorrq_u8(flips, flip);
+    for (; q + Width <= end; q += Width) vst1q_u8(q, FlipRange<Lo>(vld1q_u8(q)));
+    if (q < end) vst1q_u8(end - Width, FlipRange<Lo>(vld1q_u8(end - Width)));
+}
+
+inline bool AnySet(uint8x16_t v) { return vmaxvq_u8(v) != 0; }
+
+// Whether FlipCase would change a byte: its blocks, laid out as there,
+// gathered and looked at every four, nothing stored.
+template <uint8_t Lo>
+bool FlipChanges(const uint8_t* p, size_t n) {
+    if (n < Width) {
+        alignas(Width) uint8_t tail[Width] = {};
+        std::memcpy(tail, p, n);
+        return AnySet(InLetterRange<Lo>(vld1q_u8(tail)));
     }
-    if (q < end) {
-        uint8x16_t v = vld1q_u8(end - Width), flip = FlipOf<Lo>(v);
-        vst1q_u8(end - Width, veorq_u8(v, flip));
-        flips = vorrq_u8(flips, flip);
+    const uint8_t* const end = p + n;
+    uint8x16_t found = InLetterRange<Lo>(vld1q_u8(p));
+    const uint8_t* q = NextBoundary(p);
+    for (; q + 4 * Width <= end; q += 4 * Width) {
+        uint8x16_t ab = vorrq_u8(InLetterRange<Lo>(vld1q_u8(q)), InLetterRange<Lo>(vld1q_u8(q + Width)));
+        uint8x16_t cd = vorrq_u8(InLetterRange<Lo>(vld1q_u8(q + 2 * Width)), InLetterRange<Lo>(vld1q_u8(q + 3 * Width)));
+        found = vorrq_u8(found, vorrq_u8(ab, cd));
+        if (AnySet(found)) return true;
     }
-    return AnySet(flips);
+    for (; q + Width <= end; q += Width) found = vorrq_u8(found, InLetterRange<Lo>(vld1q_u8(q)));
+    if (q < end) found = vorrq_u8(found, InLetterRange<Lo>(vld1q_u8(end - Width)));
+    return AnySet(found);
 }
 
 // The word mask of one byte in every lane; only the last lane is used.
 inline uint8x16_t WordMaskOf(uint8_t c) { return vdupq_n_u8(IsWordByte(c) ? 0xFF : 0); }
 
 // One block of Mixedcase: bit 5 of each letter is taken from the word mask
-// of the byte before it (set: lower case, clear: upper case). The bits the
-// block changes are added to changes.
-inline uint8x16_t MixBlock(uint8x16_t v, uint8x16_t& prevWord, uint8x16_t& changes) {
+// of the byte before it (set: lower case, clear: upper case).
+inline uint8x16_t MixBlock(uint8x16_t v, uint8x16_t& prevWord) {
     uint8x16_t letter = InLetterRange<'a'>(vorrq_u8(v, vdupq_n_u8(0x20)));
     uint8x16_t word = vorrq_u8(letter, vceqq_u8(v, vdupq_n_u8('\'')));
     uint8x16_t afterWord = vextq_u8(prevWord, word, 15);
     prevWord = word;
-    uint8x16_t out = vbslq_u8(vandq_u8(letter, vdupq_n_u8(0x20)), afterWord, v);
-    changes = vorrq_u8(changes, veorq_u8(out, v));
-    return out;
+    return vbslq_u8(vandq_u8(letter, vdupq_n_u8(0x20)), afterWord, v);
 }
 
-MixedcaseEnd MixCase(uint8_t* p, size_t n, uint8_t start) {
-    if (n == 0) return {start, false};
+uint8_t MixCase(uint8_t* p, size_t n, uint8_t start) {
+    if (n == 0) return start;
     const uint8x16_t startWord = vdupq_n_u8(start ? 0 : 0xFF);
     uint8x16_t prevWord = startWord;
-    uint8x16_t changes = vdupq_n_u8(0);
     if (n < Width) {
         alignas(Width) uint8_t tail[Width] = {};
         std::memcpy(tail, p, n);
-        vst1q_u8(tail, MixBlock(vld1q_u8(tail), prevWord, changes));
+        vst1q_u8(tail, MixBlock(vld1q_u8(tail), prevWord));
         std::memcpy(p, tail, n);
-        return {static_cast<uint8_t>(IsWordByte(p[n - 1]) ? 0 : 1), AnySet(changes)};
+        return IsWordByte(p[n - 1]) ? 0 : 1;
     }
     uint8_t* const end = p + n;
-    vst1q_u8(p, MixBlock(vld1q_u8(p), prevWord, changes));
+    vst1q_u8(p, MixBlock(vld1q_u8(p), prevWord));
     uint8_t* q = NextBoundary(p);
     if (q < end) prevWord = WordMaskOf(q[-1]);
     for (; q + 4 * Width <= end; q += 4 * Width) {
         uint8x16_t a = vld1q_u8(q), b = vld1q_u8(q + Width);
         uint8x16_t c = vld1q_u8(q + 2 * Width), d = vld1q_u8(q + 3 * Width);
-        uint8x16_t ca = vdupq_n_u8(0), cc = vdupq_n_u8(0);
-        vst1q_u8(q, MixBlock(a, prevWord, ca));
-        vst1q_u8(q + Width, MixBlock(b, prevWord, ca));
-        vst1q_u8(q + 2 * Width, MixBlock(c, prevWord, cc));
-        vst1q_u8(q + 3 * Width, MixBlock(d, prevWord, cc));
-        changes = vorrq_u8(changes, vorrq_u8(ca, cc));
+        vst1q_u8(q, MixBlock(a, prevWord));
+        vst1q_u8(q + Width, MixBlock(b, prevWord));
+        vst1q_u8(q + 2 * Width, MixBlock(c, prevWord));
+        vst1q_u8(q + 3 * Width, MixBlock(d, prevWord));
     }
-    for (; q + Width <= end; q += Width) vst1q_u8(q, MixBlock(vld1q_u8(q), prevWord, changes));
+    for (; q + Width <= end; q += Width) vst1q_u8(q, MixBlock(vld1q_u8(q), prevWord));
     if (q < end) {
         uint8_t* last = end - Width;
         prevWord = last == p ? startWord : WordMaskOf(last[-1]);
-        vst1q_u8(last, MixBlock(vld1q_u8(last), prevWord, changes));
+        vst1q_u8(last, MixBlock(vld1q_u8(last), prevWord));
     }
-    return {static_cast<uint8_t>(IsWordByte(end[-1]) ? 0 : 1), AnySet(changes)};
+    return IsWordByte(end[-1]) ? 0 : 1;
 }
 
-bool NeonUpcase(ConvBuffer& b) { return FlipCase<'a'>(UpDownView(b), b.Length); }
-bool NeonDowncase(ConvBuffer& b) { return FlipCase<'A'>(UpDownView(b), b.Length); }
-MixedcaseEnd NeonMixedcase(ConvBuffer& b) { return MixCase(MixedView(b), b.Length, b.StartFlag); }
+// Whether MixCase would change a byte: its blocks, laid out as there,
+// each converted and held against itself, looked at every four, nothing
+// stored.
+inline uint8x16_t MixChange(uint8x16_t v, uint8x16_t& prevWord) { return veorq_u8(MixBlock(v, prevWord), v); }
+
+bool MixChanges(const uint8_t* p, size_t n, uint8_t start) {
+    if (n == 0) return false;
+    const uint8x16_t startWord = vdupq_n_u8(start ? 0 : 0xFF);
+    uint8x16_t prevWord = startWord;
+    if (n < Width) {
+        alignas(Width) uint8_t tail[Width] = {};
+        std::memcpy(tail, p, n);
+        return AnySet(MixChange(vld1q_u8(tail), prevWord));
+    }
+    const uint8_t* const end = p + n;
+    uint8x16_t changes = MixChange(vld1q_u8(p), prevWord);
+    const uint8_t* q = NextBoundary(p);
+    if (q < end) prevWord = WordMaskOf(q[-1]);
+    for (; q + 4 * Width <= end; q += 4 * Width) {
+        uint8x16_t a = MixChange(vld1q_u8(q), prevWord);
+        uint8x16_t b = MixChange(vld1q_u8(q + Width), prevWord);
+        uint8x16_t c = MixChange(vld1q_u8(q + 2 * Width), prevWord);
+        uint8x16_t d = MixChange(vld1q_u8(q + 3 * Width), prevWord);
+        changes = vorrq_u8(changes, vorrq_u8(vorrq_u8(a, b), vorrq_u8(c, d)));
+        if (AnySet(changes)) return true;
+    }
+    for (; q + Width <= end; q += Width) changes = vorrq_u8(changes, MixChange(vld1q_u8(q), prevWord));
+    if (q < end) {
+        const uint8_t* last = end - Width;
+        prevWord = last == p ? startWord : WordMaskOf(last[-1]);
+        changes = vorrq_u8(changes, MixChange(vld1q_u8(last), prevWord));
+    }
+    return AnySet(changes);
+}
+
+void NeonUpcase(ConvBuffer& b) { FlipCase<'a'>(UpDownView(b), b.Length); }
+void NeonDowncase(ConvBuffer& b) { FlipCase<'A'>(UpDownView(b), b.Length); }
+uint8_t NeonMixedcase(ConvBuffer& b) { return MixCase(MixedView(b), b.Length, b.StartFlag); }
+bool NeonUpcaseChanges(const ConvBuffer& b) { return FlipChanges<'a'>(UpDownView(b), b.Length); }
+bool NeonDowncaseChanges(const ConvBuffer& b) { return FlipChanges<'A'>(UpDownView(b), b.Length); }
+bool NeonMixedcaseChanges(const ConvBuffer& b) { return MixChanges(MixedView(b), b.Length, b.StartFlag); }
 
 }  // namespace
 
-const TransformSet NeonTransforms = {NeonUpcase, NeonDowncase, NeonMixedcase};
+const TransformSet NeonTransforms = {NeonUpcase,        NeonDowncase,        NeonMixedcase,
+                                     NeonUpcaseChanges, NeonDowncaseChanges, NeonMixedcaseChanges};
 
 #endif

@@ -46,18 +46,26 @@ inline uint64_t InLetterRange(uint64_t w) {
     return atLeastLo & ~aboveHi & ~w & High;
 }
 
-// Upper and lower case differ only in bit 5; the flips are gathered, so
-// the chunk tells whether it changed.
+// Upper and lower case differ only in bit 5.
 template <uint8_t Lo>
-bool FlipCase(uint8_t* p, size_t n) {
-    uint8_t flips = 0;
+void FlipCase(uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         uint8_t c = p[i];
-        uint8_t flip = static_cast<uint8_t>(c - Lo) < 26 ? 0x20 : 0;
-        p[i] = static_cast<uint8_t>(c ^ flip);
-        flips |= flip;
+        p[i] = static_cast<uint8_t>(c ^ (static_cast<uint8_t>(c - Lo) < 26 ? 0x20 : 0));
     }
-    return flips != 0;
+}
+
+// Whether FlipCase would change a byte: eight bytes at a time, the last
+// few through a zeroed word; it stops at the first word that would.
+template <uint8_t Lo>
+bool FlipChanges(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    for (; i + Width <= n; i += Width)
+        if (InLetterRange<Lo>(Gather(p + i)) != 0) return true;
+    if (i == n) return false;
+    uint8_t tail[Width] = {};
+    std::memcpy(tail, p + i, n - i);
+    return InLetterRange<Lo>(Gather(tail)) != 0;
 }
 
 // Bit 7 set in the bytes that belong to a word; byte 0 comes first.
@@ -77,31 +85,44 @@ inline uint64_t MixWord(uint64_t w, uint64_t& prevWord) {
     return (w & ~bit) | ((afterWord >> 2) & bit);
 }
 
-MixedcaseEnd MixCase(uint8_t* p, size_t n, uint8_t start) {
-    if (n == 0) return {start, false};
+uint8_t MixCase(uint8_t* p, size_t n, uint8_t start) {
+    if (n == 0) return start;
     uint64_t prevWord = start ? 0 : High;
-    uint64_t changes = 0;
     size_t i = 0;
-    for (; i + Width <= n; i += Width) {
-        uint64_t w = Gather(p + i), out = MixWord(w, prevWord);
-        Scatter(p + i, out);
-        changes |= w ^ out;
-    }
+    for (; i + Width <= n; i += Width) Scatter(p + i, MixWord(Gather(p + i), prevWord));
     if (i < n) {
         uint8_t tail[Width] = {};
         std::memcpy(tail, p + i, n - i);
-        uint64_t w = Gather(tail), out = MixWord(w, prevWord);
-        Scatter(tail, out);
-        changes |= w ^ out;
+        Scatter(tail, MixWord(Gather(tail), prevWord));
         std::memcpy(p + i, tail, n - i);
     }
-    return {static_cast<uint8_t>(IsWordByte(p[n - 1]) ? 0 : 1), changes != 0};
+    return IsWordByte(p[n - 1]) ? 0 : 1;
 }
 
-bool PortableUpcase(ConvBuffer& b) { return FlipCase<'a'>(UpDownView(b), b.Length); }
-bool PortableDowncase(ConvBuffer& b) { return FlipCase<'A'>(UpDownView(b), b.Length); }
-MixedcaseEnd PortableMixedcase(ConvBuffer& b) { return MixCase(MixedView(b), b.Length, b.StartFlag); }
+// Whether MixCase would change a byte: each word converted and held
+// against itself, nothing stored.
+bool MixChanges(const uint8_t* p, size_t n, uint8_t start) {
+    uint64_t prevWord = start ? 0 : High;
+    size_t i = 0;
+    for (; i + Width <= n; i += Width) {
+        uint64_t w = Gather(p + i);
+        if (MixWord(w, prevWord) != w) return true;
+    }
+    if (i == n) return false;
+    uint8_t tail[Width] = {};
+    std::memcpy(tail, p + i, n - i);
+    uint64_t w = Gather(tail);
+    return MixWord(w, prevWord) != w;
+}
+
+void PortableUpcase(ConvBuffer& b) { FlipCase<'a'>(UpDownView(b), b.Length); }
+void PortableDowncase(ConvBuffer& b) { FlipCase<'A'>(UpDownView(b), b.Length); }
+uint8_t PortableMixedcase(ConvBuffer& b) { return MixCase(MixedView(b), b.Length, b.StartFlag); }
+bool PortableUpcaseChanges(const ConvBuffer& b) { return FlipChanges<'a'>(UpDownView(b), b.Length); }
+bool PortableDowncaseChanges(const ConvBuffer& b) { return FlipChanges<'A'>(UpDownView(b), b.Length); }
+bool PortableMixedcaseChanges(const ConvBuffer& b) { return MixChanges(MixedView(b), b.Length, b.StartFlag); }
 
 }  // namespace
 
-const TransformSet PortableTransforms = {PortableUpcase, PortableDowncase, PortableMixedcase};
+const TransformSet PortableTransforms = {PortableUpcase,        PortableDowncase,        PortableMixedcase,
+                                         PortableUpcaseChanges, PortableDowncaseChanges, PortableMixedcaseChanges};

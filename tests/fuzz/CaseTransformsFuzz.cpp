@@ -49,21 +49,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size -= skip;
         if (n > size) n = size;
         ConvBuffer& want = Prepare(Want, offset, mode, data, n, state);
+        const uint8_t* wantView = mode == 'M' ? MixedView(want) : UpDownView(want);
         uint8_t wantState = mode == 'U'   ? (ReferenceUpcase(want), 0)
                             : mode == 'D' ? (ReferenceDowncase(want), 0)
                                           : ReferenceMixedcase(want);
-        bool wantChanged = n > 0 && std::memcmp(mode == 'M' ? MixedView(want) : UpDownView(want), data, n) != 0;
+        bool wantChanges = n > 0 && std::memcmp(wantView, data, n) != 0;
         for (TransformPath path : AllTransformPaths) {
             const TransformSet* set = TransformsFor(path);
             if (!set) continue;
             ConvBuffer& got = Prepare(Got, offset, mode, data, n, state);
-            MixedcaseEnd end = {0, false};
-            if (mode == 'U') end.Changed = set->Upcase(got);
-            else if (mode == 'D') end.Changed = set->Downcase(got);
-            else end = set->Mixedcase(got);
+            bool gotChanges = mode == 'U'   ? set->UpcaseChanges(got)
+                              : mode == 'D' ? set->DowncaseChanges(got)
+                                            : set->MixedcaseChanges(got);
+            if (n > 0 && std::memcmp(mode == 'M' ? MixedView(got) : UpDownView(got), data, n) != 0)
+                Fail("asked whether it changes, it changed", path, mode, n);
+            if (gotChanges != wantChanges) Fail("says wrongly whether a byte changes", path, mode, n);
+            uint8_t gotState = mode == 'U'   ? (set->Upcase(got), 0)
+                               : mode == 'D' ? (set->Downcase(got), 0)
+                                             : set->Mixedcase(got);
             if (std::memcmp(Want, Got, sizeof Want) != 0) Fail("bytes differ", path, mode, n);
-            if (end.WordStart != wantState) Fail("state differs", path, mode, n);
-            if (end.Changed != wantChanged) Fail("says wrongly whether a byte changed", path, mode, n);
+            if (gotState != wantState) Fail("state differs", path, mode, n);
         }
         state = mode == 'M' ? wantState : state;
         data += n;

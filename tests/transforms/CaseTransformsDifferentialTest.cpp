@@ -55,7 +55,10 @@ struct Arena {
 struct Outcome {
     std::vector<uint8_t> Window;  // the arena from its start to past the chunk
     uint8_t Result;
-    bool Changed;  // the path's word for it; the reference's is the bytes compared
+    // The path's answer, asked before it converts; the reference's is the
+    // bytes compared after.
+    bool Changes;
+    bool LeftAsItWas;  // the path's question changed no byte
 };
 
 // One transform over text at the record offset; the reference when set is
@@ -67,26 +70,22 @@ Outcome RunOnce(Mode mode, const TransformSet* set, size_t offset, const std::ve
     const size_t window = Arena::Lead + offset + offsetof(ConvBuffer, Data) + text.size() + 128;
     std::memset(arena->Bytes, Guard, window);
     b->Length = static_cast<uint16_t>(text.size());
-    uint8_t result = 0;
-    bool changed = false;
     uint8_t* view = mode == Mode::Mixed ? MixedView(*b) : UpDownView(*b);
     if (!text.empty()) std::memcpy(view, text.data(), text.size());
-    if (mode == Mode::Mixed) {
-        b->StartFlag = start;
-        if (set) {
-            MixedcaseEnd end = set->Mixedcase(*b);
-            result = end.WordStart;
-            changed = end.Changed;
-        } else {
-            result = ReferenceMixedcase(*b);
-        }
-    } else if (set) {
-        changed = mode == Mode::Up ? set->Upcase(*b) : set->Downcase(*b);
-    } else {
-        mode == Mode::Up ? ReferenceUpcase(*b) : ReferenceDowncase(*b);
+    if (mode == Mode::Mixed) b->StartFlag = start;
+    bool changes = false;
+    if (set) {
+        changes = mode == Mode::Up     ? set->UpcaseChanges(*b)
+                  : mode == Mode::Down ? set->DowncaseChanges(*b)
+                                       : set->MixedcaseChanges(*b);
     }
-    if (!set) changed = !text.empty() && std::memcmp(view, text.data(), text.size()) != 0;
-    return {std::vector<uint8_t>(arena->Bytes, arena->Bytes + window), result, changed};
+    bool leftAsItWas = text.empty() || std::memcmp(view, text.data(), text.size()) == 0;
+    uint8_t result = 0;
+    if (mode == Mode::Mixed) result = set ? set->Mixedcase(*b) : ReferenceMixedcase(*b);
+    else if (mode == Mode::Up) set ? set->Upcase(*b) : ReferenceUpcase(*b);
+    else set ? set->Downcase(*b) : ReferenceDowncase(*b);
+    if (!set) changes = !text.empty() && std::memcmp(view, text.data(), text.size()) != 0;
+    return {std::vector<uint8_t>(arena->Bytes, arena->Bytes + window), result, changes, leftAsItWas};
 }
 
 // The first place where two windows differ, or -1.
@@ -130,9 +129,10 @@ protected:
             EXPECT_EQ(got.Result, want.Result)
                 << "result, length " << text.size() << " offset " << offset << " start " << int(start);
         }
-        EXPECT_EQ(got.Changed, want.Changed) << ModeName(mode) << " says whether it changed a byte, length "
+        EXPECT_EQ(got.Changes, want.Changes) << ModeName(mode) << " says whether it would change a byte, length "
                                              << text.size() << " offset " << offset << " start " << int(start);
-        return at == -1 && got.Result == want.Result && got.Changed == want.Changed;
+        EXPECT_TRUE(got.LeftAsItWas) << ModeName(mode) << " asked, length " << text.size() << " offset " << offset;
+        return at == -1 && got.Result == want.Result && got.Changes == want.Changes && got.LeftAsItWas;
     }
 
     const TransformSet* Set = nullptr;
@@ -211,7 +211,7 @@ TEST_P(Differential, MixedcaseStateCarriedAcrossChunkSequences) {
             std::memcpy(want.Data, text.data() + pos, n);
             std::memcpy(got.Data, text.data() + pos, n);
             wantState = ReferenceMixedcase(want);
-            gotState = Set->Mixedcase(got).WordStart;
+            gotState = Set->Mixedcase(got);
             ASSERT_EQ(std::memcmp(want.Data, got.Data, n), 0) << "chunk " << chunk << " of " << n << " bytes";
             ASSERT_EQ(gotState, wantState) << "state after chunk " << chunk << " of " << n << " bytes";
             ASSERT_EQ(got.StartFlag, want.StartFlag) << "the start flag is left as it was";
@@ -239,7 +239,7 @@ TEST_P(Differential, FullChunkStaysInsideTheRecord) {
             ReferenceDowncase(want[1]);
             Set->Downcase(got[1]);
         } else {
-            EXPECT_EQ(Set->Mixedcase(got[1]).WordStart, ReferenceMixedcase(want[1]));
+            EXPECT_EQ(Set->Mixedcase(got[1]), ReferenceMixedcase(want[1]));
         }
         EXPECT_EQ(std::memcmp(want, got, sizeof want), 0) << ModeName(mode);
     }
@@ -260,7 +260,7 @@ TEST(TransformDispatch, TakesAnAvailablePathAndMatchesTheReference) {
     want.StartFlag = got.StartFlag = 1;
     std::memcpy(want.Data, text.data(), text.size());
     std::memcpy(got.Data, text.data(), text.size());
-    EXPECT_EQ(MixedcaseChunk(got).WordStart, ReferenceMixedcase(want));
+    EXPECT_EQ(MixedcaseChunk(got), ReferenceMixedcase(want));
     UpcaseChunk(got);
     ReferenceUpcase(want);
     DowncaseChunk(got);

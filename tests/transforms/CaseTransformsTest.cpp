@@ -12,7 +12,7 @@ std::string Mixed(const std::string& in, uint8_t start = 1, uint8_t* end = nullp
     b.Length = static_cast<uint16_t>(in.size());
     b.StartFlag = start;
     std::memcpy(b.Data, in.data(), in.size());
-    uint8_t s = MixedcaseChunk(b).WordStart;
+    uint8_t s = MixedcaseChunk(b);
     if (end) *end = s;
     return std::string(reinterpret_cast<char*>(b.Data), in.size());
 }

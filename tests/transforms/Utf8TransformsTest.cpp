@@ -235,7 +235,7 @@ TEST(Utf8Transforms, AsciiTextAsWithoutTheOption) {
                 std::memcpy(place, piece.data(), piece.size());
                 b.Length = static_cast<uint16_t>(piece.size());
                 if (mode == 'M') b.StartFlag = state;  // elsewhere it is the chunk's first byte
-                if (mode == 'M') state = MixedcaseChunk(b).WordStart;
+                if (mode == 'M') state = MixedcaseChunk(b);
                 else if (mode == 'U') UpcaseChunk(b);
                 else DowncaseChunk(b);
                 expected.append(reinterpret_cast<char*>(place), piece.size());
