@@ -1,6 +1,7 @@
 // Bytes per second of each transform on one full chunk of mixed-case text:
 // the byte-at-a-time reference, every path this processor runs, and the
-// public entry points with their dispatch. The chunk is converted in place
+// public entry points with their dispatch; and each path's question whether
+// a transform would change a chunk, on one it would not. The chunk is converted in place
 // over and over, as the run reuses its one buffer; the vector paths take
 // the same time whatever the bytes, the reference only gains from meeting
 // text it has converted before.
@@ -101,6 +102,26 @@ void Register(const std::string& name, Transform transform) {
     benchmark::RegisterBenchmark(name.c_str(), [transform](benchmark::State& s) { Measure(s, transform); });
 }
 
+// The question before a transform, on a chunk already in its case: the
+// whole chunk read, as for a file that converts to itself.
+template <typename Transform>
+void MeasureChanges(benchmark::State& state, Transform transform, bool (*changes)(const ConvBuffer&)) {
+    Fill();
+    Buffer.StartFlag = 1;
+    transform(Buffer);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(changes(Buffer));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChunkSize);
+}
+
+template <typename Transform>
+void RegisterChanges(const std::string& name, Transform transform, bool (*changes)(const ConvBuffer&)) {
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [transform, changes](benchmark::State& s) { MeasureChanges(s, transform, changes); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,6 +135,9 @@ int main(int argc, char** argv) {
         Register("Upcase/" + name, [set](ConvBuffer& b) { return set->Upcase(b), 0; });
         Register("Downcase/" + name, [set](ConvBuffer& b) { return set->Downcase(b), 0; });
         Register("Mixedcase/" + name, [set](ConvBuffer& b) { return set->Mixedcase(b); });
+        RegisterChanges("UpcaseChanges/" + name, set->Upcase, set->UpcaseChanges);
+        RegisterChanges("DowncaseChanges/" + name, set->Downcase, set->DowncaseChanges);
+        RegisterChanges("MixedcaseChanges/" + name, set->Mixedcase, set->MixedcaseChanges);
     }
     std::string chosen = std::string("dispatch:") + TransformPathName(ChosenTransformPath());
     Register("Upcase/" + chosen, [](ConvBuffer& b) { return UpcaseChunk(b), 0; });

@@ -29,7 +29,9 @@
 # device over an image in the data directory, taken away at the end), of
 # each of ONEFILE_SIZES_MIB ("256 1024"): caseconv u F OUT, m F OUT, u F in
 # place, u - <F >OUT and m - <F >OUT beside cat F >OUT, and beside cat and
-# sync, which the named forms' flush is like; the peak memory of each.
+# sync, which the named forms' flush is like; in place also beside cat over
+# a file as large, which frees that file's pages as the replacement frees
+# the old text's; the peak memory of each.
 #
 # UTF-8 text, after the peak memory: 64 MiB of plain ASCII through the
 # filter (caseconv u - and m -) with --utf8 beside the same without it, and

@@ -7,11 +7,14 @@ onefile_sizes="${ONEFILE_SIZES_MIB:-256 1024}"
 
 # One timed run in directory DIR on its m.txt; prints "seconds kib status".
 # The named and in-place forms flush their output before it takes its
-# name; cat and the filter leave theirs in the cache.
+# name; cat and the filter leave theirs in the cache. cat-over writes over
+# a file as large as its text, whose pages it frees as the in-place form
+# frees the file it replaces.
 onefile_one() {  # NAME DIR
   local dir="$2"
   case "$1" in
     cat) "${pin[@]}" "$tools/measure" --in "$dir/m.txt" --out "$dir/o-cat.txt" -- cat ;;
+    cat-over) "${pin[@]}" "$tools/measure" --in "$dir/m.txt" --out "$dir/o-cat-over.txt" -- cat ;;
     cat-sync) "${pin[@]}" "$tools/measure" -- sh -c 'cat "$1" >"$2" && sync "$2"' sh "$dir/m.txt" "$dir/o-cat-sync.txt" ;;
     named-u) "${pin[@]}" "$tools/measure" -- "$bin/caseconv" u "$dir/m.txt" "$dir/o-named-u.txt" ;;
     named-m) "${pin[@]}" "$tools/measure" -- "$bin/caseconv" m "$dir/m.txt" "$dir/o-named-m.txt" ;;
@@ -68,7 +71,7 @@ onefile_cleanup() {
 }
 
 onefile_section() {
-  local contenders=(cat cat-sync named-u named-m inplace-u filter-u filter-m)
+  local contenders=(cat cat-over cat-sync named-u named-m inplace-u filter-u filter-m)
   local count=${#contenders[@]} kind dir size name round k seconds kib status times
   # In this shell, not a pipe's: the loop device it makes is taken away here.
   onefile_places >"$data/onefile-places.txt"
@@ -84,10 +87,11 @@ onefile_section() {
           name="${contenders[$(((round + k) % count))]}"
           rm -f "$dir/o-$name.txt"
           [ "$name" != inplace-u ] || cp "$dir/m.txt" "$dir/inplace.txt"
+          [ "$name" != cat-over ] || cp "$dir/m.txt" "$dir/o-cat-over.txt"
           sync
           read -r seconds kib status _ < <(onefile_one "$name" "$dir")
           check_status "$name" "$status"
-          rm -f "$dir/o-cat.txt" "$dir/o-cat-sync.txt"
+          rm -f "$dir/o-cat.txt" "$dir/o-cat-over.txt" "$dir/o-cat-sync.txt"
           echo "$name $seconds $kib" >>"$times"
         done
       done
@@ -107,6 +111,7 @@ onefile_section() {
       goal "filter m / cat" filter-m cat "$limit"
       goal "named u / cat" named-u cat "$limit"
       goal "in place u / cat" inplace-u cat "$limit"
+      info "in place u / cat over a file" inplace-u cat-over "(both free a file's pages)"
       info "named u / cat + sync" named-u cat-sync "(the named forms flush, as cat + sync)"
       info "in place u / cat + sync" inplace-u cat-sync
       rm -f "$dir/m.txt" "$dir"/o-*.txt "$dir/inplace.txt"

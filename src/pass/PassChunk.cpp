@@ -36,8 +36,9 @@ bool StartPassMeter(Pass& pass) {
 
 namespace {
 
-// A chunk as it was read, for the pass that leaves an unchanged file alone;
-// on a cache line, as the block's chunks are, for the copy into it.
+// A UTF-8 chunk as it was read, for the pass that leaves an unchanged file
+// alone, and the buffer that copies the unchanged text; on a cache line,
+// as the block's chunks are, for the copies into it.
 alignas(64) uint8_t Original[ChunkSize];
 
 // The input's first Unwritten bytes, which converted to themselves, into
@@ -138,7 +139,26 @@ bool PassChunk(Pass& pass, int k, int count, bool ends) {
     // block came before it.
     if (pass.Conversion.Full && (pass.Conversion.Turkic || Utf8FullCaseIn(pass.Carried, place, count)))
         return WritePieces(pass) && PassFullChunk(pass, chunk, ends);
-    if (pass.LeaveUnchanged && pass.OutHandle < 1 && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
+    // No byte changed so far: no output yet, and nothing of the block
+    // waits to be written.
+    bool unchangedSoFar = pass.LeaveUnchanged && pass.OutHandle < 1;
+    if (unchangedSoFar && !pass.Conversion.Utf8) {
+        // The ASCII transforms tell beforehand, nothing copied, whether
+        // they would change a byte: a chunk that would not is left as it
+        // was read, and only the word state moves on.
+        if (pass.CaseMode == 'M') chunk.StartFlag = pass.WordStart;
+        bool changes = pass.CaseMode == 'M'   ? MixedcaseChanges(chunk)
+                       : pass.CaseMode == 'U' ? UpcaseChanges(chunk)
+                                              : DowncaseChanges(chunk);
+        if (!changes) {
+            if (pass.CaseMode == 'M' && count > 0) pass.WordStart = IsWordByte(place[count - 1]) ? 0 : 1;
+            pass.Unwritten += count;
+            return true;
+        }
+        if (!OpenOutput(pass) || !CopyUnwritten(pass)) return false;
+        unchangedSoFar = false;
+    }
+    if (unchangedSoFar && count > 0) std::memcpy(Original, place, static_cast<size_t>(count));
     int out = count;
     Utf8Ready& ready = Ready[k];
     ready.HeadCount = 0;
@@ -155,13 +175,12 @@ bool PassChunk(Pass& pass, int k, int count, bool ends) {
     } else {
         DowncaseChunk(chunk);
     }
-    if (pass.LeaveUnchanged && pass.OutHandle < 1) {
-        // No byte changed so far: no output yet, and nothing of the block
-        // waits to be written. What this chunk gives (the character held
-        // back from the chunk before, then its own first bytes) is
-        // compared with the bytes read at those places; at the first that
-        // changes, the output is made and the text before it, the input's
-        // own, copied in.
+    if (unchangedSoFar) {
+        // UTF-8 holds bytes back and gives them with the next chunk: what
+        // this chunk gives (the character held back from the chunk before,
+        // then its own first bytes) is compared with the bytes read at
+        // those places. At the first chunk that changes, the output is made
+        // and the text before it, the input's own, copied in.
         bool same = std::memcmp(ready.Head, carried, static_cast<size_t>(ready.HeadCount)) == 0 &&
                     std::memcmp(Original, place, static_cast<size_t>(out)) == 0;
         if (same) {

@@ -32,6 +32,9 @@ CC_AVX2 inline __m256i Splat(int c) { return _mm256_set1_epi8(static_cast<char>(
 inline uint8_t* NextBoundary(uint8_t* p) {
     return p + (Width - (reinterpret_cast<uintptr_t>(p) & (Width - 1)));
 }
+inline const uint8_t* NextBoundary(const uint8_t* p) {
+    return p + (Width - (reinterpret_cast<uintptr_t>(p) & (Width - 1)));
+}
 
 // All ones in the lanes holding Lo .. Lo+25 (see the SSE2 path).
 template <uint8_t Lo>
@@ -66,6 +69,31 @@ CC_AVX2 void FlipCase(uint8_t* p, size_t n) {
     }
     for (; q + Width <= end; q += Width) StoreAligned(q, FlipRange<Lo>(LoadAligned(q)));
     if (q < end) Store(end - Width, FlipRange<Lo>(Load(end - Width)));
+}
+
+CC_AVX2 inline bool AnySet(__m256i v) { return _mm256_testz_si256(v, v) == 0; }
+
+// Whether FlipCase would change a byte: its blocks, laid out as there,
+// gathered and looked at every four, nothing stored.
+template <uint8_t Lo>
+CC_AVX2 bool FlipChanges(const uint8_t* p, size_t n) {
+    if (n < Width) {
+        alignas(Width) uint8_t tail[Width] = {};
+        std::memcpy(tail, p, n);
+        return AnySet(InLetterRange<Lo>(LoadAligned(tail)));
+    }
+    const uint8_t* const end = p + n;
+    __m256i found = InLetterRange<Lo>(Load(p));
+    const uint8_t* q = NextBoundary(p);
+    for (; q + 4 * Width <= end; q += 4 * Width) {
+        __m256i ab = _mm256_or_si256(InLetterRange<Lo>(LoadAligned(q)), InLetterRange<Lo>(LoadAligned(q + Width)));
+        __m256i cd = _mm256_or_si256(InLetterRange<Lo>(LoadAligned(q + 2 * Width)), InLetterRange<Lo>(LoadAligned(q + 3 * Width)));
+        found = _mm256_or_si256(found, _mm256_or_si256(ab, cd));
+        if (AnySet(found)) return true;
+    }
+    for (; q + Width <= end; q += Width) found = _mm256_or_si256(found, InLetterRange<Lo>(LoadAligned(q)));
+    if (q < end) found = _mm256_or_si256(found, InLetterRange<Lo>(Load(end - Width)));
+    return AnySet(found);
 }
 
 // The word mask of one byte in the high half; only its last lane is used.
@@ -119,12 +147,51 @@ CC_AVX2 uint8_t MixCase(uint8_t* p, size_t n, uint8_t start) {
     return IsWordByte(end[-1]) ? 0 : 1;
 }
 
+// Whether MixCase would change a byte: its blocks, laid out as there,
+// each converted and held against itself, looked at every four, nothing
+// stored.
+CC_AVX2 inline __m256i MixChange(__m256i v, __m128i& prevHigh) { return _mm256_xor_si256(MixBlock(v, prevHigh), v); }
+
+CC_AVX2 bool MixChanges(const uint8_t* p, size_t n, uint8_t start) {
+    if (n == 0) return false;
+    const __m128i startHigh = start ? _mm_setzero_si128() : _mm_set1_epi8(-1);
+    __m128i prevHigh = startHigh;
+    if (n < Width) {
+        alignas(Width) uint8_t tail[Width] = {};
+        std::memcpy(tail, p, n);
+        return AnySet(MixChange(LoadAligned(tail), prevHigh));
+    }
+    const uint8_t* const end = p + n;
+    __m256i changes = MixChange(Load(p), prevHigh);
+    const uint8_t* q = NextBoundary(p);
+    if (q < end) prevHigh = WordMaskOf(q[-1]);
+    for (; q + 4 * Width <= end; q += 4 * Width) {
+        __m256i a = MixChange(LoadAligned(q), prevHigh);
+        __m256i b = MixChange(LoadAligned(q + Width), prevHigh);
+        __m256i c = MixChange(LoadAligned(q + 2 * Width), prevHigh);
+        __m256i d = MixChange(LoadAligned(q + 3 * Width), prevHigh);
+        changes = _mm256_or_si256(changes, _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d)));
+        if (AnySet(changes)) return true;
+    }
+    for (; q + Width <= end; q += Width) changes = _mm256_or_si256(changes, MixChange(LoadAligned(q), prevHigh));
+    if (q < end) {
+        const uint8_t* last = end - Width;
+        prevHigh = last == p ? startHigh : WordMaskOf(last[-1]);
+        changes = _mm256_or_si256(changes, MixChange(Load(last), prevHigh));
+    }
+    return AnySet(changes);
+}
+
 CC_AVX2 void Avx2Upcase(ConvBuffer& b) { FlipCase<'a'>(UpDownView(b), b.Length); }
 CC_AVX2 void Avx2Downcase(ConvBuffer& b) { FlipCase<'A'>(UpDownView(b), b.Length); }
 CC_AVX2 uint8_t Avx2Mixedcase(ConvBuffer& b) { return MixCase(MixedView(b), b.Length, b.StartFlag); }
+CC_AVX2 bool Avx2UpcaseChanges(const ConvBuffer& b) { return FlipChanges<'a'>(UpDownView(b), b.Length); }
+CC_AVX2 bool Avx2DowncaseChanges(const ConvBuffer& b) { return FlipChanges<'A'>(UpDownView(b), b.Length); }
+CC_AVX2 bool Avx2MixedcaseChanges(const ConvBuffer& b) { return MixChanges(MixedView(b), b.Length, b.StartFlag); }
 
 }  // namespace
 
-const TransformSet Avx2Transforms = {Avx2Upcase, Avx2Downcase, Avx2Mixedcase};
+const TransformSet Avx2Transforms = {Avx2Upcase,        Avx2Downcase,        Avx2Mixedcase,
+                                     Avx2UpcaseChanges, Avx2DowncaseChanges, Avx2MixedcaseChanges};
 
 #endif

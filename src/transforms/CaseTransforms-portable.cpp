@@ -55,6 +55,19 @@ void FlipCase(uint8_t* p, size_t n) {
     }
 }
 
+// Whether FlipCase would change a byte: eight bytes at a time, the last
+// few through a zeroed word; it stops at the first word that would.
+template <uint8_t Lo>
+bool FlipChanges(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    for (; i + Width <= n; i += Width)
+        if (InLetterRange<Lo>(Gather(p + i)) != 0) return true;
+    if (i == n) return false;
+    uint8_t tail[Width] = {};
+    std::memcpy(tail, p + i, n - i);
+    return InLetterRange<Lo>(Gather(tail)) != 0;
+}
+
 // Bit 7 set in the bytes that belong to a word; byte 0 comes first.
 inline uint64_t WordBytes(uint64_t w, uint64_t letter) {
     uint64_t apostrophe = ~(((w & Low7) ^ ('\'' * Ones)) + Low7) & ~w & High;
@@ -86,10 +99,30 @@ uint8_t MixCase(uint8_t* p, size_t n, uint8_t start) {
     return IsWordByte(p[n - 1]) ? 0 : 1;
 }
 
+// Whether MixCase would change a byte: each word converted and held
+// against itself, nothing stored.
+bool MixChanges(const uint8_t* p, size_t n, uint8_t start) {
+    uint64_t prevWord = start ? 0 : High;
+    size_t i = 0;
+    for (; i + Width <= n; i += Width) {
+        uint64_t w = Gather(p + i);
+        if (MixWord(w, prevWord) != w) return true;
+    }
+    if (i == n) return false;
+    uint8_t tail[Width] = {};
+    std::memcpy(tail, p + i, n - i);
+    uint64_t w = Gather(tail);
+    return MixWord(w, prevWord) != w;
+}
+
 void PortableUpcase(ConvBuffer& b) { FlipCase<'a'>(UpDownView(b), b.Length); }
 void PortableDowncase(ConvBuffer& b) { FlipCase<'A'>(UpDownView(b), b.Length); }
 uint8_t PortableMixedcase(ConvBuffer& b) { return MixCase(MixedView(b), b.Length, b.StartFlag); }
+bool PortableUpcaseChanges(const ConvBuffer& b) { return FlipChanges<'a'>(UpDownView(b), b.Length); }
+bool PortableDowncaseChanges(const ConvBuffer& b) { return FlipChanges<'A'>(UpDownView(b), b.Length); }
+bool PortableMixedcaseChanges(const ConvBuffer& b) { return MixChanges(MixedView(b), b.Length, b.StartFlag); }
 
 }  // namespace
 
-const TransformSet PortableTransforms = {PortableUpcase, PortableDowncase, PortableMixedcase};
+const TransformSet PortableTransforms = {PortableUpcase,        PortableDowncase,        PortableMixedcase,
+                                         PortableUpcaseChanges, PortableDowncaseChanges, PortableMixedcaseChanges};

@@ -28,6 +28,9 @@ inline __m128i Splat(int c) { return _mm_set1_epi8(static_cast<char>(c)); }
 inline uint8_t* NextBoundary(uint8_t* p) {
     return p + (Width - (reinterpret_cast<uintptr_t>(p) & (Width - 1)));
 }
+inline const uint8_t* NextBoundary(const uint8_t* p) {
+    return p + (Width - (reinterpret_cast<uintptr_t>(p) & (Width - 1)));
+}
 
 // All ones in the lanes holding Lo .. Lo+25: the bias moves that range to
 // the bottom of the signed bytes, where one compare finds it.
@@ -64,6 +67,31 @@ void FlipCase(uint8_t* p, size_t n) {
     }
     for (; q + Width <= end; q += Width) StoreAligned(q, FlipRange<Lo>(LoadAligned(q)));
     if (q < end) Store(end - Width, FlipRange<Lo>(Load(end - Width)));
+}
+
+inline bool AnySet(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0xFFFF; }
+
+// Whether FlipCase would change a byte: its blocks, laid out as there,
+// gathered and looked at every four, nothing stored.
+template <uint8_t Lo>
+bool FlipChanges(const uint8_t* p, size_t n) {
+    if (n < Width) {
+        alignas(Width) uint8_t tail[Width] = {};
+        std::memcpy(tail, p, n);
+        return AnySet(InLetterRange<Lo>(LoadAligned(tail)));
+    }
+    const uint8_t* const end = p + n;
+    __m128i found = InLetterRange<Lo>(Load(p));
+    const uint8_t* q = NextBoundary(p);
+    for (; q + 4 * Width <= end; q += 4 * Width) {
+        __m128i ab = _mm_or_si128(InLetterRange<Lo>(LoadAligned(q)), InLetterRange<Lo>(LoadAligned(q + Width)));
+        __m128i cd = _mm_or_si128(InLetterRange<Lo>(LoadAligned(q + 2 * Width)), InLetterRange<Lo>(LoadAligned(q + 3 * Width)));
+        found = _mm_or_si128(found, _mm_or_si128(ab, cd));
+        if (AnySet(found)) return true;
+    }
+    for (; q + Width <= end; q += Width) found = _mm_or_si128(found, InLetterRange<Lo>(LoadAligned(q)));
+    if (q < end) found = _mm_or_si128(found, InLetterRange<Lo>(Load(end - Width)));
+    return AnySet(found);
 }
 
 // The word mask of one byte, in every lane; only the last lane is used.
@@ -114,12 +142,51 @@ uint8_t MixCase(uint8_t* p, size_t n, uint8_t start) {
     return IsWordByte(end[-1]) ? 0 : 1;
 }
 
+// Whether MixCase would change a byte: its blocks, laid out as there,
+// each converted and held against itself, looked at every four, nothing
+// stored.
+inline __m128i MixChange(__m128i v, __m128i& prevWord) { return _mm_xor_si128(MixBlock(v, prevWord), v); }
+
+bool MixChanges(const uint8_t* p, size_t n, uint8_t start) {
+    if (n == 0) return false;
+    const __m128i startWord = start ? _mm_setzero_si128() : Splat(0xFF);
+    __m128i prevWord = startWord;
+    if (n < Width) {
+        alignas(Width) uint8_t tail[Width] = {};
+        std::memcpy(tail, p, n);
+        return AnySet(MixChange(LoadAligned(tail), prevWord));
+    }
+    const uint8_t* const end = p + n;
+    __m128i changes = MixChange(Load(p), prevWord);
+    const uint8_t* q = NextBoundary(p);
+    if (q < end) prevWord = WordMaskOf(q[-1]);
+    for (; q + 4 * Width <= end; q += 4 * Width) {
+        __m128i a = MixChange(LoadAligned(q), prevWord);
+        __m128i b = MixChange(LoadAligned(q + Width), prevWord);
+        __m128i c = MixChange(LoadAligned(q + 2 * Width), prevWord);
+        __m128i d = MixChange(LoadAligned(q + 3 * Width), prevWord);
+        changes = _mm_or_si128(changes, _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d)));
+        if (AnySet(changes)) return true;
+    }
+    for (; q + Width <= end; q += Width) changes = _mm_or_si128(changes, MixChange(LoadAligned(q), prevWord));
+    if (q < end) {
+        const uint8_t* last = end - Width;
+        prevWord = last == p ? startWord : WordMaskOf(last[-1]);
+        changes = _mm_or_si128(changes, MixChange(Load(last), prevWord));
+    }
+    return AnySet(changes);
+}
+
 void Sse2Upcase(ConvBuffer& b) { FlipCase<'a'>(UpDownView(b), b.Length); }
 void Sse2Downcase(ConvBuffer& b) { FlipCase<'A'>(UpDownView(b), b.Length); }
 uint8_t Sse2Mixedcase(ConvBuffer& b) { return MixCase(MixedView(b), b.Length, b.StartFlag); }
+bool Sse2UpcaseChanges(const ConvBuffer& b) { return FlipChanges<'a'>(UpDownView(b), b.Length); }
+bool Sse2DowncaseChanges(const ConvBuffer& b) { return FlipChanges<'A'>(UpDownView(b), b.Length); }
+bool Sse2MixedcaseChanges(const ConvBuffer& b) { return MixChanges(MixedView(b), b.Length, b.StartFlag); }
 
 }  // namespace
 
-const TransformSet Sse2Transforms = {Sse2Upcase, Sse2Downcase, Sse2Mixedcase};
+const TransformSet Sse2Transforms = {Sse2Upcase,        Sse2Downcase,        Sse2Mixedcase,
+                                     Sse2UpcaseChanges, Sse2DowncaseChanges, Sse2MixedcaseChanges};
 
 #endif

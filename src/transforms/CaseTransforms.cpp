@@ -70,3 +70,6 @@ const char* TransformPathName(TransformPath path) {
 void UpcaseChunk(ConvBuffer& b) { Chosen().Upcase(b); }
 void DowncaseChunk(ConvBuffer& b) { Chosen().Downcase(b); }
 uint8_t MixedcaseChunk(ConvBuffer& b) { return Chosen().Mixedcase(b); }
+bool UpcaseChanges(const ConvBuffer& b) { return Chosen().UpcaseChanges(b); }
+bool DowncaseChanges(const ConvBuffer& b) { return Chosen().DowncaseChanges(b); }
+bool MixedcaseChanges(const ConvBuffer& b) { return Chosen().MixedcaseChanges(b); }

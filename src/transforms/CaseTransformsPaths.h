@@ -2,7 +2,7 @@
 // so that tests, fuzzers and benchmarks can hold each against the others.
 #pragma once
 
-#include "transforms/ConvBuffer.h"
+#include "transforms/CaseTransforms.h"
 
 #include <cstdint>
 
@@ -14,6 +14,9 @@ struct TransformSet {
     void (*Upcase)(ConvBuffer&);
     void (*Downcase)(ConvBuffer&);
     uint8_t (*Mixedcase)(ConvBuffer&);
+    bool (*UpcaseChanges)(const ConvBuffer&);
+    bool (*DowncaseChanges)(const ConvBuffer&);
+    bool (*MixedcaseChanges)(const ConvBuffer&);
 };
 
 // nullptr when this build or this processor lacks the path.
@@ -21,11 +24,6 @@ const TransformSet* TransformsFor(TransformPath path);
 // The path that UpcaseChunk and the others take on this processor.
 TransformPath ChosenTransformPath();
 const char* TransformPathName(TransformPath path);
-
-// A byte that belongs to a word; every other byte separates words.
-constexpr bool IsWordByte(uint8_t c) {
-    return static_cast<uint8_t>((c | 0x20) - 'a') < 26 || c == '\'';
-}
 
 extern const TransformSet PortableTransforms;
 #if defined(__x86_64__)

@@ -25,3 +25,9 @@ inline uint8_t* UpDownView(ConvBuffer& b) {
 inline uint8_t* MixedView(ConvBuffer& b) {
     return reinterpret_cast<uint8_t*>(&b) + offsetof(ConvBuffer, Data);
 }
+inline const uint8_t* UpDownView(const ConvBuffer& b) {
+    return reinterpret_cast<const uint8_t*>(&b) + offsetof(ConvBuffer, StartFlag);
+}
+inline const uint8_t* MixedView(const ConvBuffer& b) {
+    return reinterpret_cast<const uint8_t*>(&b) + offsetof(ConvBuffer, Data);
+}

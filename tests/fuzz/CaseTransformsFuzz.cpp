@@ -49,13 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size -= skip;
         if (n > size) n = size;
         ConvBuffer& want = Prepare(Want, offset, mode, data, n, state);
+        const uint8_t* wantView = mode == 'M' ? MixedView(want) : UpDownView(want);
         uint8_t wantState = mode == 'U'   ? (ReferenceUpcase(want), 0)
                             : mode == 'D' ? (ReferenceDowncase(want), 0)
                                           : ReferenceMixedcase(want);
+        bool wantChanges = n > 0 && std::memcmp(wantView, data, n) != 0;
         for (TransformPath path : AllTransformPaths) {
             const TransformSet* set = TransformsFor(path);
             if (!set) continue;
             ConvBuffer& got = Prepare(Got, offset, mode, data, n, state);
+            bool gotChanges = mode == 'U'   ? set->UpcaseChanges(got)
+                              : mode == 'D' ? set->DowncaseChanges(got)
+                                            : set->MixedcaseChanges(got);
+            if (n > 0 && std::memcmp(mode == 'M' ? MixedView(got) : UpDownView(got), data, n) != 0)
+                Fail("asked whether it changes, it changed", path, mode, n);
+            if (gotChanges != wantChanges) Fail("says wrongly whether a byte changes", path, mode, n);
             uint8_t gotState = mode == 'U'   ? (set->Upcase(got), 0)
                                : mode == 'D' ? (set->Downcase(got), 0)
                                              : set->Mixedcase(got);

@@ -3,6 +3,7 @@
 // its directory would convert it, and the files it does not convert named
 // on standard error and left as they were.
 #include "run/InPlaceBatch.h"
+#include "transforms/ConvBuffer.h"
 #include "support/SampleTexts.h"
 #include "support/Requirements.h"
 
@@ -321,6 +322,36 @@ TEST_F(InPlaceBatch, AUtf8FileThatConvertsToItselfIsLeftUntouched) {
     EXPECT_TRUE(ReadFileBytes(At("upper.txt")) == upper);
     EXPECT_TRUE(ReadFileBytes(At("late.txt")) == upper + "\xC3\x89T\xC3\x89\n");
     EXPECT_EQ(ListDirectory(Work), (std::vector<std::string>{"late.txt", "upper.txt"}));
+}
+
+// In Mixedcase the one letter that changes may be one that continues a word
+// from the chunk before: between two chunks of a block, at a block's short
+// last chunk, at the next block's first. Each such file is converted whole;
+// the same text without it is left as it is.
+TEST_F(InPlaceBatch, AMixedcaseWordRunningOnPastAChunksEndIsSeenToChange) {
+    std::string settled = SampleText(300000);
+    const size_t edges[] = {ChunkSize, 4 * ChunkSize, 4 * ChunkSize + 4};
+    for (size_t at : edges) settled.replace(at - 2, 4, " wor");
+    settled = Converted(settled, 'M');
+    WriteFileBytes(At("settled.txt"), settled);
+    struct stat before;
+    ASSERT_EQ(stat(At("settled.txt").c_str(), &before), 0);
+    std::vector<std::string> args = {"-i", "m", "settled.txt"};
+    for (size_t at : edges) {
+        std::string late = settled;
+        ASSERT_EQ(late.substr(at - 2, 4), " Wor");
+        late[at] = 'O';
+        std::string name = "edge-" + std::to_string(at) + ".txt";
+        WriteFileBytes(At(name), late);
+        args.push_back(name);
+    }
+    Outcome o = Batch(args);
+    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+    struct stat after;
+    ASSERT_EQ(stat(At("settled.txt").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "left untouched";
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec) << "left untouched";
+    for (size_t at : edges) EXPECT_TRUE(ReadFileBytes(At("edge-" + std::to_string(at) + ".txt")) == settled) << at;
 }
 
 }  // namespace

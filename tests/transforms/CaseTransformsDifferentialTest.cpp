@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -54,6 +55,10 @@ struct Arena {
 struct Outcome {
     std::vector<uint8_t> Window;  // the arena from its start to past the chunk
     uint8_t Result;
+    // The path's answer, asked before it converts; the reference's is the
+    // bytes compared after.
+    bool Changes;
+    bool LeftAsItWas;  // the path's question changed no byte
 };
 
 // One transform over text at the record offset; the reference when set is
@@ -65,17 +70,22 @@ Outcome RunOnce(Mode mode, const TransformSet* set, size_t offset, const std::ve
     const size_t window = Arena::Lead + offset + offsetof(ConvBuffer, Data) + text.size() + 128;
     std::memset(arena->Bytes, Guard, window);
     b->Length = static_cast<uint16_t>(text.size());
-    uint8_t result = 0;
-    if (mode == Mode::Mixed) {
-        b->StartFlag = start;
-        if (!text.empty()) std::memcpy(MixedView(*b), text.data(), text.size());
-        result = set ? set->Mixedcase(*b) : ReferenceMixedcase(*b);
-    } else {
-        if (!text.empty()) std::memcpy(UpDownView(*b), text.data(), text.size());
-        if (mode == Mode::Up) set ? set->Upcase(*b) : ReferenceUpcase(*b);
-        else set ? set->Downcase(*b) : ReferenceDowncase(*b);
+    uint8_t* view = mode == Mode::Mixed ? MixedView(*b) : UpDownView(*b);
+    if (!text.empty()) std::memcpy(view, text.data(), text.size());
+    if (mode == Mode::Mixed) b->StartFlag = start;
+    bool changes = false;
+    if (set) {
+        changes = mode == Mode::Up     ? set->UpcaseChanges(*b)
+                  : mode == Mode::Down ? set->DowncaseChanges(*b)
+                                       : set->MixedcaseChanges(*b);
     }
-    return {std::vector<uint8_t>(arena->Bytes, arena->Bytes + window), result};
+    bool leftAsItWas = text.empty() || std::memcmp(view, text.data(), text.size()) == 0;
+    uint8_t result = 0;
+    if (mode == Mode::Mixed) result = set ? set->Mixedcase(*b) : ReferenceMixedcase(*b);
+    else if (mode == Mode::Up) set ? set->Upcase(*b) : ReferenceUpcase(*b);
+    else set ? set->Downcase(*b) : ReferenceDowncase(*b);
+    if (!set) changes = !text.empty() && std::memcmp(view, text.data(), text.size()) != 0;
+    return {std::vector<uint8_t>(arena->Bytes, arena->Bytes + window), result, changes, leftAsItWas};
 }
 
 // The first place where two windows differ, or -1.
@@ -119,7 +129,10 @@ protected:
             EXPECT_EQ(got.Result, want.Result)
                 << "result, length " << text.size() << " offset " << offset << " start " << int(start);
         }
-        return at == -1 && got.Result == want.Result;
+        EXPECT_EQ(got.Changes, want.Changes) << ModeName(mode) << " says whether it would change a byte, length "
+                                             << text.size() << " offset " << offset << " start " << int(start);
+        EXPECT_TRUE(got.LeftAsItWas) << ModeName(mode) << " asked, length " << text.size() << " offset " << offset;
+        return at == -1 && got.Result == want.Result && got.Changes == want.Changes && got.LeftAsItWas;
     }
 
     const TransformSet* Set = nullptr;
@@ -154,6 +167,30 @@ TEST_P(Differential, AllByteValuesInEveryLane) {
         }
         if (!Agrees(Mode::Mixed, 0, pairs, 0) || !Agrees(Mode::Mixed, 0, pairs, 1)) return;
     }
+}
+
+// Text already in the mode's case, with at most one letter in the other:
+// the one byte that changes is seen wherever it lies, in the unaligned
+// head, the aligned blocks, the last block or a short chunk's.
+TEST_P(Differential, OneChangedByteIsSeenAnywhere) {
+    std::mt19937 rng(42);
+    for (Mode mode : AllModes)
+        for (size_t n : {1, 2, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 200})
+            for (size_t offset = 0; offset < 64; offset += 2) {
+                uint8_t start = static_cast<uint8_t>(offset / 2 % 2);
+                auto text = TextyBytes(rng, n);
+                for (size_t i = 0; i < n; i += 3) text[i] = static_cast<uint8_t>('a' + Draw(rng, 26));
+                Outcome settled = RunOnce(mode, nullptr, offset, text, start);
+                size_t at = Arena::Lead + offset + (mode == Mode::Mixed ? 3 : 2);
+                std::copy_n(settled.Window.begin() + static_cast<long>(at), n, text.begin());
+                if (!Agrees(mode, offset, text, start)) return;
+                for (size_t i = 0; i < n; i += 3) {
+                    text[i] ^= 0x20;
+                    bool ok = Agrees(mode, offset, text, start);
+                    text[i] ^= 0x20;
+                    if (!ok) return;
+                }
+            }
 }
 
 TEST_P(Differential, MixedcaseStateCarriedAcrossChunkSequences) {
