@@ -117,10 +117,8 @@ int FlushRingSubmit(const int* descriptors, int count) {
         taken = Enter(static_cast<unsigned>(count), 0);
     } while (taken < 0 && errno == EINTR);
     if (taken < 0) taken = 0;
-    if (taken == 0)
-        DropRing();
-    else
-        LeaveAfterWait = taken < count;
+    if (taken == 0) DropRing();
+    else LeaveAfterWait = taken < count;
     return static_cast<int>(taken);
 }
 
