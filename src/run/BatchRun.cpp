@@ -16,7 +16,8 @@
 namespace {
 
 // Descriptors kept for what is not a group's new text: the standard
-// streams, the directory, the input, a link's directory, the terminal.
+// streams, the directory, the input, a link's directory, the terminal,
+// the ring the flushes go through.
 constexpr int DescriptorsAside = 10;
 
 // Small files are committed in groups; a group ends at its limit, at

@@ -12,41 +12,68 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
+int Number(const std::string& text) { return std::atoi(text.c_str()); }
+
 // Small files are committed in groups of one directory each: files of two
 // directories named in turn are each converted, every directory that took
-// a new text is flushed, and no scratch file is left.
+// a new text is flushed, and no scratch file is left. The flushes go to
+// the kernel's ring, or where it has none to its asynchronous I/O, whose
+// calls name each descriptor.
 TEST_F(InPlaceBatch, FilesOfTwoDirectoriesAreEachCommittedAndTheirDirectoriesFlushed) {
     SKIP_UNLESS_STRACE();
-    for (const char* d : {"a", "b"}) ASSERT_EQ(mkdir(At(d).c_str(), 0755), 0);
-    const std::vector<std::string> names = {"a/1.txt", "a/2.txt", "b/1.txt", "a/3.txt", "b/2.txt", "b/3.txt"};
-    for (const std::string& n : names) WriteFileBytes(At(n), n + " " + Sample);
-    TempDir traces;
-    std::vector<std::string> args = {"-i", "u"};
-    args.insert(args.end(), names.begin(), names.end());
-    Outcome o = Batch(args, CASECONV_PATH, StracePrefix(traces / "trace", {}, {"trace=fsync,fdatasync,io_submit"}));
-    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
-    EXPECT_EQ(o.Result.Err, "");
-    for (const std::string& n : names) EXPECT_EQ(ReadFileBytes(At(n)), Converted(n + " " + Sample, 'U')) << n;
-    for (const char* d : {"a", "b"}) EXPECT_EQ(ListDirectory(At(d)).size(), 3u) << d << ": no scratch file left";
-    std::string trace = ReadFileBytes(traces / "trace");
-    // Flushed on its own, or handed to the kernel with the next group's
-    // flushes.
-    for (const char* d : {"a", "b"}) {
-        std::string shown;  // the directory as strace -y shows a descriptor of it
-        shown += '<';
-        shown += At(d);
-        shown += '>';
-        bool flushed = false;
-        for (const std::string& line : Lines(trace)) {
-            bool call = line.find("fsync(") != std::string::npos || line.find("io_submit(") != std::string::npos;
-            if (call && line.find(shown) != std::string::npos) flushed = true;
+    for (bool ring : {true, false}) {
+        SCOPED_TRACE(ring ? "through the ring" : "the ring refused");
+        const std::string top = ring ? "ring" : "refused";
+        ASSERT_EQ(mkdir(At(top).c_str(), 0755), 0);
+        for (const char* d : {"/a", "/b"}) ASSERT_EQ(mkdir(At(top + d).c_str(), 0755), 0);
+        std::vector<std::string> names;
+        for (const char* n : {"a/1.txt", "a/2.txt", "b/1.txt", "a/3.txt", "b/2.txt", "b/3.txt"})
+            names.push_back(top + "/" + n);
+        for (const std::string& n : names) WriteFileBytes(At(n), n + " " + Sample);
+        TempDir traces;
+        std::vector<std::string> args = {"-i", "u"};
+        args.insert(args.end(), names.begin(), names.end());
+        std::vector<std::string> expressions = {"trace=fsync,fdatasync,io_submit,io_uring_setup,io_uring_enter"};
+        if (!ring) expressions.push_back("inject=io_uring_setup:error=ENOSYS");
+        Outcome o = Batch(args, CASECONV_PATH, StracePrefix(traces / "trace", {}, expressions));
+        EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+        EXPECT_EQ(o.Result.Err, "");
+        for (const std::string& n : names) EXPECT_EQ(ReadFileBytes(At(n)), Converted(n + " " + Sample, 'U')) << n;
+        for (const char* d : {"/a", "/b"})
+            EXPECT_EQ(ListDirectory(At(top + d)).size(), 3u) << d << ": no scratch file left";
+        std::string trace = ReadFileBytes(traces / "trace");
+        if (ring) {
+            // The ring's calls name no descriptor, only how many flushes
+            // they hand over: one for each file and each directory's turn.
+            int flushes = 0;
+            for (const std::string& line : Lines(trace)) {
+                size_t call = line.find("io_uring_enter(");
+                if (call != std::string::npos) flushes += Number(line.substr(line.find(", ", call) + 2));
+                if (line.find("fsync(") != std::string::npos) ++flushes;
+            }
+            EXPECT_GE(flushes, static_cast<int>(names.size()) + 2) << trace;
+            continue;
         }
-        EXPECT_TRUE(flushed) << d << " flushed\n" << trace;
+        // Flushed on its own, or handed to the kernel with the next group's
+        // flushes.
+        for (const char* d : {"/a", "/b"}) {
+            std::string shown;  // the directory as strace -y shows a descriptor of it
+            shown += '<';
+            shown += At(top + d);
+            shown += '>';
+            bool flushed = false;
+            for (const std::string& line : Lines(trace)) {
+                bool call = line.find("fsync(") != std::string::npos || line.find("io_submit(") != std::string::npos;
+                if (call && line.find(shown) != std::string::npos) flushed = true;
+            }
+            EXPECT_TRUE(flushed) << d << " flushed\n" << trace;
+        }
     }
 }
 
@@ -60,8 +87,10 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 TEST_F(InPlaceBatch, AGroupMemberThatFailsLeavesTheOthersConverted) {
     SKIP_UNLESS_STRACE();
     // The group's flushes are made together where the kernel takes them so,
-    // else one after another: refused together, the second's fails.
-    const std::vector<std::string> faults[] = {{"inject=io_submit:error=EINVAL", "inject=fsync:error=EIO:when=2"},
+    // else one after another: the ring and the context refused, the
+    // second's fails.
+    const std::vector<std::string> faults[] = {{"inject=io_uring_setup:error=ENOSYS", "inject=io_submit:error=EINVAL",
+                                                "inject=fsync:error=EIO:when=2"},
                                                {"inject=renameat2:error=EIO:when=2"}};
     for (const std::vector<std::string>& fault : faults) {
         SCOPED_TRACE(fault.back());
@@ -69,7 +98,7 @@ TEST_F(InPlaceBatch, AGroupMemberThatFailsLeavesTheOthersConverted) {
         for (const std::string& n : names) WriteFileBytes(At(n), n + " " + Sample);
         TempDir traces;
         Outcome o = Batch({"-i", "u", "a.txt", "b.txt", "c.txt"}, CASECONV_PATH,
-                          StracePrefix(traces / "trace", {}, Joined({"trace=io_submit,fsync,renameat2"}, fault)));
+                          StracePrefix(traces / "trace", {}, Joined({"trace=io_uring_setup,io_submit,fsync,renameat2"}, fault)));
         EXPECT_EQ(o.Result.ExitCode, 1);
         EXPECT_EQ(o.Result.Err, "caseconv: b.txt: Input/output error\n");
         EXPECT_EQ(o.Result.Out, "");

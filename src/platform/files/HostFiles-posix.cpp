@@ -1,6 +1,7 @@
 #include "platform/files/HostFiles.h"
 
 #include "platform/ProcessId.h"
+#include "platform/files/FlushRing.h"
 #include "platform/files/HostDirectory.h"
 #include "platform/files/OutputName.h"
 #include "platform/files/PathServices.h"
@@ -210,6 +211,8 @@ int SyncOutcomes[SyncsMax];
 int SyncDescriptors[SyncsMax];
 int SyncCount = 0;
 bool SyncWithDirectory = false;
+static_assert(SyncsMax <= FlushRingMax, "a whole set fits in the ring");
+int SyncsInRing = 0;  // taken by the ring, their outcomes still to come
 
 #ifdef __linux__
 // Flushes handed to the kernel together run side by side in its workers:
@@ -226,8 +229,12 @@ struct io_event SyncEvents[SyncsMax];
 long SyncsTaken = 0;  // handed to the kernel, their outcomes still to come
 
 // Hands the flushes to the kernel: how many it took; 0 where it takes none
-// (no context to be had, or a file system without them).
+// (no ring and no context to be had, or a file system without them).
 long SubmitSyncs(int count) {
+    // The ring first: a process that used an asynchronous I/O context
+    // waits at its end for the kernel to retire it.
+    SyncsInRing = FlushRingSubmit(SyncDescriptors, count);
+    if (SyncsInRing > 0) return SyncsInRing;
     if (!SyncContextTried) {
         SyncContextTried = true;
         if (syscall(SYS_io_setup, SyncsMax, &SyncContext) != 0) SyncContext = 0;
@@ -249,6 +256,11 @@ long SubmitSyncs(int count) {
 }
 
 void WaitForSyncs() {
+    if (SyncsInRing > 0) {
+        FlushRingWait(SyncOutcomes, SyncsInRing);
+        SyncsInRing = 0;
+        return;
+    }
     for (long done = 0; done < SyncsTaken;) {
         long got = syscall(SYS_io_getevents, SyncContext, 1L, SyncsTaken - done, SyncEvents, nullptr);
         if (got < 0 && errno == EINTR) continue;
@@ -285,7 +297,10 @@ void HostSyncsStart(const int* handles, int count, const HostDirectory* director
     SyncCount = count + (SyncWithDirectory ? 1 : 0);
     int at = 0;
     // One flush has nothing to overlap with: its own call is the cheapest.
-    if (SyncCount > 1) at = static_cast<int>(SyncsTaken = SubmitSyncs(SyncCount));
+    if (SyncCount > 1) {
+        at = static_cast<int>(SubmitSyncs(SyncCount));
+        if (SyncsInRing == 0) SyncsTaken = at;
+    }
     // What the kernel did not take is flushed now.
     for (; at < count; ++at) SyncOutcomes[at] = HostSync(handles[at]);
     if (at == count && SyncWithDirectory) SyncOutcomes[at] = SyncDirectory(*directory);
