@@ -343,6 +343,98 @@ Utf8FullReady Utf8FullCaseOver(ConvBuffer& b, char mode, bool turkic, uint8_t& w
     return {o, taken};
 }
 
+namespace {
+
+// The letters of one chunk whose full case is their own, noted before it
+// converts: where each starts in the text that the bytes held and then
+// the chunk make, how long it is, and its full mappings.
+constexpr int NotedMost = 1024;
+struct NotedLetters {
+    int At[Utf8HeldMax + NotedMost];
+    uint8_t Length[Utf8HeldMax + NotedMost];
+    const FullBytes* To[Utf8HeldMax + NotedMost];
+};
+NotedLetters Noted;
+
+// Puts count bytes at k of the text that Head and then the chunk's view make.
+void PutReady(Utf8Ready& ready, uint8_t* body, int k, const uint8_t* bytes, int count) {
+    for (int m = 0; m < count; ++m, ++k) {
+        if (k < ready.HeadCount) ready.Head[k] = bytes[m];
+        else body[k - ready.HeadCount] = bytes[m];
+    }
+}
+
+}  // namespace
+
+bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, Utf8Carry& carry, bool ends, uint8_t* out, Utf8FullInPlace& done) {
+    uint8_t* p = UpDownView(b);
+    int n = b.Length;
+    int before = carry.Count;
+    int heads = 0;
+    if (before > 0) {
+        // A character that starts among the bytes held ends within the
+        // chunk's first three.
+        uint8_t joined[Utf8HeldMax + 3];
+        int first = n < 3 ? n : 3;
+        std::memcpy(joined, carry.Bytes, static_cast<size_t>(before));
+        std::memcpy(joined + before, p, static_cast<size_t>(first));
+        heads = FullCasesIn(joined, 0, before + first, Noted.At, Utf8HeldMax);
+        while (heads > 0 && Noted.At[heads - 1] >= before) --heads;
+        for (int f = 0; f < heads; ++f) {
+            char32_t c = 0;
+            Noted.Length[f] = static_cast<uint8_t>(CharacterAt(joined, Noted.At[f], before + first, c));
+            Noted.To[f] = &FullBytesOf(c);
+        }
+    }
+    int count = FullCasesIn(p, 0, n, Noted.At + heads, NotedMost);
+    if (count == NotedMost) return false;
+    for (int f = heads; f < heads + count; ++f) {
+        char32_t c = 0;
+        Noted.Length[f] = static_cast<uint8_t>(CharacterAt(p, Noted.At[f], n, c));
+        Noted.To[f] = &FullBytesOf(c);
+        Noted.At[f] += before;
+    }
+    count += heads;
+    uint8_t wordStart = 1;
+    done.Ready = Utf8CaseChunk(b, mode, wordStart, carry, ends);
+    Utf8Ready& ready = done.Ready;
+    int taken = ready.HeadCount + ready.Body;
+    int way = mode == 'U' ? 0 : 1;
+    // The text converted stands for the same bytes as read, one for one:
+    // a full case as long as its letter takes its bytes' place.
+    int f = 0;
+    for (; f < count && Noted.At[f] < taken; ++f) {
+        const FullBytes& to = *Noted.To[f];
+        if (to.Length[way] != Noted.Length[f]) break;
+        PutReady(ready, p, Noted.At[f], to.Bytes[way], to.Length[way]);
+    }
+    if (f == count || Noted.At[f] >= taken) {
+        done.HeadKept = ready.HeadCount;
+        done.Kept = ready.Body;
+        done.Count = 0;
+        return true;
+    }
+    // From the first of another length on, the text moves.
+    int last = Noted.At[f];
+    done.HeadKept = last < ready.HeadCount ? last : ready.HeadCount;
+    done.Kept = last - done.HeadKept;
+    int o = 0;
+    for (; f < count && Noted.At[f] < taken; ++f) {
+        int k = Noted.At[f];
+        o = CopyReady(ready, p, last, k, out, o);
+        last = k + Noted.Length[f];
+        const FullBytes& to = *Noted.To[f];
+        if (o + static_cast<int>(sizeof to.Bytes[way]) <= Utf8FullRoom(ChunkSize)) {
+            std::memcpy(out + o, to.Bytes[way], sizeof to.Bytes[way]);  // the whole row: one move
+        } else {
+            std::memcpy(out + o, to.Bytes[way], to.Length[way]);
+        }
+        o += to.Length[way];
+    }
+    done.Count = CopyReady(ready, p, last, taken, out, o);
+    return true;
+}
+
 bool Utf8FullCaseIn(const Utf8Carry& carry, const uint8_t* p, int n) {
     int found = 0;
     if (carry.Count > 0) {
