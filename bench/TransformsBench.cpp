@@ -82,6 +82,21 @@ void MeasureFull(benchmark::State& state, char mode, bool european) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChunkSize);
 }
 
+// --full Upcase and Downcase as the pass takes every chunk once its
+// output is open: converted in the chunk's own buffer, the text moved only
+// from the first letter whose full case is of another length on.
+void MeasureFullInPlace(benchmark::State& state, char mode) {
+    FillUtf8(UpDownView(Buffer), true);
+    for (auto _ : state) {
+        Buffer.Length = ChunkSize;
+        Utf8Carry carry{};
+        Utf8FullInPlace done{};
+        benchmark::DoNotOptimize(Utf8FullCaseInPlace(Buffer, mode, carry, false, FullOut, done));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChunkSize);
+}
+
 // The look for the letters whose full case is their own alone, over the
 // European chunk, by each path.
 void MeasureFind(benchmark::State& state, TransformPath path) {
@@ -138,6 +153,10 @@ int main(int argc, char** argv) {
                                (european ? "/european/" : "/ascii/") + "dispatch";
             benchmark::RegisterBenchmark(what.c_str(), [=](benchmark::State& s) { MeasureFull(s, mode, european); });
         }
+    }
+    for (char mode : {'U', 'D'}) {
+        std::string what = std::string(mode == 'U' ? "Utf8FullUpcase" : "Utf8FullDowncase") + "/european/in-place";
+        benchmark::RegisterBenchmark(what.c_str(), [=](benchmark::State& s) { MeasureFullInPlace(s, mode); });
     }
     for (TransformPath path : AllTransformPaths) {
         if (FullCasesInOn(path, FullRead, 0, 0, nullptr, 0) < 0) continue;
