@@ -91,7 +91,7 @@ void MeasureFullInPlace(benchmark::State& state, char mode) {
         Buffer.Length = ChunkSize;
         Utf8Carry carry{};
         Utf8FullInPlace done{};
-        benchmark::DoNotOptimize(Utf8FullCaseInPlace(Buffer, mode, carry, false, FullOut, done));
+        benchmark::DoNotOptimize(Utf8FullCaseInPlace(Buffer, mode, false, carry, false, FullOut, done));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChunkSize);

@@ -11,8 +11,13 @@
 #include "transforms/Utf8FullFind.h"
 #include "transforms/Utf8Sequences.h"
 
+#include <bit>
 #include <cstring>
 #include <iterator>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>  // SSE2, which every x86-64 processor has
+#endif
 
 namespace {
 
@@ -348,13 +353,42 @@ namespace {
 // The letters of one chunk whose full case is their own, noted before it
 // converts: where each starts in the text that the bytes held and then
 // the chunk make, how long it is, and its full mappings.
-constexpr int NotedMost = 1024;
+// With the Turkic rules in Upcase, each i too.
+constexpr int NotedMost = 1024, NotedIsMost = 4096;
 struct NotedLetters {
-    int At[Utf8HeldMax + NotedMost];
-    uint8_t Length[Utf8HeldMax + NotedMost];
-    const FullBytes* To[Utf8HeldMax + NotedMost];
+    int At[Utf8HeldMax + NotedMost + NotedIsMost];
+    uint8_t Length[Utf8HeldMax + NotedMost + NotedIsMost];
+    const FullBytes* To[Utf8HeldMax + NotedMost + NotedIsMost];
+    int IsAt[NotedIsMost];
 };
 NotedLetters Noted;
+
+// i by the Turkish and Azeri rules: İ in Upcase.
+constexpr FullBytes DottedI{{2, 1, 2}, {{0xC4, 0xB0}, {'i'}, {0xC4, 0xB0}}};
+
+// Where each i of the n bytes at p stands, up to most of them: their
+// count, most where there may be more.
+int IsIn(const uint8_t* p, int n, int* at, int most) {
+    int count = 0;
+    int i = 0;
+#if defined(__x86_64__)
+    const __m128i letter = _mm_set1_epi8('i');
+    for (; i + 16 <= n; i += 16) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        for (unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, letter))); hits != 0;
+             hits &= hits - 1) {
+            if (count == most) return most;
+            at[count++] = i + std::countr_zero(hits);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] != 'i') continue;
+        if (count == most) return most;
+        at[count++] = i;
+    }
+    return count;
+}
 
 // Puts count bytes at k of the text that Head and then the chunk's view make.
 void PutReady(Utf8Ready& ready, uint8_t* body, int k, const uint8_t* bytes, int count) {
@@ -366,7 +400,9 @@ void PutReady(Utf8Ready& ready, uint8_t* body, int k, const uint8_t* bytes, int 
 
 }  // namespace
 
-bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, Utf8Carry& carry, bool ends, uint8_t* out, Utf8FullInPlace& done) {
+bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, Utf8Carry& carry, bool ends, uint8_t* out,
+                         Utf8FullInPlace& done) {
+    if (turkic && mode != 'U') return false;
     uint8_t* p = UpDownView(b);
     int n = b.Length;
     int before = carry.Count;
@@ -395,6 +431,26 @@ bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, Utf8Carry& carry, bool ends, 
         Noted.At[f] += before;
     }
     count += heads;
+    if (turkic) {
+        // The bytes held in Upcase are a character cut, never an i: the
+        // chunk's own i join the letters, in order, from the end.
+        int is = IsIn(p, n, Noted.IsAt, NotedIsMost);
+        if (is == NotedIsMost) return false;
+        int f = count - 1;
+        for (int m = count + is - 1, k = is - 1; k >= 0; --m) {
+            if (f >= 0 && Noted.At[f] > Noted.IsAt[k] + before) {
+                Noted.At[m] = Noted.At[f];
+                Noted.Length[m] = Noted.Length[f];
+                Noted.To[m] = Noted.To[f];
+                --f;
+            } else {
+                Noted.At[m] = Noted.IsAt[k--] + before;
+                Noted.Length[m] = 1;
+                Noted.To[m] = &DottedI;
+            }
+        }
+        count += is;
+    }
     uint8_t wordStart = 1;
     done.Ready = Utf8CaseChunk(b, mode, wordStart, carry, ends);
     Utf8Ready& ready = done.Ready;

@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         left -= n;
     } while (left > 0);
     if (carry.Count != 0) Fail("full: a character held back at the end", mode);
-    if (mode != 'M' && !turkic) {
+    if (mode == 'U' || (mode == 'D' && !turkic)) {
         // Upcase and Downcase in the chunk's own buffer give the same.
         Utf8Carry held{};
         size_t inPlace = 0;
@@ -123,9 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (n) std::memcpy(place, at, n);
             Full.Buffer.Length = static_cast<uint16_t>(n);
             Utf8FullInPlace done{};
-            if (!Utf8FullCaseInPlace(Full.Buffer, mode, held, n == left, Full.Chunk, done)) {
+            if (!Utf8FullCaseInPlace(Full.Buffer, mode, turkic, held, n == left, Full.Chunk, done)) {
                 uint8_t start = 1;
-                Utf8FullReady ready = Utf8FullCaseOver(Full.Buffer, mode, false, start, held, n == left, Full.Read, Full.Chunk);
+                Utf8FullReady ready = Utf8FullCaseOver(Full.Buffer, mode, turkic, start, held, n == left, Full.Read, Full.Chunk);
                 done = {{}, 0, 0, ready.Count};
             }
             const uint8_t* parts[3] = {done.Ready.Head, place, Full.Chunk};

@@ -126,7 +126,8 @@ std::string ConvertOver(const std::vector<std::string>& pieces, char mode, bool 
 // The same in Upcase and Downcase in the chunk's own buffer, the text
 // moved only from the first full case of another length on; a chunk with
 // more such letters than one look notes goes the way above.
-std::string ConvertInPlace(const std::vector<std::string>& pieces, char mode, int* overOnes = nullptr) {
+std::string ConvertInPlace(const std::vector<std::string>& pieces, char mode, bool turkic = false,
+                           int* overOnes = nullptr) {
     static ConvBuffer b;
     static uint8_t read[Utf8HeldMax + ChunkSize];
     static uint8_t out[Utf8FullRoom(ChunkSize)];
@@ -138,7 +139,7 @@ std::string ConvertInPlace(const std::vector<std::string>& pieces, char mode, in
         b.Length = static_cast<uint16_t>(pieces[i].size());
         bool ends = i + 1 == pieces.size();
         Utf8FullInPlace done{};
-        if (Utf8FullCaseInPlace(b, mode, carry, ends, out, done)) {
+        if (Utf8FullCaseInPlace(b, mode, turkic, carry, ends, out, done)) {
             EXPECT_LE(done.HeadKept, done.Ready.HeadCount);
             EXPECT_LE(done.Kept, done.Ready.Body);
             text.append(reinterpret_cast<char*>(done.Ready.Head), static_cast<size_t>(done.HeadKept));
@@ -147,7 +148,7 @@ std::string ConvertInPlace(const std::vector<std::string>& pieces, char mode, in
         } else {
             if (overOnes != nullptr) ++*overOnes;
             uint8_t wordStart = 1;
-            Utf8FullReady ready = Utf8FullCaseOver(b, mode, false, wordStart, carry, ends, read, out);
+            Utf8FullReady ready = Utf8FullCaseOver(b, mode, turkic, wordStart, carry, ends, read, out);
             text.append(reinterpret_cast<char*>(out), static_cast<size_t>(ready.Count));
         }
     }
@@ -182,6 +183,7 @@ TEST(Utf8FullCase, TheLengthKeepingWayWithTheFullCasesPutIn) {
             if (mode == 'M') continue;
             EXPECT_EQ(ConvertInPlace(pieces, mode), whole) << mode << " " << text;
             EXPECT_EQ(ConvertInPlace({text}, mode), whole) << mode << " " << text;
+            EXPECT_EQ(ConvertInPlace(pieces, mode, true), Convert({text}, mode, true)) << mode << " " << text;
         }
     }
     // Letters past what one look notes, whole chunks of them, and one of
@@ -190,9 +192,16 @@ TEST(Utf8FullCase, TheLengthKeepingWayWithTheFullCasesPutIn) {
     for (int k = 0; k < 1500; ++k) many += k % 7 == 0 ? "ΐ" : "ß";
     for (char mode : {'U', 'D'}) {
         int overOnes = 0;
-        EXPECT_EQ(ConvertInPlace({many, "ßa", "xΐ", "İ"}, mode, &overOnes), Convert({many + "ßaxΐİ"}, mode)) << mode;
+        EXPECT_EQ(ConvertInPlace({many, "ßa", "xΐ", "İ"}, mode, false, &overOnes), Convert({many + "ßaxΐİ"}, mode)) << mode;
         EXPECT_EQ(overOnes, 1) << mode;
     }
+    // The Turkic rules in Upcase: each i one more letter, past what one
+    // look notes too.
+    std::string is;
+    for (int k = 0; k < 6000; ++k) is += k % 5 == 0 ? "ßi" : k % 3 == 0 ? "ı" : "ix";
+    int overOnes = 0;
+    EXPECT_EQ(ConvertInPlace({is, "iİ ıI", "i"}, 'U', true, &overOnes), Convert({is + "iİ ıIi"}, 'U', true));
+    EXPECT_EQ(overOnes, 1);
 }
 
 // Every way of finding the letters whose full case is their own finds
