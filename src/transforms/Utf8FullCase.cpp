@@ -243,6 +243,7 @@ namespace {
 struct FullBytes {
     uint8_t Length[3];
     uint8_t Bytes[3][13];  // room for three characters of four bytes, and one more to copy at once
+    bool Kept[3];          // what the length-keeping way gives already (ß lower: ß)
 };
 
 struct FullBytesTable {
@@ -259,6 +260,11 @@ constexpr FullBytesTable MakeFullBytes() {
             int length = 0;
             for (int m = 0; m < 3 && ways[w][m] != 0; ++m) length += EncodeInto(t.Of[k].Bytes[w] + length, ways[w][m]);
             t.Of[k].Length[w] = static_cast<uint8_t>(length);
+            const Utf8CaseEntry& e = Utf8CaseOf(f.Code);
+            int32_t delta = w == 0 ? e.Upper : w == 1 ? e.Lower : e.Title;
+            uint8_t own[4] = {};
+            t.Of[k].Kept[w] = ways[w][1] == 0 && static_cast<int32_t>(ways[w][0]) == static_cast<int32_t>(f.Code) + delta &&
+                              length == EncodeInto(own, f.Code);
         }
         if (f.Code < 0x800) t.Narrow[f.Code] = static_cast<uint8_t>(k + 1);
     }
@@ -364,7 +370,7 @@ struct NotedLetters {
 NotedLetters Noted;
 
 // i by the Turkish and Azeri rules: İ in Upcase.
-constexpr FullBytes DottedI{{2, 1, 2}, {{0xC4, 0xB0}, {'i'}, {0xC4, 0xB0}}};
+constexpr FullBytes DottedI{{2, 1, 2}, {{0xC4, 0xB0}, {'i'}, {0xC4, 0xB0}}, {false, false, false}};
 
 // Where each i of the n bytes at p stands, up to most of them: their
 // count, most where there may be more.
@@ -403,6 +409,7 @@ void PutReady(Utf8Ready& ready, uint8_t* body, int k, const uint8_t* bytes, int 
 bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, Utf8Carry& carry, bool ends, uint8_t* out,
                          Utf8FullInPlace& done) {
     if (turkic && mode != 'U') return false;
+    int way = mode == 'U' ? 0 : 1;
     uint8_t* p = UpDownView(b);
     int n = b.Length;
     int before = carry.Count;
@@ -414,23 +421,30 @@ bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, Utf8Carry& carry
         int first = n < 3 ? n : 3;
         std::memcpy(joined, carry.Bytes, static_cast<size_t>(before));
         std::memcpy(joined + before, p, static_cast<size_t>(first));
-        heads = FullCasesIn(joined, 0, before + first, Noted.At, Utf8HeldMax);
-        while (heads > 0 && Noted.At[heads - 1] >= before) --heads;
-        for (int f = 0; f < heads; ++f) {
+        int found = FullCasesIn(joined, 0, before + first, Noted.At, Utf8HeldMax);
+        for (int f = 0; f < found && Noted.At[f] < before; ++f) {
             char32_t c = 0;
-            Noted.Length[f] = static_cast<uint8_t>(CharacterAt(joined, Noted.At[f], before + first, c));
-            Noted.To[f] = &FullBytesOf(c);
+            int length = CharacterAt(joined, Noted.At[f], before + first, c);
+            const FullBytes& to = FullBytesOf(c);
+            if (to.Kept[way]) continue;
+            Noted.At[heads] = Noted.At[f];
+            Noted.Length[heads] = static_cast<uint8_t>(length);
+            Noted.To[heads++] = &to;
         }
     }
-    int count = FullCasesIn(p, 0, n, Noted.At + heads, NotedMost);
-    if (count == NotedMost) return false;
-    for (int f = heads; f < heads + count; ++f) {
+    int found = FullCasesIn(p, 0, n, Noted.At + heads, NotedMost);
+    if (found == NotedMost) return false;
+    // Only those whose full case the length-keeping way does not give.
+    int count = heads;
+    for (int f = heads; f < heads + found; ++f) {
         char32_t c = 0;
-        Noted.Length[f] = static_cast<uint8_t>(CharacterAt(p, Noted.At[f], n, c));
-        Noted.To[f] = &FullBytesOf(c);
-        Noted.At[f] += before;
+        int length = CharacterAt(p, Noted.At[f], n, c);
+        const FullBytes& to = FullBytesOf(c);
+        if (to.Kept[way]) continue;
+        Noted.At[count] = Noted.At[f] + before;
+        Noted.Length[count] = static_cast<uint8_t>(length);
+        Noted.To[count++] = &to;
     }
-    count += heads;
     if (turkic) {
         // The bytes held in Upcase are a character cut, never an i: the
         // chunk's own i join the letters, in order, from the end.
@@ -455,7 +469,6 @@ bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, Utf8Carry& carry
     done.Ready = Utf8CaseChunk(b, mode, wordStart, carry, ends);
     Utf8Ready& ready = done.Ready;
     int taken = ready.HeadCount + ready.Body;
-    int way = mode == 'U' ? 0 : 1;
     // The text converted stands for the same bytes as read, one for one:
     // a full case as long as its letter takes its bytes' place.
     int f = 0;
