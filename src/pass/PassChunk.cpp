@@ -83,10 +83,8 @@ bool WriteFull(Pass& pass, bool all) {
 }
 
 // A chunk by the full case mappings, its text (which may be longer) put
-// in the paged output. Upcase and Downcase (with the Turkic rules, Upcase
-// only) convert it in its own buffer and build anew only what moves; a
-// Mixedcase chunk without a letter whose full case is its own goes the
-// length-keeping way. The rest, and every
+// in the paged output: converted in its own buffer, only what moves built
+// anew (with the Turkic rules, in Upcase only). The rest, and every
 // chunk of a file left unchanged so far (which is left so only when each
 // chunk's text comes out as the very bytes it was read as), keep the text
 // as read beside the chunk and build the new text whole.
@@ -97,21 +95,13 @@ bool PassFullChunk(Pass& pass, int k, ConvBuffer& chunk, bool ends) {
         out = PagedRoom(Utf8FullRoom(ChunkSize));
     }
     bool unopened = pass.LeaveUnchanged && pass.OutHandle < 1;
-    bool mixed = pass.CaseMode == 'M';
-    if (!unopened) {
+    if (!unopened && Utf8FullCaseInPlace(chunk, pass.CaseMode, pass.Conversion.Turkic, pass.WordStart, pass.Carried, ends,
+                                         out, FullDone[k])) {
         Utf8FullInPlace& done = FullDone[k];
-        if (!mixed && Utf8FullCaseInPlace(chunk, pass.CaseMode, pass.Conversion.Turkic, pass.Carried, ends, out, done)) {
-            PagedAdd(done.Ready.Head, done.HeadKept);
-            PagedAdd(UpDownView(chunk), done.Kept);
-            PagedBuilt(done.Count);
-            return true;
-        }
-        if (mixed && !pass.Conversion.Turkic && !Utf8FullCaseIn(pass.Carried, MixedView(chunk), chunk.Length)) {
-            done.Ready = Utf8CaseChunk(chunk, 'M', pass.WordStart, pass.Carried, ends);
-            PagedAdd(done.Ready.Head, done.Ready.HeadCount);
-            PagedAdd(MixedView(chunk), done.Ready.Body);
-            return true;
-        }
+        PagedAdd(done.Ready.Head, done.HeadKept);
+        PagedAdd(pass.CaseMode == 'M' ? MixedView(chunk) : UpDownView(chunk), done.Kept);
+        PagedBuilt(done.Count);
+        return true;
     }
     Utf8FullReady ready = Utf8FullCaseOver(chunk, pass.CaseMode, pass.Conversion.Turkic, pass.WordStart, pass.Carried,
                                            ends, FullIn, out);

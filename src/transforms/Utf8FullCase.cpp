@@ -364,8 +364,9 @@ constexpr int NotedMost = 1024, NotedIsMost = 4096;
 struct NotedLetters {
     int At[Utf8HeldMax + NotedMost + NotedIsMost];
     uint8_t Length[Utf8HeldMax + NotedMost + NotedIsMost];
+    uint8_t Way[Utf8HeldMax + NotedMost + NotedIsMost];  // of FullBytes: upper, lower, title
     const FullBytes* To[Utf8HeldMax + NotedMost + NotedIsMost];
-    int IsAt[NotedIsMost];
+    int Found[NotedIsMost];  // as the look gives them, before they are noted
 };
 NotedLetters Noted;
 
@@ -406,14 +407,60 @@ void PutReady(Utf8Ready& ready, uint8_t* body, int k, const uint8_t* bytes, int 
 
 }  // namespace
 
-bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, Utf8Carry& carry, bool ends, uint8_t* out,
-                         Utf8FullInPlace& done) {
+namespace {
+
+// The byte at k of the text that the count bytes at head and then body make.
+uint8_t ByteOf(const uint8_t* head, int count, const uint8_t* body, int k) {
+    return k < count ? head[k] : body[k - count];
+}
+
+// WordBefore over the text that head and then body make, as read.
+bool WordBeforeJoined(const uint8_t* head, int count, const uint8_t* body, int k, bool inWord) {
+    while (k > 0) {
+        int s = k - 1;
+        while (s > 0 && s > k - 4 && IsContinuation(ByteOf(head, count, body, s))) --s;
+        uint8_t bytes[4] = {};
+        for (int m = s; m < k; ++m) bytes[m - s] = ByteOf(head, count, body, m);
+        char32_t c = 0;
+        if (CharacterAt(bytes, 0, k - s, c) != k - s) return false;
+        Utf8Kind kind = Utf8CaseOf(c).Kind;
+        if (kind != Utf8Mark) return kind == Utf8Letter || kind == Utf8Apostrophe;
+        k = s;
+    }
+    return inWord;
+}
+
+}  // namespace
+
+bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, uint8_t& wordStart, Utf8Carry& carry, bool ends,
+                         uint8_t* out, Utf8FullInPlace& done) {
     if (turkic && mode != 'U') return false;
-    int way = mode == 'U' ? 0 : 1;
-    uint8_t* p = UpDownView(b);
+    bool mixed = mode == 'M';
+    uint8_t* p = mixed ? MixedView(b) : UpDownView(b);
     int n = b.Length;
     int before = carry.Count;
-    int heads = 0;
+    bool inWord = wordStart == 0;
+    // Each letter found, with the way it goes: upper, lower, or in
+    // Mixedcase lower or title by the character before it (its text as
+    // read, the bytes held and the chunk's own); kept only where the
+    // length-keeping way does not give its full case already (which is so
+    // of every character but a letter in Mixedcase).
+    int count = 0;
+    auto note = [&](int at, const uint8_t* text, int from, int end) {
+        char32_t c = 0;
+        int bytes = CharacterAt(text, from, end, c);
+        int way = mode == 'U' ? 0 : 1;
+        if (mixed) {
+            if (Utf8CaseOf(c).Kind != Utf8Letter) return;
+            way = WordBeforeJoined(carry.Bytes, before, p, at, inWord) ? 1 : 2;
+        }
+        const FullBytes& to = FullBytesOf(c);
+        if (to.Kept[way]) return;
+        Noted.At[count] = at;
+        Noted.Length[count] = static_cast<uint8_t>(bytes);
+        Noted.Way[count] = static_cast<uint8_t>(way);
+        Noted.To[count++] = &to;
+    };
     if (before > 0) {
         // A character that starts among the bytes held ends within the
         // chunk's first three.
@@ -421,51 +468,35 @@ bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, Utf8Carry& carry
         int first = n < 3 ? n : 3;
         std::memcpy(joined, carry.Bytes, static_cast<size_t>(before));
         std::memcpy(joined + before, p, static_cast<size_t>(first));
-        int found = FullCasesIn(joined, 0, before + first, Noted.At, Utf8HeldMax);
-        for (int f = 0; f < found && Noted.At[f] < before; ++f) {
-            char32_t c = 0;
-            int length = CharacterAt(joined, Noted.At[f], before + first, c);
-            const FullBytes& to = FullBytesOf(c);
-            if (to.Kept[way]) continue;
-            Noted.At[heads] = Noted.At[f];
-            Noted.Length[heads] = static_cast<uint8_t>(length);
-            Noted.To[heads++] = &to;
-        }
+        int found = FullCasesIn(joined, 0, before + first, Noted.Found, Utf8HeldMax);
+        for (int f = 0; f < found && Noted.Found[f] < before; ++f)
+            note(Noted.Found[f], joined, Noted.Found[f], before + first);
     }
-    int found = FullCasesIn(p, 0, n, Noted.At + heads, NotedMost);
+    int found = FullCasesIn(p, 0, n, Noted.Found, NotedMost);
     if (found == NotedMost) return false;
-    // Only those whose full case the length-keeping way does not give.
-    int count = heads;
-    for (int f = heads; f < heads + found; ++f) {
-        char32_t c = 0;
-        int length = CharacterAt(p, Noted.At[f], n, c);
-        const FullBytes& to = FullBytesOf(c);
-        if (to.Kept[way]) continue;
-        Noted.At[count] = Noted.At[f] + before;
-        Noted.Length[count] = static_cast<uint8_t>(length);
-        Noted.To[count++] = &to;
-    }
+    for (int f = 0; f < found; ++f) note(Noted.Found[f] + before, p, Noted.Found[f], n);
     if (turkic) {
         // The bytes held in Upcase are a character cut, never an i: the
         // chunk's own i join the letters, in order, from the end.
-        int is = IsIn(p, n, Noted.IsAt, NotedIsMost);
+        int is = IsIn(p, n, Noted.Found, NotedIsMost);
         if (is == NotedIsMost) return false;
         int f = count - 1;
         for (int m = count + is - 1, k = is - 1; k >= 0; --m) {
-            if (f >= 0 && Noted.At[f] > Noted.IsAt[k] + before) {
+            if (f >= 0 && Noted.At[f] > Noted.Found[k] + before) {
                 Noted.At[m] = Noted.At[f];
                 Noted.Length[m] = Noted.Length[f];
+                Noted.Way[m] = Noted.Way[f];
                 Noted.To[m] = Noted.To[f];
                 --f;
             } else {
-                Noted.At[m] = Noted.IsAt[k--] + before;
+                Noted.At[m] = Noted.Found[k--] + before;
                 Noted.Length[m] = 1;
+                Noted.Way[m] = 0;
                 Noted.To[m] = &DottedI;
             }
         }
         count += is;
     }
-    uint8_t wordStart = 1;
     done.Ready = Utf8CaseChunk(b, mode, wordStart, carry, ends);
     Utf8Ready& ready = done.Ready;
     int taken = ready.HeadCount + ready.Body;
@@ -474,6 +505,7 @@ bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, Utf8Carry& carry
     int f = 0;
     for (; f < count && Noted.At[f] < taken; ++f) {
         const FullBytes& to = *Noted.To[f];
+        int way = Noted.Way[f];
         if (to.Length[way] != Noted.Length[f]) break;
         PutReady(ready, p, Noted.At[f], to.Bytes[way], to.Length[way]);
     }
@@ -493,6 +525,7 @@ bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, Utf8Carry& carry
         o = CopyReady(ready, p, last, k, out, o);
         last = k + Noted.Length[f];
         const FullBytes& to = *Noted.To[f];
+        int way = Noted.Way[f];
         if (o + static_cast<int>(sizeof to.Bytes[way]) <= Utf8FullRoom(ChunkSize)) {
             std::memcpy(out + o, to.Bytes[way], sizeof to.Bytes[way]);  // the whole row: one move
         } else {
@@ -502,18 +535,4 @@ bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, Utf8Carry& carry
     }
     done.Count = CopyReady(ready, p, last, taken, out, o);
     return true;
-}
-
-bool Utf8FullCaseIn(const Utf8Carry& carry, const uint8_t* p, int n) {
-    int found = 0;
-    if (carry.Count > 0) {
-        // A character that starts among the bytes held ends within the
-        // first three of the chunk.
-        uint8_t joined[Utf8HeldMax + 3];
-        int more = n < 3 ? n : 3;
-        std::memcpy(joined, carry.Bytes, carry.Count);
-        std::memcpy(joined + carry.Count, p, static_cast<size_t>(more));
-        if (FullCasesIn(joined, 0, carry.Count + more, &found, 1) > 0) return true;
-    }
-    return FullCasesIn(p, 0, n, &found, 1) > 0;
 }

@@ -111,20 +111,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         left -= n;
     } while (left > 0);
     if (carry.Count != 0) Fail("full: a character held back at the end", mode);
-    if (mode == 'U' || (mode == 'D' && !turkic)) {
-        // Upcase and Downcase in the chunk's own buffer give the same.
+    if (mode == 'U' || !turkic) {
+        // In the chunk's own buffer, the same.
         Utf8Carry held{};
+        uint8_t start = 1;
         size_t inPlace = 0;
         at = data;
         left = size;
         do {
             size_t n = NextChunk(at, left);
-            uint8_t* place = UpDownView(Full.Buffer);
+            uint8_t* place = mode == 'M' ? MixedView(Full.Buffer) : UpDownView(Full.Buffer);
             if (n) std::memcpy(place, at, n);
             Full.Buffer.Length = static_cast<uint16_t>(n);
             Utf8FullInPlace done{};
-            if (!Utf8FullCaseInPlace(Full.Buffer, mode, turkic, held, n == left, Full.Chunk, done)) {
-                uint8_t start = 1;
+            if (!Utf8FullCaseInPlace(Full.Buffer, mode, turkic, start, held, n == left, Full.Chunk, done)) {
                 Utf8FullReady ready = Utf8FullCaseOver(Full.Buffer, mode, turkic, start, held, n == left, Full.Read, Full.Chunk);
                 done = {{}, 0, 0, ready.Count};
             }

@@ -123,23 +123,24 @@ std::string ConvertOver(const std::vector<std::string>& pieces, char mode, bool 
     return text;
 }
 
-// The same in Upcase and Downcase in the chunk's own buffer, the text
-// moved only from the first full case of another length on; a chunk with
-// more such letters than one look notes goes the way above.
+// The same in the chunk's own buffer, the text moved only from the first
+// full case of another length on; a chunk with more such letters than one
+// look notes goes the way above.
 std::string ConvertInPlace(const std::vector<std::string>& pieces, char mode, bool turkic = false,
                            int* overOnes = nullptr) {
     static ConvBuffer b;
     static uint8_t read[Utf8HeldMax + ChunkSize];
     static uint8_t out[Utf8FullRoom(ChunkSize)];
     Utf8Carry carry{};
+    uint8_t wordStart = 1;
     std::string text;
     for (size_t i = 0; i < pieces.size(); ++i) {
-        uint8_t* place = UpDownView(b);
+        uint8_t* place = mode == 'M' ? MixedView(b) : UpDownView(b);
         std::memcpy(place, pieces[i].data(), pieces[i].size());
         b.Length = static_cast<uint16_t>(pieces[i].size());
         bool ends = i + 1 == pieces.size();
         Utf8FullInPlace done{};
-        if (Utf8FullCaseInPlace(b, mode, turkic, carry, ends, out, done)) {
+        if (Utf8FullCaseInPlace(b, mode, turkic, wordStart, carry, ends, out, done)) {
             EXPECT_LE(done.HeadKept, done.Ready.HeadCount);
             EXPECT_LE(done.Kept, done.Ready.Body);
             text.append(reinterpret_cast<char*>(done.Ready.Head), static_cast<size_t>(done.HeadKept));
@@ -147,7 +148,6 @@ std::string ConvertInPlace(const std::vector<std::string>& pieces, char mode, bo
             text.append(reinterpret_cast<char*>(out), static_cast<size_t>(done.Count));
         } else {
             if (overOnes != nullptr) ++*overOnes;
-            uint8_t wordStart = 1;
             Utf8FullReady ready = Utf8FullCaseOver(b, mode, turkic, wordStart, carry, ends, read, out);
             text.append(reinterpret_cast<char*>(out), static_cast<size_t>(ready.Count));
         }
@@ -180,7 +180,6 @@ TEST(Utf8FullCase, TheLengthKeepingWayWithTheFullCasesPutIn) {
             EXPECT_EQ(ConvertOver(pieces, mode), whole) << mode << " " << text;
             EXPECT_EQ(ConvertOver({text}, mode), whole) << mode << " " << text;
             EXPECT_EQ(ConvertOver(pieces, mode, true), Convert({text}, mode, true)) << mode << " " << text;
-            if (mode == 'M') continue;
             EXPECT_EQ(ConvertInPlace(pieces, mode), whole) << mode << " " << text;
             EXPECT_EQ(ConvertInPlace({text}, mode), whole) << mode << " " << text;
             EXPECT_EQ(ConvertInPlace(pieces, mode, true), Convert({text}, mode, true)) << mode << " " << text;
@@ -190,7 +189,7 @@ TEST(Utf8FullCase, TheLengthKeepingWayWithTheFullCasesPutIn) {
     // another length at a chunk's very end.
     std::string many;
     for (int k = 0; k < 1500; ++k) many += k % 7 == 0 ? "ΐ" : "ß";
-    for (char mode : {'U', 'D'}) {
+    for (char mode : {'U', 'D', 'M'}) {
         int overOnes = 0;
         EXPECT_EQ(ConvertInPlace({many, "ßa", "xΐ", "İ"}, mode, false, &overOnes), Convert({many + "ßaxΐİ"}, mode)) << mode;
         EXPECT_EQ(overOnes, 1) << mode;
