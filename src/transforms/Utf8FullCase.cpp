@@ -414,8 +414,20 @@ uint8_t ByteOf(const uint8_t* head, int count, const uint8_t* body, int k) {
     return k < count ? head[k] : body[k - count];
 }
 
-// WordBefore over the text that head and then body make, as read.
+// WordBefore over the text that head and then body make, as read: in
+// the body alone while a character there starts there.
 bool WordBeforeJoined(const uint8_t* head, int count, const uint8_t* body, int k, bool inWord) {
+    for (int j = k - count; j > 0;) {
+        int s = j - 1;
+        while (s > 0 && s > j - 4 && IsContinuation(body[s])) --s;
+        if (s == 0 && IsContinuation(body[0])) break;
+        char32_t c = 0;
+        if (CharacterAt(body, s, j, c) != j - s) return false;
+        Utf8Kind kind = Utf8CaseOf(c).Kind;
+        if (kind != Utf8Mark) return kind == Utf8Letter || kind == Utf8Apostrophe;
+        j = s;
+        k = j + count;
+    }
     while (k > 0) {
         int s = k - 1;
         while (s > 0 && s > k - 4 && IsContinuation(ByteOf(head, count, body, s))) --s;
