@@ -9,6 +9,7 @@
 #include "transforms/Utf8CaseTables.h"
 #include "transforms/Utf8Casing.h"
 #include "transforms/Utf8FullFind.h"
+#include "transforms/Utf8FullGroups.h"
 #include "transforms/Utf8Sequences.h"
 
 #include <bit>
@@ -260,11 +261,7 @@ constexpr FullBytesTable MakeFullBytes() {
             int length = 0;
             for (int m = 0; m < 3 && ways[w][m] != 0; ++m) length += EncodeInto(t.Of[k].Bytes[w] + length, ways[w][m]);
             t.Of[k].Length[w] = static_cast<uint8_t>(length);
-            const Utf8CaseEntry& e = Utf8CaseOf(f.Code);
-            int32_t delta = w == 0 ? e.Upper : w == 1 ? e.Lower : e.Title;
-            uint8_t own[4] = {};
-            t.Of[k].Kept[w] = ways[w][1] == 0 && static_cast<int32_t>(ways[w][0]) == static_cast<int32_t>(f.Code) + delta &&
-                              length == EncodeInto(own, f.Code);
+            t.Of[k].Kept[w] = FullCaseKept(f, w);
         }
         if (f.Code < 0x800) t.Narrow[f.Code] = static_cast<uint8_t>(k + 1);
     }
@@ -484,7 +481,7 @@ bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, uint8_t& wordSta
         for (int f = 0; f < found && Noted.Found[f] < before; ++f)
             note(Noted.Found[f], joined, Noted.Found[f], before + first);
     }
-    int found = FullCasesIn(p, 0, n, Noted.Found, NotedMost);
+    int found = (mode == 'D' ? FullLowerCasesIn : FullCasesIn)(p, 0, n, Noted.Found, NotedMost);
     if (found == NotedMost) return false;
     for (int f = 0; f < found; ++f) note(Noted.Found[f] + before, p, Noted.Found[f], n);
     if (turkic) {

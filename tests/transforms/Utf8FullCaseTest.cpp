@@ -4,6 +4,7 @@
 #include "transforms/Utf8FullCase.h"
 
 #include "transforms/Utf8FullFind.h"
+#include "transforms/Utf8FullGroups.h"
 #include "transforms/Utf8Sequences.h"
 
 #include <gtest/gtest.h>
@@ -187,9 +188,10 @@ TEST(Utf8FullCase, TheLengthKeepingWayWithTheFullCasesPutIn) {
     }
     // Letters past what one look notes, whole chunks of them, and one of
     // another length at a chunk's very end.
-    std::string many;
-    for (int k = 0; k < 1500; ++k) many += k % 7 == 0 ? "ΐ" : "ß";
     for (char mode : {'U', 'D', 'M'}) {
+        // Downcase looks only for those whose full lower case is their own.
+        std::string many;
+        for (int k = 0; k < 1500; ++k) many += mode == 'D' ? (k % 7 == 0 ? "İ" : "\xe2\x84\xaa") : k % 7 == 0 ? "ΐ" : "ß";  // the Kelvin sign
         int overOnes = 0;
         EXPECT_EQ(ConvertInPlace({many, "ßa", "xΐ", "İ"}, mode, false, &overOnes), Convert({many + "ßaxΐİ"}, mode)) << mode;
         EXPECT_EQ(overOnes, 1) << mode;
@@ -253,6 +255,22 @@ TEST(Utf8FullCase, EveryWayFindsTheSameLetters) {
                     found.insert(found.end(), at, at + count);
                 }
                 EXPECT_EQ(found, expected) << TransformPathName(path) << " " << most << " from " << from;
+            }
+        }
+        // Downcase's look: every one whose full lower case the
+        // length-keeping way does not give, and only such letters.
+        std::vector<int> lower;
+        int at[256] = {};
+        for (int start = from, count = 256; count == 256; start = at[255] + 1) {
+            count = FullLowerCasesIn(p, start, n, at, 256);
+            lower.insert(lower.end(), at, at + count);
+        }
+        EXPECT_TRUE(std::includes(expected.begin(), expected.end(), lower.begin(), lower.end()));
+        for (int k : expected) {
+            char32_t c = 0;
+            CharacterAt(p, k, n, c);
+            if (!FullCaseKept(Utf8FullCaseOf(c), 1)) {
+                EXPECT_TRUE(std::binary_search(lower.begin(), lower.end(), k)) << "at " << k;
             }
         }
     }
