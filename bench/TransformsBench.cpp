@@ -83,6 +83,22 @@ void MeasureFull(benchmark::State& state, char mode, bool european) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChunkSize);
 }
 
+// --full as the pass takes every chunk once its output is open: converted
+// in the chunk's own buffer, the text moved only from the first letter
+// whose full case is of another length on.
+void MeasureFullInPlace(benchmark::State& state, char mode) {
+    FillUtf8(mode == 'M' ? MixedView(Buffer) : UpDownView(Buffer), true);
+    for (auto _ : state) {
+        Buffer.Length = ChunkSize;
+        Utf8Carry carry{};
+        uint8_t wordStart = 1;
+        Utf8FullInPlace done{};
+        benchmark::DoNotOptimize(Utf8FullCaseInPlace(Buffer, mode, false, wordStart, carry, false, FullOut, done));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ChunkSize);
+}
+
 // The look for the letters whose full case is their own alone, over the
 // European chunk, by each path.
 void MeasureFind(benchmark::State& state, TransformPath path) {
@@ -162,6 +178,11 @@ int main(int argc, char** argv) {
                                (european ? "/european/" : "/ascii/") + "dispatch";
             benchmark::RegisterBenchmark(what.c_str(), [=](benchmark::State& s) { MeasureFull(s, mode, european); });
         }
+    }
+    for (char mode : {'U', 'D', 'M'}) {
+        std::string what = std::string(mode == 'U' ? "Utf8FullUpcase" : mode == 'D' ? "Utf8FullDowncase" : "Utf8FullMixedcase") +
+                           "/european/in-place";
+        benchmark::RegisterBenchmark(what.c_str(), [=](benchmark::State& s) { MeasureFullInPlace(s, mode); });
     }
     for (TransformPath path : AllTransformPaths) {
         if (FullCasesInOn(path, FullRead, 0, 0, nullptr, 0) < 0) continue;

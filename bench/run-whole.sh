@@ -38,8 +38,8 @@
 # 64 MiB of mixed European text (accented Latin, Greek, Cyrillic,
 # typographic apostrophes; about half of its letters outside ASCII) with
 # caseconv --utf8 u - beside caseconv u - on the same bytes; --full u on
-# both texts and --full m on the European one beside --utf8 in the same
-# mode; the European text beside perl -CSD -pe '$_=uc', python3's
+# both texts and --full d and m on the European one beside --utf8 in the
+# same mode, and --lang=tr u beside --utf8 u; the European text beside perl -CSD -pe '$_=uc', python3's
 # str.upper() and GNU sed 's/.*/\U&/' in C.UTF-8, the ASCII beside perl
 # and python3 too, over UTF8_ROUNDS rounds (9 by default; the other tools
 # in the first UTF8_TOOL_ROUNDS, 3).

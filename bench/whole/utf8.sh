@@ -15,6 +15,9 @@ utf8_one() {  # NAME IN [OUT]
     ascii-m8 | euro-m8) "${pin[@]}" "$tools/measure" --in "$2" --out "$out" -- "$bin/caseconv" --utf8 m - ;;
     ascii-full | euro-full) "${pin[@]}" "$tools/measure" --in "$2" --out "$out" -- "$bin/caseconv" --full u - ;;
     euro-fullm) "${pin[@]}" "$tools/measure" --in "$2" --out "$out" -- "$bin/caseconv" --full m - ;;
+    euro-d8) "${pin[@]}" "$tools/measure" --in "$2" --out "$out" -- "$bin/caseconv" --utf8 d - ;;
+    euro-fulld) "${pin[@]}" "$tools/measure" --in "$2" --out "$out" -- "$bin/caseconv" --full d - ;;
+    euro-tr) "${pin[@]}" "$tools/measure" --in "$2" --out "$out" -- "$bin/caseconv" --lang=tr u - ;;
     euro-perl | ascii-perl) LC_ALL=C.UTF-8 "${pin[@]}" "$tools/measure" --in "$2" --out "$out" -- perl -CSD -pe '$_=uc' ;;
     euro-python | ascii-python) LC_ALL=C.UTF-8 "${pin[@]}" "$tools/measure" --in "$2" --out "$out" -- python3 -c \
       'import sys; sys.stdout.write(sys.stdin.read().upper())' ;;
@@ -28,7 +31,8 @@ utf8_section() {
   # The benchmark's text with every byte from 128 up made a space.
   [ -f "$ascii" ] && [ "$(stat -c %s "$ascii")" -eq 67108864 ] || tr '\200-\377' ' ' <"$data/text-64m.txt" >"$ascii"
   [ -f "$euro" ] && [ "$(stat -c %s "$euro")" -eq 67108864 ] || "$tools/generate_european_text" 67108864 "$euro"
-  local contenders=(ascii-u ascii-u8 ascii-m ascii-m8 ascii-full euro-u euro-u8 euro-m8 euro-full euro-fullm)
+  local contenders=(ascii-u ascii-u8 ascii-m ascii-m8 ascii-full euro-u euro-u8 euro-d8 euro-m8 euro-full euro-fulld
+    euro-fullm euro-tr)
   local tools_too=(euro-perl euro-python euro-sed ascii-perl ascii-python) name seconds status round k count in
   for name in "${tools_too[@]}"; do
     case "$name" in *-perl) command -v perl ;; *-python) command -v python3 ;; euro-sed) command -v sed ;; esac \
@@ -76,7 +80,9 @@ utf8_section() {
   info "European: --utf8 m / u" euro-m8 euro-u
   goal "ASCII: --full u / --utf8 u" ascii-full ascii-u8 1.2
   goal "European: --full u / --utf8 u" euro-full euro-u8 1.2
+  goal "European: --full d / --utf8 d" euro-fulld euro-d8 1.2
   goal "European: --full m / --utf8 m" euro-fullm euro-m8 1.2
+  info "European: --lang=tr u / --utf8 u" euro-tr euro-u8
   for name in euro-perl euro-python euro-sed; do
     [ -z "${med[$name]:-}" ] || info "European: ${name#euro-} / --utf8 u" "$name" euro-u8
   done

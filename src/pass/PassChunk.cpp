@@ -1,6 +1,7 @@
 #include "pass/Pass.h"
 
 #include "pass/ChunkBlock.h"
+#include "pass/PagedOutput.h"
 #include "transforms/Utf8FullCase.h"
 #include "platform/files/HostFiles.h"
 #include "platform/HostReason.h"
@@ -58,10 +59,11 @@ bool CopyUnwritten(Pass& pass) {
     return true;
 }
 
-// With Full: the text as read (the bytes held back in front of the chunk),
-// and the text it becomes, which may be longer.
+// With Full: the text as read (the bytes held back in front of the
+// chunk), for the way that keeps it beside the chunk; and what each chunk
+// of the block converted in its own buffer gives, which the write takes.
 uint8_t FullIn[Utf8HeldMax + ChunkSize];
-uint8_t FullOut[Utf8FullRoom(ChunkSize)];
+Utf8FullInPlace FullDone[BlockChunks];
 
 // Starts the new text's writeback every WritebackStep bytes.
 void NoteWritten(Pass& pass, int out) {
@@ -72,29 +74,47 @@ void NoteWritten(Pass& pass, int out) {
     }
 }
 
-// A chunk by the full case mappings, written at once: its text, which
-// may be longer, has a buffer of its own. A file is left unchanged only
-// when each chunk's text comes out as the very bytes it was read as, so
-// the text up to there is the input's own, to copy as it stands.
-bool PassFullChunk(Pass& pass, ConvBuffer& chunk, bool ends) {
-    Utf8FullReady ready = Utf8FullCaseOver(chunk, pass.CaseMode, pass.Conversion.Turkic, pass.WordStart, pass.Carried, ends,
-                                           FullIn, FullOut);
-    int out = ready.Count, taken = ready.Taken;
-    if (pass.LeaveUnchanged && pass.OutHandle < 1) {
-        if (out == taken && std::memcmp(FullOut, FullIn, static_cast<size_t>(out)) == 0) {
+// The full mappings' text so far: its whole pages, or with all all of it.
+bool WriteFull(Pass& pass, bool all) {
+    int written = 0;
+    HostError error = PagedWrite(pass.OutHandle, all, written);
+    if (error != 0) return FailPass(pass, PassEnd::WriteFailed, error);
+    if (written > 0) NoteWritten(pass, written);
+    return true;
+}
+
+// A chunk by the full case mappings, its text (which may be longer) put
+// in the paged output: converted in its own buffer, only what moves built
+// anew (with the Turkic rules, in Upcase only). The rest, and every
+// chunk of a file left unchanged so far (which is left so only when each
+// chunk's text comes out as the very bytes it was read as), keep the text
+// as read beside the chunk and build the new text whole.
+bool PassFullChunk(Pass& pass, int k, ConvBuffer& chunk, bool ends) {
+    uint8_t* out = PagedRoom(Utf8FullRoom(ChunkSize));
+    if (out == nullptr) {
+        if (!WriteFull(pass, false)) return false;
+        out = PagedRoom(Utf8FullRoom(ChunkSize));
+    }
+    bool unopened = pass.LeaveUnchanged && pass.OutHandle < 1;
+    if (!unopened && Utf8FullCaseInPlace(chunk, pass.CaseMode, pass.Conversion.Turkic, pass.WordStart, pass.Carried, ends,
+                                         out, FullDone[k])) {
+        Utf8FullInPlace& done = FullDone[k];
+        PagedAdd(done.Ready.Head, done.HeadKept);
+        PagedAdd(pass.CaseMode == 'M' ? MixedView(chunk) : UpDownView(chunk), done.Kept);
+        PagedBuilt(done.Count);
+        return true;
+    }
+    Utf8FullReady ready = Utf8FullCaseOver(chunk, pass.CaseMode, pass.Conversion.Turkic, pass.WordStart, pass.Carried,
+                                           ends, FullIn, out);
+    int count = ready.Count, taken = ready.Taken;
+    if (unopened) {
+        if (count == taken && std::memcmp(out, FullIn, static_cast<size_t>(count)) == 0) {
             pass.Unwritten += taken;
             return true;
         }
         if (!OpenOutput(pass) || !CopyUnwritten(pass)) return false;
     }
-    // A chunk's text may grow past what one write takes.
-    for (int at = 0; at < out;) {
-        int piece = out - at < ChunkSize ? out - at : ChunkSize;
-        HostError written = HostWriteFull(pass.OutHandle, piece, FullOut + at);
-        if (written != 0) return FailPass(pass, PassEnd::WriteFailed, written);
-        NoteWritten(pass, piece);
-        at += piece;
-    }
+    PagedBuilt(count);
     return true;
 }
 
@@ -133,12 +153,7 @@ bool PassChunk(Pass& pass, int k, int count, bool ends) {
     ConvBuffer& chunk = BlockRecord(k);
     uint8_t* place = pass.CaseMode == 'M' ? MixedView(chunk) : UpDownView(chunk);
     chunk.Length = static_cast<uint16_t>(count);
-    // A chunk without a letter whose full case is its own goes the
-    // length-keeping way, its text written from where it was read with the
-    // block; one with such a letter is written at once, after what of the
-    // block came before it.
-    if (pass.Conversion.Full && (pass.Conversion.Turkic || Utf8FullCaseIn(pass.Carried, place, count)))
-        return WritePieces(pass) && PassFullChunk(pass, chunk, ends);
+    if (pass.Conversion.Full) return PassFullChunk(pass, k, chunk, ends);
     // No byte changed so far: no output yet, and nothing of the block
     // waits to be written.
     bool unchangedSoFar = pass.LeaveUnchanged && pass.OutHandle < 1;
@@ -207,6 +222,7 @@ int PassBlock(Pass& pass, int want, ChunkRead read) {
     }
     HostResult<int> block = HostReadPiecesFull(pass.InHandle, into, chunks, read == ChunkRead::Whole);
     if (block.Error != 0) {
+        PagedClear();
         FailPass(pass, PassEnd::ReadFailed, block.Error);
         return -1;
     }
@@ -216,6 +232,7 @@ int PassBlock(Pass& pass, int want, ChunkRead read) {
     // edge), a pipe's where a read gives nothing.
     PieceCount = 0;
     int left = count;
+    bool ended = false;
     for (int k = 0; k < chunks; ++k) {
         int room = into[k].Count;
         int got = left < room ? left : room;
@@ -223,10 +240,21 @@ int PassBlock(Pass& pass, int want, ChunkRead read) {
         if (pass.Source.RefuseBinary && got > 0 && std::memchr(into[k].Bytes, 0, static_cast<size_t>(got)) != nullptr)
             pass.HeldNul = true;
         bool ends = read == ChunkRead::Whole ? got < room : count == 0;
-        if (!PassChunk(pass, k, got, ends)) return -1;
+        ended = ended || ends;
+        if (!PassChunk(pass, k, got, ends)) {
+            PagedClear();
+            return -1;
+        }
         if (got < room || (read == ChunkRead::Once && left == 0)) break;
     }
-    if (!WritePieces(pass)) return -1;
+    // The full mappings' text keeps what is under a page for the next
+    // block, except at the text's end, and from a pipe or a terminal,
+    // whose text goes out as it comes.
+    bool all = ended || read == ChunkRead::Once || pass.HeldNul;
+    if (!(pass.Conversion.Full ? WriteFull(pass, all) : WritePieces(pass))) {
+        PagedClear();
+        return -1;
+    }
     return count;
 }
 

@@ -9,10 +9,16 @@
 #include "transforms/Utf8CaseTables.h"
 #include "transforms/Utf8Casing.h"
 #include "transforms/Utf8FullFind.h"
+#include "transforms/Utf8FullGroups.h"
 #include "transforms/Utf8Sequences.h"
 
+#include <bit>
 #include <cstring>
 #include <iterator>
+
+#if defined(__x86_64__)
+#include <emmintrin.h>  // SSE2, which every x86-64 processor has
+#endif
 
 namespace {
 
@@ -238,6 +244,7 @@ namespace {
 struct FullBytes {
     uint8_t Length[3];
     uint8_t Bytes[3][13];  // room for three characters of four bytes, and one more to copy at once
+    bool Kept[3];          // what the length-keeping way gives already (ß lower: ß)
 };
 
 struct FullBytesTable {
@@ -254,6 +261,7 @@ constexpr FullBytesTable MakeFullBytes() {
             int length = 0;
             for (int m = 0; m < 3 && ways[w][m] != 0; ++m) length += EncodeInto(t.Of[k].Bytes[w] + length, ways[w][m]);
             t.Of[k].Length[w] = static_cast<uint8_t>(length);
+            t.Of[k].Kept[w] = FullCaseKept(f, w);
         }
         if (f.Code < 0x800) t.Narrow[f.Code] = static_cast<uint8_t>(k + 1);
     }
@@ -343,16 +351,197 @@ Utf8FullReady Utf8FullCaseOver(ConvBuffer& b, char mode, bool turkic, uint8_t& w
     return {o, taken};
 }
 
-bool Utf8FullCaseIn(const Utf8Carry& carry, const uint8_t* p, int n) {
-    int found = 0;
-    if (carry.Count > 0) {
-        // A character that starts among the bytes held ends within the
-        // first three of the chunk.
-        uint8_t joined[Utf8HeldMax + 3];
-        int more = n < 3 ? n : 3;
-        std::memcpy(joined, carry.Bytes, carry.Count);
-        std::memcpy(joined + carry.Count, p, static_cast<size_t>(more));
-        if (FullCasesIn(joined, 0, carry.Count + more, &found, 1) > 0) return true;
+namespace {
+
+// The letters of one chunk whose full case is their own, noted before it
+// converts: where each starts in the text that the bytes held and then
+// the chunk make, how long it is, and its full mappings.
+// With the Turkic rules in Upcase, each i too.
+constexpr int NotedMost = 1024, NotedIsMost = 4096;
+struct NotedLetters {
+    int At[Utf8HeldMax + NotedMost + NotedIsMost];
+    uint8_t Length[Utf8HeldMax + NotedMost + NotedIsMost];
+    uint8_t Way[Utf8HeldMax + NotedMost + NotedIsMost];  // of FullBytes: upper, lower, title
+    const FullBytes* To[Utf8HeldMax + NotedMost + NotedIsMost];
+    int Found[NotedIsMost];  // as the look gives them, before they are noted
+};
+NotedLetters Noted;
+
+// i by the Turkish and Azeri rules: İ in Upcase.
+constexpr FullBytes DottedI{{2, 1, 2}, {{0xC4, 0xB0}, {'i'}, {0xC4, 0xB0}}, {false, false, false}};
+
+// Where each i of the n bytes at p stands, up to most of them: their
+// count, most where there may be more.
+int IsIn(const uint8_t* p, int n, int* at, int most) {
+    int count = 0;
+    int i = 0;
+#if defined(__x86_64__)
+    const __m128i letter = _mm_set1_epi8('i');
+    for (; i + 16 <= n; i += 16) {
+        __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        for (unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(w, letter))); hits != 0;
+             hits &= hits - 1) {
+            if (count == most) return most;
+            at[count++] = i + std::countr_zero(hits);
+        }
     }
-    return FullCasesIn(p, 0, n, &found, 1) > 0;
+#endif
+    for (; i < n; ++i) {
+        if (p[i] != 'i') continue;
+        if (count == most) return most;
+        at[count++] = i;
+    }
+    return count;
+}
+
+// Puts count bytes at k of the text that Head and then the chunk's view make.
+void PutReady(Utf8Ready& ready, uint8_t* body, int k, const uint8_t* bytes, int count) {
+    for (int m = 0; m < count; ++m, ++k) {
+        if (k < ready.HeadCount) ready.Head[k] = bytes[m];
+        else body[k - ready.HeadCount] = bytes[m];
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The byte at k of the text that the count bytes at head and then body make.
+uint8_t ByteOf(const uint8_t* head, int count, const uint8_t* body, int k) {
+    return k < count ? head[k] : body[k - count];
+}
+
+// WordBefore over the text that head and then body make, as read: in
+// the body alone while a character there starts there.
+bool WordBeforeJoined(const uint8_t* head, int count, const uint8_t* body, int k, bool inWord) {
+    for (int j = k - count; j > 0;) {
+        int s = j - 1;
+        while (s > 0 && s > j - 4 && IsContinuation(body[s])) --s;
+        if (s == 0 && IsContinuation(body[0])) break;
+        char32_t c = 0;
+        if (CharacterAt(body, s, j, c) != j - s) return false;
+        Utf8Kind kind = Utf8CaseOf(c).Kind;
+        if (kind != Utf8Mark) return kind == Utf8Letter || kind == Utf8Apostrophe;
+        j = s;
+        k = j + count;
+    }
+    while (k > 0) {
+        int s = k - 1;
+        while (s > 0 && s > k - 4 && IsContinuation(ByteOf(head, count, body, s))) --s;
+        uint8_t bytes[4] = {};
+        for (int m = s; m < k; ++m) bytes[m - s] = ByteOf(head, count, body, m);
+        char32_t c = 0;
+        if (CharacterAt(bytes, 0, k - s, c) != k - s) return false;
+        Utf8Kind kind = Utf8CaseOf(c).Kind;
+        if (kind != Utf8Mark) return kind == Utf8Letter || kind == Utf8Apostrophe;
+        k = s;
+    }
+    return inWord;
+}
+
+}  // namespace
+
+bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, uint8_t& wordStart, Utf8Carry& carry, bool ends,
+                         uint8_t* out, Utf8FullInPlace& done) {
+    if (turkic && mode != 'U') return false;
+    bool mixed = mode == 'M';
+    uint8_t* p = mixed ? MixedView(b) : UpDownView(b);
+    int n = b.Length;
+    int before = carry.Count;
+    bool inWord = wordStart == 0;
+    // Each letter found, with the way it goes: upper, lower, or in
+    // Mixedcase lower or title by the character before it (its text as
+    // read, the bytes held and the chunk's own); kept only where the
+    // length-keeping way does not give its full case already (which is so
+    // of every character but a letter in Mixedcase).
+    int count = 0;
+    auto note = [&](int at, const uint8_t* text, int from, int end) {
+        char32_t c = 0;
+        int bytes = CharacterAt(text, from, end, c);
+        int way = mode == 'U' ? 0 : 1;
+        if (mixed) {
+            if (Utf8CaseOf(c).Kind != Utf8Letter) return;
+            way = WordBeforeJoined(carry.Bytes, before, p, at, inWord) ? 1 : 2;
+        }
+        const FullBytes& to = FullBytesOf(c);
+        if (to.Kept[way]) return;
+        Noted.At[count] = at;
+        Noted.Length[count] = static_cast<uint8_t>(bytes);
+        Noted.Way[count] = static_cast<uint8_t>(way);
+        Noted.To[count++] = &to;
+    };
+    if (before > 0) {
+        // A character that starts among the bytes held ends within the
+        // chunk's first three.
+        uint8_t joined[Utf8HeldMax + 3];
+        int first = n < 3 ? n : 3;
+        std::memcpy(joined, carry.Bytes, static_cast<size_t>(before));
+        std::memcpy(joined + before, p, static_cast<size_t>(first));
+        int found = FullCasesIn(joined, 0, before + first, Noted.Found, Utf8HeldMax);
+        for (int f = 0; f < found && Noted.Found[f] < before; ++f)
+            note(Noted.Found[f], joined, Noted.Found[f], before + first);
+    }
+    int found = (mode == 'D' ? FullLowerCasesIn : FullCasesIn)(p, 0, n, Noted.Found, NotedMost);
+    if (found == NotedMost) return false;
+    for (int f = 0; f < found; ++f) note(Noted.Found[f] + before, p, Noted.Found[f], n);
+    if (turkic) {
+        // The bytes held in Upcase are a character cut, never an i: the
+        // chunk's own i join the letters, in order, from the end.
+        int is = IsIn(p, n, Noted.Found, NotedIsMost);
+        if (is == NotedIsMost) return false;
+        int f = count - 1;
+        for (int m = count + is - 1, k = is - 1; k >= 0; --m) {
+            if (f >= 0 && Noted.At[f] > Noted.Found[k] + before) {
+                Noted.At[m] = Noted.At[f];
+                Noted.Length[m] = Noted.Length[f];
+                Noted.Way[m] = Noted.Way[f];
+                Noted.To[m] = Noted.To[f];
+                --f;
+            } else {
+                Noted.At[m] = Noted.Found[k--] + before;
+                Noted.Length[m] = 1;
+                Noted.Way[m] = 0;
+                Noted.To[m] = &DottedI;
+            }
+        }
+        count += is;
+    }
+    done.Ready = Utf8CaseChunk(b, mode, wordStart, carry, ends);
+    Utf8Ready& ready = done.Ready;
+    int taken = ready.HeadCount + ready.Body;
+    // The text converted stands for the same bytes as read, one for one:
+    // a full case as long as its letter takes its bytes' place.
+    int f = 0;
+    for (; f < count && Noted.At[f] < taken; ++f) {
+        const FullBytes& to = *Noted.To[f];
+        int way = Noted.Way[f];
+        if (to.Length[way] != Noted.Length[f]) break;
+        PutReady(ready, p, Noted.At[f], to.Bytes[way], to.Length[way]);
+    }
+    if (f == count || Noted.At[f] >= taken) {
+        done.HeadKept = ready.HeadCount;
+        done.Kept = ready.Body;
+        done.Count = 0;
+        return true;
+    }
+    // From the first of another length on, the text moves.
+    int last = Noted.At[f];
+    done.HeadKept = last < ready.HeadCount ? last : ready.HeadCount;
+    done.Kept = last - done.HeadKept;
+    int o = 0;
+    for (; f < count && Noted.At[f] < taken; ++f) {
+        int k = Noted.At[f];
+        o = CopyReady(ready, p, last, k, out, o);
+        last = k + Noted.Length[f];
+        const FullBytes& to = *Noted.To[f];
+        int way = Noted.Way[f];
+        if (o + static_cast<int>(sizeof to.Bytes[way]) <= Utf8FullRoom(ChunkSize)) {
+            std::memcpy(out + o, to.Bytes[way], sizeof to.Bytes[way]);  // the whole row: one move
+        } else {
+            std::memcpy(out + o, to.Bytes[way], to.Length[way]);
+        }
+        o += to.Length[way];
+    }
+    done.Count = CopyReady(ready, p, last, taken, out, o);
+    return true;
 }

@@ -35,8 +35,21 @@ struct Utf8FullReady {
 Utf8FullReady Utf8FullCaseOver(ConvBuffer& b, char mode, bool turkic, uint8_t& wordStart, Utf8Carry& carry, bool ends,
                                uint8_t* read, uint8_t* out);
 
-// Whether the text that the bytes held in carry and then the n bytes at p
-// make holds a character whose full case is its own. Where it holds none,
-// the chunk by the full mappings without the Turkic rules is the chunk by
-// Utf8CaseChunk, byte for byte, held bytes and all.
-bool Utf8FullCaseIn(const Utf8Carry& carry, const uint8_t* p, int n);
+// A chunk of a pass by the full mappings (with the Turkic rules, in
+// Upcase only, where each i is one more such letter), converted in its own
+// buffer: the length-keeping way (wordStart as Utf8CaseChunk takes it),
+// then each letter whose full case is its own and as long put in its
+// place. To write, in order: the first HeadKept bytes of Ready.Head, the
+// first Kept of the chunk's view, then the first Count of out (which has
+// Utf8FullRoom(ChunkSize) bytes): from the first letter whose full case
+// is of another length on, the text is built there. False, with nothing
+// done, where the chunk holds more such letters than one look notes, or
+// with the Turkic rules in another mode (Utf8FullCaseOver then takes it).
+struct Utf8FullInPlace {
+    Utf8Ready Ready;
+    int HeadKept;
+    int Kept;
+    int Count;
+};
+bool Utf8FullCaseInPlace(ConvBuffer& b, char mode, bool turkic, uint8_t& wordStart, Utf8Carry& carry, bool ends,
+                         uint8_t* out, Utf8FullInPlace& done);

@@ -41,11 +41,11 @@ CC_AVX2 inline uint32_t Candidates32(const Lookups& l, const uint8_t* p) {
     return ~static_cast<uint32_t>(_mm256_movemask_epi8(none));
 }
 
-}  // namespace
+CC_AVX2 inline Lookups LookupsOf(const FullHalfTables& t) {
+    return {Table(t.FirstHigh), Table(t.FirstLow), Table(t.SecondHigh), Table(t.SecondLow), _mm256_set1_epi8(15)};
+}
 
-CC_AVX2 int Avx2FullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
-    Lookups l{Table(FullHalves.FirstHigh), Table(FullHalves.FirstLow), Table(FullHalves.SecondHigh),
-              Table(FullHalves.SecondLow), _mm256_set1_epi8(15)};
+CC_AVX2 int FullCasesBy(const Lookups& l, const uint8_t* p, int i, int n, int* at, int most) {
     int count = 0;
     // Sixty-four bytes of ASCII cost a test.
     for (; i + 64 < n; i += 64) {
@@ -73,9 +73,18 @@ CC_AVX2 int Avx2FullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
     return count;
 }
 
+}  // namespace
+
+CC_AVX2 int Avx2FullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
+    return FullCasesBy(LookupsOf(FullHalves), p, i, n, at, most);
+}
+
+CC_AVX2 int Avx2FullLowerCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
+    return FullCasesBy(LookupsOf(FullLowerHalves), p, i, n, at, most);
+}
+
 CC_AVX2 int Avx2CopyFullCasesIn(uint8_t* to, const uint8_t* from, int n, int* at, int most) {
-    Lookups l{Table(FullHalves.FirstHigh), Table(FullHalves.FirstLow), Table(FullHalves.SecondHigh),
-              Table(FullHalves.SecondLow), _mm256_set1_epi8(15)};
+    Lookups l = LookupsOf(FullHalves);
     int count = 0;
     int i = 0;
     for (; i + 64 < n; i += 64) {

@@ -142,6 +142,14 @@ int FullCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
 #endif
 }
 
+int FullLowerCasesIn(const uint8_t* p, int i, int n, int* at, int most) {
+#if defined(CC_FULL_FIND_AVX2)
+    static const bool Wide = HasAvx2();
+    if (Wide) return Avx2FullLowerCasesIn(p, i, n, at, most);
+#endif
+    return FullCasesIn(p, i, n, at, most);
+}
+
 int CopyFullCasesIn(uint8_t* to, const uint8_t* from, int n, int* at, int most) {
 #if defined(CC_FULL_FIND_AVX2)
     static const bool Wide = HasAvx2();

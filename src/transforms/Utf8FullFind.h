@@ -50,6 +50,10 @@ inline bool FullCaseAt(const uint8_t* p, int at, int n) {
 // of them; their count. Where it is most, more may follow the last.
 int FullCasesIn(const uint8_t* p, int i, int n, int* at, int most);
 
+// The same, where Downcase looks: every one whose full lower case the
+// length-keeping way does not give, and on some paths the others too.
+int FullLowerCasesIn(const uint8_t* p, int i, int n, int* at, int most);
+
 // Copies the n bytes at from to to, and finds there what FullCasesIn(to,
 // 0, n, at, most) finds, in the same look where the path allows: their
 // count. All n bytes are copied, however many there are.
@@ -65,6 +69,7 @@ int FullCasesInOn(TransformPath path, const uint8_t* p, int i, int n, int* at, i
 // for the wide registers it may keep there.
 #define CC_FULL_FIND_AVX2 1
 int Avx2FullCasesIn(const uint8_t* p, int i, int n, int* at, int most);
+int Avx2FullLowerCasesIn(const uint8_t* p, int i, int n, int* at, int most);
 int Avx2CopyFullCasesIn(uint8_t* to, const uint8_t* from, int n, int* at, int most);
 #endif
 #if defined(__aarch64__)

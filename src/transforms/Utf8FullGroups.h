@@ -25,12 +25,26 @@ constexpr int FullGroupOf(uint8_t first) {
     return -1;
 }
 
+// Whether the full case of f in the way given (0 upper, 1 lower, 2 title)
+// is what the length-keeping way gives already: one character, its simple
+// case, as long as f (ß lower: ß).
+constexpr bool FullCaseKept(const Utf8FullCase& f, int way) {
+    const char32_t* to = way == 0 ? f.Upper : way == 1 ? f.Lower : f.Title;
+    const Utf8CaseEntry& e = Utf8CaseOf(f.Code);
+    int32_t delta = way == 0 ? e.Upper : way == 1 ? e.Lower : e.Title;
+    uint8_t own[4] = {}, other[4] = {};
+    return to[1] == 0 && static_cast<int32_t>(to[0]) == static_cast<int32_t>(f.Code) + delta &&
+           EncodeInto(other, to[0]) == EncodeInto(own, f.Code);
+}
+
 // The groups each half of a byte picks, as a first byte and as a second.
 struct FullHalfTables {
     uint8_t FirstHigh[16], FirstLow[16], SecondHigh[16], SecondLow[16];
 };
 
-constexpr FullHalfTables MakeFullHalfTables() {
+// With lower, the second bytes only of the characters whose full lower
+// case the length-keeping way does not give: Downcase's look.
+constexpr FullHalfTables MakeFullHalfTables(bool lower) {
     FullHalfTables t{};
     for (int g = 0; g < 8; ++g) {
         for (uint8_t b : FullGroups[g]) {
@@ -40,6 +54,7 @@ constexpr FullHalfTables MakeFullHalfTables() {
         }
     }
     for (const Utf8FullCase& f : Utf8FullCases) {
+        if (lower && FullCaseKept(f, 1)) continue;
         uint8_t bytes[4] = {};
         EncodeInto(bytes, f.Code);
         int g = FullGroupOf(bytes[0]);
@@ -50,7 +65,8 @@ constexpr FullHalfTables MakeFullHalfTables() {
     return t;
 }
 
-inline constexpr FullHalfTables FullHalves = MakeFullHalfTables();
+inline constexpr FullHalfTables FullHalves = MakeFullHalfTables(false);
+inline constexpr FullHalfTables FullLowerHalves = MakeFullHalfTables(true);
 
 constexpr bool FullFirstPicks(uint8_t b, int g) {
     return (FullHalves.FirstHigh[b >> 4] & FullHalves.FirstLow[b & 15] & 1 << g) != 0;

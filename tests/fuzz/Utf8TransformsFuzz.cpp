@@ -111,6 +111,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         left -= n;
     } while (left > 0);
     if (carry.Count != 0) Fail("full: a character held back at the end", mode);
+    if (mode == 'U' || !turkic) {
+        // In the chunk's own buffer, the same.
+        Utf8Carry held{};
+        uint8_t start = 1;
+        size_t inPlace = 0;
+        at = data;
+        left = size;
+        do {
+            size_t n = NextChunk(at, left);
+            uint8_t* place = mode == 'M' ? MixedView(Full.Buffer) : UpDownView(Full.Buffer);
+            if (n) std::memcpy(place, at, n);
+            Full.Buffer.Length = static_cast<uint16_t>(n);
+            Utf8FullInPlace done{};
+            if (!Utf8FullCaseInPlace(Full.Buffer, mode, turkic, start, held, n == left, Full.Chunk, done)) {
+                Utf8FullReady ready = Utf8FullCaseOver(Full.Buffer, mode, turkic, start, held, n == left, Full.Read, Full.Chunk);
+                done = {{}, 0, 0, ready.Count};
+            }
+            const uint8_t* parts[3] = {done.Ready.Head, place, Full.Chunk};
+            int counts[3] = {done.HeadKept, done.Kept, done.Count};
+            for (int k = 0; k < 3; ++k) {
+                if (inPlace + static_cast<size_t>(counts[k]) > length ||
+                    std::memcmp(Full.Out + inPlace, parts[k], static_cast<size_t>(counts[k])) != 0)
+                    Fail("full: in the chunk's own buffer the bytes differ", mode);
+                inPlace += static_cast<size_t>(counts[k]);
+            }
+            at += n;
+            left -= n;
+        } while (left > 0);
+        if (inPlace != length || held.Count != 0) Fail("full: in the chunk's own buffer the length differs", mode);
+    }
     // The whole input again, without the chunks' two-byte lengths.
     static uint8_t text[Most];
     size_t textLength = 0;

@@ -3,6 +3,7 @@
 // character across the chunk boundary and beside a hole.
 #include "transforms/ConvBuffer.h"
 #include "faults/FaultHarness.h"
+#include "support/Requirements.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,43 @@ TEST_F(Utf8Forms, TheFullMappingsChangeTheLength) {
     EXPECT_EQ(turkish.Result.Out, "İSTANBUL IİIİ\n");
     Outcome azeri = Run(MIXCASE_PATH, {"--lang=az", "-"}, "IĞDIR izmir\n");
     EXPECT_EQ(azeri.Result.Out, "Iğdır İzmir\n");
+}
+
+// --full's text, whose length changes, still goes out a whole number of
+// pages a write but the last: each write's count as strace saw it.
+TEST_F(Utf8Forms, TheFullMappingsWriteWholePages) {
+    SKIP_UNLESS_STRACE();
+    const std::string line = "straße ΐ ﬁne ŉ x\n";  // longer in Upcase, as long in Downcase
+    std::string text;
+    while (text.size() < (1u << 20) + 1000) text += line;
+    WriteFileBytes(Work / "text.txt", text);
+    for (const char* mode : {"u", "d"}) {
+        std::string trace = Work / "trace";
+        FaultRun run;
+        run.Args = {"--full", mode, "text.txt", "out.txt"};
+        run.Directory = Work.Path();
+        run.Prefix = StracePrefix(trace, {Work / TracedScratch}, {"trace=write,writev"});
+        run.UnderStrace = true;
+        Outcome o = RunFault(run);
+        ASSERT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
+        std::vector<long> counts;
+        std::istringstream lines(ReadFileBytes(trace));
+        for (std::string call; std::getline(lines, call);) {
+            size_t equals = call.rfind(" = ");
+            if (call.find("write") != std::string::npos && equals != std::string::npos)
+                counts.push_back(std::stol(call.substr(equals + 3)));
+        }
+        long total = 0;
+        for (size_t k = 0; k < counts.size(); ++k) {
+            if (k + 1 < counts.size()) {
+                EXPECT_EQ(counts[k] % 4096, 0) << mode << ": write " << k << " of " << counts.size();
+            }
+            total += counts[k];
+        }
+        EXPECT_EQ(static_cast<size_t>(total), File("out.txt").size()) << mode;
+        EXPECT_GT(counts.size(), 4u) << mode;
+        unlink(trace.c_str());
+    }
 }
 
 // A language without rules of its own is refused before anything is read.

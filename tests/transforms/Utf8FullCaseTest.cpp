@@ -4,6 +4,7 @@
 #include "transforms/Utf8FullCase.h"
 
 #include "transforms/Utf8FullFind.h"
+#include "transforms/Utf8FullGroups.h"
 #include "transforms/Utf8Sequences.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,39 @@ std::string ConvertOver(const std::vector<std::string>& pieces, char mode, bool 
     return text;
 }
 
+// The same in the chunk's own buffer, the text moved only from the first
+// full case of another length on; a chunk with more such letters than one
+// look notes goes the way above.
+std::string ConvertInPlace(const std::vector<std::string>& pieces, char mode, bool turkic = false,
+                           int* overOnes = nullptr) {
+    static ConvBuffer b;
+    static uint8_t read[Utf8HeldMax + ChunkSize];
+    static uint8_t out[Utf8FullRoom(ChunkSize)];
+    Utf8Carry carry{};
+    uint8_t wordStart = 1;
+    std::string text;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        uint8_t* place = mode == 'M' ? MixedView(b) : UpDownView(b);
+        std::memcpy(place, pieces[i].data(), pieces[i].size());
+        b.Length = static_cast<uint16_t>(pieces[i].size());
+        bool ends = i + 1 == pieces.size();
+        Utf8FullInPlace done{};
+        if (Utf8FullCaseInPlace(b, mode, turkic, wordStart, carry, ends, out, done)) {
+            EXPECT_LE(done.HeadKept, done.Ready.HeadCount);
+            EXPECT_LE(done.Kept, done.Ready.Body);
+            text.append(reinterpret_cast<char*>(done.Ready.Head), static_cast<size_t>(done.HeadKept));
+            text.append(reinterpret_cast<char*>(place), static_cast<size_t>(done.Kept));
+            text.append(reinterpret_cast<char*>(out), static_cast<size_t>(done.Count));
+        } else {
+            if (overOnes != nullptr) ++*overOnes;
+            Utf8FullReady ready = Utf8FullCaseOver(b, mode, turkic, wordStart, carry, ends, read, out);
+            text.append(reinterpret_cast<char*>(out), static_cast<size_t>(ready.Count));
+        }
+    }
+    EXPECT_EQ(carry.Count, 0) << "nothing held back at the end";
+    return text;
+}
+
 // The length-keeping way with the full cases put in gives what the full
 // walk gives, over chunks cut anywhere (a sigma waiting, a cut character,
 // a letter with a full case of its own cut in two).
@@ -147,8 +181,28 @@ TEST(Utf8FullCase, TheLengthKeepingWayWithTheFullCasesPutIn) {
             EXPECT_EQ(ConvertOver(pieces, mode), whole) << mode << " " << text;
             EXPECT_EQ(ConvertOver({text}, mode), whole) << mode << " " << text;
             EXPECT_EQ(ConvertOver(pieces, mode, true), Convert({text}, mode, true)) << mode << " " << text;
+            EXPECT_EQ(ConvertInPlace(pieces, mode), whole) << mode << " " << text;
+            EXPECT_EQ(ConvertInPlace({text}, mode), whole) << mode << " " << text;
+            EXPECT_EQ(ConvertInPlace(pieces, mode, true), Convert({text}, mode, true)) << mode << " " << text;
         }
     }
+    // Letters past what one look notes, whole chunks of them, and one of
+    // another length at a chunk's very end.
+    for (char mode : {'U', 'D', 'M'}) {
+        // Downcase looks only for those whose full lower case is their own.
+        std::string many;
+        for (int k = 0; k < 1500; ++k) many += mode == 'D' ? (k % 7 == 0 ? "İ" : "\xe2\x84\xaa") : k % 7 == 0 ? "ΐ" : "ß";  // the Kelvin sign
+        int overOnes = 0;
+        EXPECT_EQ(ConvertInPlace({many, "ßa", "xΐ", "İ"}, mode, false, &overOnes), Convert({many + "ßaxΐİ"}, mode)) << mode;
+        EXPECT_EQ(overOnes, 1) << mode;
+    }
+    // The Turkic rules in Upcase: each i one more letter, past what one
+    // look notes too.
+    std::string is;
+    for (int k = 0; k < 6000; ++k) is += k % 5 == 0 ? "ßi" : k % 3 == 0 ? "ı" : "ix";
+    int overOnes = 0;
+    EXPECT_EQ(ConvertInPlace({is, "iİ ıI", "i"}, 'U', true, &overOnes), Convert({is + "iİ ıIi"}, 'U', true));
+    EXPECT_EQ(overOnes, 1);
 }
 
 // Every way of finding the letters whose full case is their own finds
@@ -201,6 +255,22 @@ TEST(Utf8FullCase, EveryWayFindsTheSameLetters) {
                     found.insert(found.end(), at, at + count);
                 }
                 EXPECT_EQ(found, expected) << TransformPathName(path) << " " << most << " from " << from;
+            }
+        }
+        // Downcase's look: every one whose full lower case the
+        // length-keeping way does not give, and only such letters.
+        std::vector<int> lower;
+        int at[256] = {};
+        for (int start = from, count = 256; count == 256; start = at[255] + 1) {
+            count = FullLowerCasesIn(p, start, n, at, 256);
+            lower.insert(lower.end(), at, at + count);
+        }
+        EXPECT_TRUE(std::includes(expected.begin(), expected.end(), lower.begin(), lower.end()));
+        for (int k : expected) {
+            char32_t c = 0;
+            CharacterAt(p, k, n, c);
+            if (!FullCaseKept(Utf8FullCaseOf(c), 1)) {
+                EXPECT_TRUE(std::binary_search(lower.begin(), lower.end(), k)) << "at " << k;
             }
         }
     }
