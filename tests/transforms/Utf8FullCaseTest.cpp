@@ -205,6 +205,20 @@ TEST(Utf8FullCase, TheLengthKeepingWayWithTheFullCasesPutIn) {
     EXPECT_EQ(overOnes, 1);
 }
 
+// Every code point, in chunks, the same in the chunk's own buffer as by
+// the walk: the letters the look notes and the way each goes.
+TEST(Utf8FullCase, EveryCodePointInPlaceAsByTheWalk) {
+    std::vector<std::string> pieces(1);
+    for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        uint8_t bytes[4] = {};
+        int length = EncodeInto(bytes, c);
+        if (pieces.back().size() + static_cast<size_t>(length) > 30000) pieces.emplace_back();
+        pieces.back().append(reinterpret_cast<char*>(bytes), static_cast<size_t>(length));
+    }
+    for (char mode : {'U', 'D', 'M'}) EXPECT_EQ(ConvertInPlace(pieces, mode), Convert(pieces, mode)) << mode;
+}
+
 // Every way of finding the letters whose full case is their own finds
 // them all, and nothing else, wherever they stand against its blocks: each
 // such character of the tables, beside bytes that share its first or
