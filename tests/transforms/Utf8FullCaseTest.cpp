@@ -103,32 +103,12 @@ TEST(Utf8FullCase, ChunkEndsChangeNothing) {
 }
 
 // The pieces as the pass takes them, through the chunk buffer: the
-// length-keeping way with the full cases put in.
-std::string ConvertOver(const std::vector<std::string>& pieces, char mode, bool turkic = false) {
-    static ConvBuffer b;
-    static uint8_t read[Utf8HeldMax + ChunkSize];
-    static uint8_t out[Utf8FullRoom(ChunkSize)];
-    Utf8Carry carry{};
-    uint8_t wordStart = 1;
-    std::string text;
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        uint8_t* place = mode == 'M' ? MixedView(b) : UpDownView(b);
-        std::memcpy(place, pieces[i].data(), pieces[i].size());
-        b.Length = static_cast<uint16_t>(pieces[i].size());
-        int before = carry.Count;
-        Utf8FullReady ready = Utf8FullCaseOver(b, mode, turkic, wordStart, carry, i + 1 == pieces.size(), read, out);
-        EXPECT_LE(ready.Taken, before + static_cast<int>(pieces[i].size()));
-        text.append(reinterpret_cast<char*>(out), static_cast<size_t>(ready.Count));
-    }
-    EXPECT_EQ(carry.Count, 0) << "nothing held back at the end";
-    return text;
-}
-
-// The same in the chunk's own buffer, the text moved only from the first
-// full case of another length on; a chunk with more such letters than one
-// look notes goes the way above.
-std::string ConvertInPlace(const std::vector<std::string>& pieces, char mode, bool turkic = false,
-                           int* overOnes = nullptr) {
+// length-keeping way with the full cases put in, over into a buffer of its
+// own, or in the chunk's own buffer, the text moved only from the first
+// full case of another length on (a chunk with more such letters than one
+// look notes then goes over, counted in overOnes).
+std::string ConvertThrough(const std::vector<std::string>& pieces, char mode, bool inPlace, bool turkic,
+                           int* overOnes) {
     static ConvBuffer b;
     static uint8_t read[Utf8HeldMax + ChunkSize];
     static uint8_t out[Utf8FullRoom(ChunkSize)];
@@ -141,20 +121,31 @@ std::string ConvertInPlace(const std::vector<std::string>& pieces, char mode, bo
         b.Length = static_cast<uint16_t>(pieces[i].size());
         bool ends = i + 1 == pieces.size();
         Utf8FullInPlace done{};
-        if (Utf8FullCaseInPlace(b, mode, turkic, wordStart, carry, ends, out, done)) {
+        if (inPlace && Utf8FullCaseInPlace(b, mode, turkic, wordStart, carry, ends, out, done)) {
             EXPECT_LE(done.HeadKept, done.Ready.HeadCount);
             EXPECT_LE(done.Kept, done.Ready.Body);
             text.append(reinterpret_cast<char*>(done.Ready.Head), static_cast<size_t>(done.HeadKept));
             text.append(reinterpret_cast<char*>(place), static_cast<size_t>(done.Kept));
             text.append(reinterpret_cast<char*>(out), static_cast<size_t>(done.Count));
-        } else {
-            if (overOnes != nullptr) ++*overOnes;
-            Utf8FullReady ready = Utf8FullCaseOver(b, mode, turkic, wordStart, carry, ends, read, out);
-            text.append(reinterpret_cast<char*>(out), static_cast<size_t>(ready.Count));
+            continue;
         }
+        if (inPlace && overOnes != nullptr) ++*overOnes;
+        int before = carry.Count;
+        Utf8FullReady ready = Utf8FullCaseOver(b, mode, turkic, wordStart, carry, ends, read, out);
+        EXPECT_LE(ready.Taken, before + static_cast<int>(pieces[i].size()));
+        text.append(reinterpret_cast<char*>(out), static_cast<size_t>(ready.Count));
     }
     EXPECT_EQ(carry.Count, 0) << "nothing held back at the end";
     return text;
+}
+
+std::string ConvertOver(const std::vector<std::string>& pieces, char mode, bool turkic = false) {
+    return ConvertThrough(pieces, mode, false, turkic, nullptr);
+}
+
+std::string ConvertInPlace(const std::vector<std::string>& pieces, char mode, bool turkic = false,
+                           int* overOnes = nullptr) {
+    return ConvertThrough(pieces, mode, true, turkic, overOnes);
 }
 
 // The length-keeping way with the full cases put in gives what the full
