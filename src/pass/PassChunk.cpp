@@ -255,6 +255,7 @@ bool PassCarryOut(Pass& pass) {
                 pass.Unwritten += ready.HeadCount;
                 ready.HeadCount = 0;
             } else if (!OpenOutput(pass) || !CopyUnwritten(pass)) {
+                PagedClear();
                 return false;
             }
         }
