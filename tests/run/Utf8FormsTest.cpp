@@ -274,22 +274,26 @@ TEST_F(Utf8Forms, EveryWriteButTheLastIsWholePages) {
     struct {
         const char* What;
         std::vector<std::string> Args;
-        const char* Out;  // the file written, at its own name or by a scratch file
-        bool FromFile;    // standard input from text.txt
+        const char* Out;    // the file written, at its own name or by a scratch file
+        const char* Shell;  // the standard streams the program is run with, or none
     } cases[] = {
-        {"--full u, an output", {"--full", "u", "text.txt", "out.txt"}, "out.txt", false},
-        {"--full d, an output", {"--full", "d", "text.txt", "out.txt"}, "out.txt", false},
-        {"-8 u, an output", {"-8", "u", "text.txt", "out.txt"}, "out.txt", false},
-        {"-8 m, in place", {"-8", "m", "in.txt"}, "in.txt", false},
-        {"-8 u in place, unchanged at first", {"-8", "u", "in.txt"}, "in.txt", false},
-        {"-8 u, the batch", {"-i", "-8", "u", "--", "in.txt"}, "in.txt", false},
-        {"-8 u, the filter into a file", {"-8", "u", "-", "out.txt"}, "out.txt", true},
-        {"-8 u, the filter from a file", {"-8", "u", "-"}, "redirected.txt", true},
+        {"--full u, an output", {"--full", "u", "text.txt", "out.txt"}, "out.txt", nullptr},
+        {"--full d, an output", {"--full", "d", "text.txt", "out.txt"}, "out.txt", nullptr},
+        {"-8 u, an output", {"-8", "u", "text.txt", "out.txt"}, "out.txt", nullptr},
+        {"-8 m, in place", {"-8", "m", "in.txt"}, "in.txt", nullptr},
+        {"-8 u in place, unchanged at first", {"-8", "u", "in.txt"}, "in.txt", nullptr},
+        {"-8 u, the batch", {"-i", "-8", "u", "--", "in.txt"}, "in.txt", nullptr},
+        {"-8 u, the filter from a file into a file", {"-8", "u", "-", "out.txt"}, "out.txt", "exec \"$@\" <text.txt"},
+        // A pipe into a named output: no one sees the text before it takes its name.
+        {"-8 u, the filter from a pipe into a file", {"-8", "u", "-", "out.txt"}, "out.txt",
+         "mkfifo pipe && { cat text.txt >pipe & exec \"$@\" <pipe; }"},
+        {"-8 u, the filter from a file", {"-8", "u", "-"}, "redirected.txt", "exec \"$@\" <text.txt >redirected.txt"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.What);
         WriteFileBytes(Work / "in.txt", std::string(c.What).find("unchanged") != std::string::npos ? unchanged : text);
         unlink((Work / "out.txt").c_str());
+        unlink((Work / "pipe").c_str());
         std::string trace = Work / "trace";
         FaultRun run;
         run.Args = c.Args;
@@ -297,11 +301,7 @@ TEST_F(Utf8Forms, EveryWriteButTheLastIsWholePages) {
         // The scratch file, or the file standard output was opened on.
         std::string traced = std::string(c.Out) == "redirected.txt" ? Work / c.Out : Work / TracedScratch;
         run.Prefix = StracePrefix(trace, {traced}, {"trace=write,writev"});
-        if (c.FromFile) {
-            run.Prefix.insert(run.Prefix.end(), {"sh", "-c", std::string("exec \"$@\" <text.txt") +
-                                                              (std::string(c.Out) == "redirected.txt" ? " >redirected.txt" : ""),
-                                                  "sh"});
-        }
+        if (c.Shell != nullptr) run.Prefix.insert(run.Prefix.end(), {"sh", "-c", c.Shell, "sh"});
         run.UnderStrace = true;
         Outcome o = RunFault(run);
         ASSERT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
