@@ -25,6 +25,10 @@ alignas(Page) uint8_t Rest[Page];
 constexpr int ChunkPiecesMost = 7;
 constexpr int PiecesMost = 64;
 static_assert(PiecesMost <= HostPiecesMax);
+// A block of the other passes, which ask no room: the bytes left from
+// the last write (or the unchanged text's, as the output opens), then for
+// each chunk the bytes held back before it and its own.
+static_assert(1 + 2 * BlockChunks <= PiecesMost);
 HostPiece Pieces[PiecesMost];
 int PieceCount;
 int Total;

@@ -1,8 +1,10 @@
-// The text of a pass whose length may change (--full) on its way out: in
-// order, pieces left where they were converted and text built in a buffer
-// of its own, written a whole number of pages at a time, so that every
-// write but the last leaves the page cache on a page's edge; what is left
-// under a page waits in a buffer of its own for the next write.
+// A pass's text on its way out, which need not be as long as what was
+// read (UTF-8 gives a cut character with the next chunk; --full changes
+// lengths): in order, pieces left where they were converted and text
+// built in a buffer of its own (--full's), written a whole number of
+// pages at a time, so that every write but the last leaves the page cache
+// on a page's edge; what is left under a page waits in a buffer of its
+// own for the next write.
 #pragma once
 
 #include "platform/HostError.h"

@@ -137,8 +137,11 @@ bool ShortOfRoom(const PassOutcome& outcome);
 bool StartPassMeter(Pass& pass);
 // How a block is read: Whole waits for all the bytes asked for unless the
 // input ends first (a file); Once takes what one read gives (a pipe or a
-// terminal, whose bytes are converted as they come).
-enum class ChunkRead { Whole, Once };
+// terminal, whose bytes are converted and written as they come); Unwatched
+// reads as Once where no one waits on the text as it comes (from a regular
+// file, or into a file that takes its name at the end), so what is under a
+// page of it waits for the next block's write, as Whole's does.
+enum class ChunkRead { Whole, Once, Unwatched };
 // One block through the pass: up to want bytes (at most BlockSize, of
 // pass/ChunkBlock.h) read in one call, converted chunk by chunk in the
 // pass's mode (Mixedcase carries the word state on) and written in one

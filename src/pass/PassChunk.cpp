@@ -16,14 +16,6 @@ namespace {
 // Bytes written between two starts of the new text's writeback.
 constexpr int64_t WritebackStep = 8 * 1024 * 1024;
 
-// The few bytes of a character that UTF-8 held back at a chunk's end.
-bool WriteHeld(Pass& pass, const uint8_t* bytes, int count) {
-    if (count == 0) return true;
-    HostError written = HostWriteFull(pass.OutHandle, count, bytes);
-    if (written == 0) return true;
-    return FailPass(pass, PassEnd::WriteFailed, written);
-}
-
 }  // namespace
 
 // On a terminal, a pass still converting after half a second shows how
@@ -43,19 +35,28 @@ namespace {
 alignas(64) uint8_t Original[ChunkSize];
 
 // The input's first Unwritten bytes, which converted to themselves, into
-// the output just made.
+// the output just made: their whole pages written at once, what is under
+// a page left in Original as the paged output's first piece (the output
+// is new, so nothing is in it yet; Original is not used again this pass).
+constexpr int CopyStep = ChunkSize / 4096 * 4096;
 bool CopyUnwritten(Pass& pass) {
+    int64_t pages = pass.Unwritten - pass.Unwritten % 4096;
     for (int64_t at = 0; at < pass.Unwritten;) {
-        int want = pass.Unwritten - at < ChunkSize ? static_cast<int>(pass.Unwritten - at) : ChunkSize;
+        int64_t upTo = at < pages ? pages : pass.Unwritten;
+        int want = upTo - at < CopyStep ? static_cast<int>(upTo - at) : CopyStep;
         HostResult<int> read = HostReadAtFull(pass.InHandle, at, want, Original);
         if (read.Error != 0) return FailPass(pass, PassEnd::ReadFailed, read.Error);
         int count = read.Value;
         if (count != want) return FailPass(pass, PassEnd::Changed);  // cut short meanwhile
+        at += count;
+        if (at > pages) {
+            PagedAdd(Original, count);
+            break;
+        }
         HostError written = HostWriteFull(pass.OutHandle, count, Original);
         if (written != 0) return FailPass(pass, PassEnd::WriteFailed, written);
-        at += count;
     }
-    pass.Unstarted += pass.Unwritten;
+    pass.Unstarted += pages;
     return true;
 }
 
@@ -65,7 +66,10 @@ bool CopyUnwritten(Pass& pass) {
 uint8_t FullIn[Utf8HeldMax + ChunkSize];
 Utf8FullInPlace FullDone[BlockChunks];
 
-// Starts the new text's writeback every WritebackStep bytes.
+// Starts the new text's writeback every WritebackStep bytes. The new
+// text is flushed before it takes its name: its writeback starts as it is
+// written, so the disk works while the rest is converted and the flush at
+// the end finds most of it done.
 void NoteWritten(Pass& pass, int out) {
     pass.Unstarted += out;
     if (pass.Unstarted >= WritebackStep && !ToStandardOutput(pass)) {
@@ -74,8 +78,8 @@ void NoteWritten(Pass& pass, int out) {
     }
 }
 
-// The full mappings' text so far: its whole pages, or with all all of it.
-bool WriteFull(Pass& pass, bool all) {
+// The text so far: its whole pages, or with all all of it.
+bool WritePaged(Pass& pass, bool all) {
     int written = 0;
     HostError error = PagedWrite(pass.OutHandle, all, written);
     if (error != 0) return FailPass(pass, PassEnd::WriteFailed, error);
@@ -92,7 +96,7 @@ bool WriteFull(Pass& pass, bool all) {
 bool PassFullChunk(Pass& pass, int k, ConvBuffer& chunk, bool ends) {
     uint8_t* out = PagedRoom(Utf8FullRoom(ChunkSize));
     if (out == nullptr) {
-        if (!WriteFull(pass, false)) return false;
+        if (!WritePaged(pass, false)) return false;
         out = PagedRoom(Utf8FullRoom(ChunkSize));
     }
     bool unopened = pass.LeaveUnchanged && pass.OutHandle < 1;
@@ -118,33 +122,9 @@ bool PassFullChunk(Pass& pass, int k, ConvBuffer& chunk, bool ends) {
     return true;
 }
 
-// The block's text to write, in order: for each chunk the bytes held
-// back from the chunk before, then its own. Ready holds the held bytes
-// until the block is written.
-HostPiece Pieces[2 * BlockChunks];
-int PieceCount;
+// What each chunk of the block gives: Ready holds the bytes held back
+// from the chunk before until the block is written.
 Utf8Ready Ready[BlockChunks];
-static_assert(2 * BlockChunks <= HostPiecesMax);
-
-void AddPiece(uint8_t* bytes, int count) {
-    if (count > 0) Pieces[PieceCount++] = {bytes, count};
-}
-
-// The block's text so far in one write, the pieces then emptied.
-bool WritePieces(Pass& pass) {
-    if (PieceCount == 0) return true;
-    int total = 0;
-    for (int i = 0; i < PieceCount; ++i) total += Pieces[i].Count;
-    HostError written = HostWritePiecesFull(pass.OutHandle, Pieces, PieceCount);
-    PieceCount = 0;
-    if (written != 0) return FailPass(pass, PassEnd::WriteFailed, written);
-    // The new text is flushed before it takes its name: its writeback
-    // starts as it is written, so the disk works while the rest is
-    // converted and the flush at the end finds most of it done.
-    NoteWritten(pass, total);
-    return true;
-}
-
 // One chunk of the block, as it was read alone before blocks: converted
 // in the pass's mode (Mixedcase carries the word state on) and put in the
 // block's text to write; with LeaveUnchanged, the output made at the
@@ -204,8 +184,8 @@ bool PassChunk(Pass& pass, int k, int count, bool ends) {
         }
         if (!OpenOutput(pass) || !CopyUnwritten(pass)) return false;
     }
-    AddPiece(ready.Head, ready.HeadCount);
-    AddPiece(place, out);
+    PagedAdd(ready.Head, ready.HeadCount);
+    PagedAdd(place, out);
     return true;
 }
 
@@ -230,7 +210,6 @@ int PassBlock(Pass& pass, int want, ChunkRead read) {
     // Chunk by chunk, as each was read alone: a file's text ends at its
     // first short chunk (an empty one where the text ends on a chunk's
     // edge), a pipe's where a read gives nothing.
-    PieceCount = 0;
     int left = count;
     bool ended = false;
     for (int k = 0; k < chunks; ++k) {
@@ -245,13 +224,14 @@ int PassBlock(Pass& pass, int want, ChunkRead read) {
             PagedClear();
             return -1;
         }
-        if (got < room || (read == ChunkRead::Once && left == 0)) break;
+        if (got < room || (read != ChunkRead::Whole && left == 0)) break;
     }
-    // The full mappings' text keeps what is under a page for the next
-    // block, except at the text's end, and from a pipe or a terminal,
-    // whose text goes out as it comes.
+    // The text keeps what is under a page for the next block (UTF-8's and
+    // the full mappings' text is not as long as what was read), except at
+    // the text's end, and from a pipe or a terminal, whose text goes out
+    // as it comes.
     bool all = ended || read == ChunkRead::Once || pass.HeldNul;
-    if (!(pass.Conversion.Full ? WriteFull(pass, all) : WritePieces(pass))) {
+    if (!WritePaged(pass, all)) {
         PagedClear();
         return -1;
     }
@@ -266,19 +246,24 @@ bool PassCarryOut(Pass& pass) {
         std::memcpy(carried, pass.Carried.Bytes, sizeof carried);
         ConvBuffer& chunk = BlockRecord(0);
         chunk.Length = 0;
-        Utf8Ready ready = Utf8CaseChunk(chunk, pass.CaseMode, pass.WordStart, pass.Carried, true);
+        // Kept where the write finds it: every block's text is written or
+        // copied aside by now, so the first chunk's record is free.
+        Utf8Ready& ready = Ready[0];
+        ready = Utf8CaseChunk(chunk, pass.CaseMode, pass.WordStart, pass.Carried, true);
         if (pass.LeaveUnchanged && pass.OutHandle < 1) {
             if (std::memcmp(ready.Head, carried, static_cast<size_t>(ready.HeadCount)) == 0) {
                 pass.Unwritten += ready.HeadCount;
                 ready.HeadCount = 0;
             } else if (!OpenOutput(pass) || !CopyUnwritten(pass)) {
+                PagedClear();
                 return false;
             }
         }
-        if (!WriteHeld(pass, ready.Head, ready.HeadCount)) return false;
+        PagedAdd(ready.Head, ready.HeadCount);
     }
     pass.Carried.CasedBefore = false;  // a hole's zero bytes are no letters
-    return true;
+    // All of the text before the hole, which the output then skips.
+    return WritePaged(pass, true);
 }
 
 bool PassReadWhole(Pass& pass, int64_t read) {

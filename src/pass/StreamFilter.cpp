@@ -15,8 +15,10 @@ TextStreams TextStreamsNamed(int targetIndex, int outputIndex) {
 bool FilterChunks(Pass& pass) {
     int count;
     int64_t read = 0;
+    bool watched = ToStandardOutput(pass) && !HostIsFile(pass.InHandle);
+    ChunkRead once = watched ? ChunkRead::Once : ChunkRead::Unwatched;
     do {
-        count = PassBlock(pass, BlockSize, ChunkRead::Once);
+        count = PassBlock(pass, BlockSize, once);
         if (count > 0) read += count;
     } while (count > 0);
     // A named file is read to the size it had when it opened, as in the

@@ -259,20 +259,49 @@ TEST_F(Utf8Forms, TheFullMappingsChangeTheLength) {
     EXPECT_EQ(azeri.Result.Out, "Iğdır İzmir\n");
 }
 
-// --full's text, whose length changes, still goes out a whole number of
-// pages a write but the last: each write's count as strace saw it.
-TEST_F(Utf8Forms, TheFullMappingsWriteWholePages) {
+// The text goes out a whole number of pages a write but the last in every
+// form, though UTF-8 holds a cut character back to the next chunk and
+// --full's text changes its length: each write's count as strace saw it.
+// The file in place starts with text that does not change, copied out
+// when the first change comes.
+TEST_F(Utf8Forms, EveryWriteButTheLastIsWholePages) {
     SKIP_UNLESS_STRACE();
     const std::string line = "straße ΐ ﬁne ŉ x\n";  // longer in Upcase, as long in Downcase
     std::string text;
     while (text.size() < (1u << 20) + 1000) text += line;
     WriteFileBytes(Work / "text.txt", text);
-    for (const char* mode : {"u", "d"}) {
+    const std::string unchanged = std::string(70001, 'X') + text;
+    struct {
+        const char* What;
+        std::vector<std::string> Args;
+        const char* Out;    // the file written, at its own name or by a scratch file
+        const char* Shell;  // the standard streams the program is run with, or none
+    } cases[] = {
+        {"--full u, an output", {"--full", "u", "text.txt", "out.txt"}, "out.txt", nullptr},
+        {"--full d, an output", {"--full", "d", "text.txt", "out.txt"}, "out.txt", nullptr},
+        {"-8 u, an output", {"-8", "u", "text.txt", "out.txt"}, "out.txt", nullptr},
+        {"-8 m, in place", {"-8", "m", "in.txt"}, "in.txt", nullptr},
+        {"-8 u in place, unchanged at first", {"-8", "u", "in.txt"}, "in.txt", nullptr},
+        {"-8 u, the batch", {"-i", "-8", "u", "--", "in.txt"}, "in.txt", nullptr},
+        {"-8 u, the filter from a file into a file", {"-8", "u", "-", "out.txt"}, "out.txt", "exec \"$@\" <text.txt"},
+        // A pipe into a named output: no one sees the text before it takes its name.
+        {"-8 u, the filter from a pipe into a file", {"-8", "u", "-", "out.txt"}, "out.txt",
+         "mkfifo pipe && { cat text.txt >pipe & exec \"$@\" <pipe; }"},
+        {"-8 u, the filter from a file", {"-8", "u", "-"}, "redirected.txt", "exec \"$@\" <text.txt >redirected.txt"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFileBytes(Work / "in.txt", std::string(c.What).find("unchanged") != std::string::npos ? unchanged : text);
+        unlink((Work / "out.txt").c_str());
+        unlink((Work / "pipe").c_str());
         std::string trace = Work / "trace";
         FaultRun run;
-        run.Args = {"--full", mode, "text.txt", "out.txt"};
+        run.Args = c.Args;
         run.Directory = Work.Path();
-        run.Prefix = StracePrefix(trace, {Work / TracedScratch}, {"trace=write,writev"});
+        // The scratch file, or the file standard output was opened on.
+        std::string traced = std::string(c.Out) == "redirected.txt" ? Work / c.Out : Work / TracedScratch;
+        run.Prefix = StracePrefix(trace, {traced}, {"trace=write,writev"});
+        if (c.Shell != nullptr) run.Prefix.insert(run.Prefix.end(), {"sh", "-c", c.Shell, "sh"});
         run.UnderStrace = true;
         Outcome o = RunFault(run);
         ASSERT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
@@ -286,12 +315,12 @@ TEST_F(Utf8Forms, TheFullMappingsWriteWholePages) {
         long total = 0;
         for (size_t k = 0; k < counts.size(); ++k) {
             if (k + 1 < counts.size()) {
-                EXPECT_EQ(counts[k] % 4096, 0) << mode << ": write " << k << " of " << counts.size();
+                EXPECT_EQ(counts[k] % 4096, 0) << "write " << k << " of " << counts.size();
             }
             total += counts[k];
         }
-        EXPECT_EQ(static_cast<size_t>(total), File("out.txt").size()) << mode;
-        EXPECT_GT(counts.size(), 4u) << mode;
+        EXPECT_EQ(static_cast<size_t>(total), File(c.Out).size());
+        EXPECT_GT(counts.size(), 4u);
         unlink(trace.c_str());
     }
 }

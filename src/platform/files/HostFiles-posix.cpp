@@ -162,6 +162,11 @@ HostResult<int64_t> HostNextHole(int handle, int64_t from) {
     return {at < 0 ? from : static_cast<int64_t>(at), 0};
 }
 
+bool HostIsFile(int handle) {
+    struct stat st;
+    return handle >= 1 && fstat(Descriptor(handle), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool HostSameFile(int first, int second) {
     struct stat a, b;
     if (first < 1 || second < 1 || fstat(Descriptor(first), &a) != 0 || fstat(Descriptor(second), &b) != 0) return false;

@@ -178,6 +178,11 @@ HostResult<int64_t> HostNextHole(int handle, int64_t from) {
     return {size.Value > from ? size.Value : from, 0};
 }
 
+bool HostIsFile(int handle) {
+    HANDLE h = HostHandle(handle);
+    return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK;
+}
+
 bool HostSameFile(int first, int second) {
     HANDLE x = HostHandle(first), y = HostHandle(second);
     if (x == INVALID_HANDLE_VALUE || y == INVALID_HANDLE_VALUE) return false;

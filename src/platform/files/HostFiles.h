@@ -78,6 +78,9 @@ HostResult<int64_t> HostNextHole(int handle, int64_t from);
 // True when both handles are one regular file (a filter's output appended
 // to its own input would never reach the input's end).
 bool HostSameFile(int first, int second);
+// True for a regular file, whose reads never wait for more to come (not a
+// pipe, a terminal or a device).
+bool HostIsFile(int handle);
 // Sets the file's length: a longer file ends in a hole.
 HostError HostSetLength(int handle, int64_t length);
 // The open file's size as it is now, its position left alone.
