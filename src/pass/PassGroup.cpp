@@ -40,6 +40,14 @@ void LandNow(PassGroup& group) {
 // landed before is flushed with them.
 void StartFlushes(PassGroup& group, GroupBank& bank) {
     for (int i = 0; i < bank.Count; ++i) bank.Handles[i] = bank.Order[i]->OutHandle;
+    // Many tiny files: their writeback is started here, all together, so
+    // that their blocks are allocated in one transaction and their flushes
+    // share one journal commit, where each flush's own writeback would
+    // spread them over several. A group of fewer, bigger files gains
+    // nothing by it (on xfs it costs more than the flushes' threads doing
+    // it).
+    if (bank.Count > GroupFew)
+        for (int i = 0; i < bank.Count; ++i) HostStartWriteback(bank.Handles[i]);
     const GroupLanding& landing = group.Landing;
     HostSyncsStart(bank.Handles, bank.Count, landing.Count > 0 ? &group.Directories[landing.Slot] : nullptr);
 }
@@ -89,6 +97,7 @@ void Touchdown(PassGroup& group, GroupBank& bank) {
     if (!failed && KeepNames(group, bank)) {
         for (int i = 0; i < count; ++i) EndPass(*bank.Order[i]);
         bank.Count = 0;
+        bank.Bytes = 0;
         return;
     }
     // Until the directory is on the disk, no rename in it is for good.
@@ -141,6 +150,7 @@ void GroupStart(PassGroup& group, int limit, void (*failed)(const Pass& member))
         GroupBank& bank = group.Banks[b];
         for (int i = 0; i <= GroupMax; ++i) bank.Order[i] = &group.Records[b * (GroupMax + 1) + i];
         bank.Count = 0;
+        bank.Bytes = 0;
         bank.Slot = 0;
     }
     group.Filling = 0;
@@ -198,8 +208,9 @@ bool GroupBusy(const PassGroup& group) { return group.Banks[0].Count > 0 || grou
 
 void GroupJoin(PassGroup& group) {
     GroupBank& bank = FillingBank(group);
+    bank.Bytes += bank.Order[bank.Count]->Replaced.Size;
     ++bank.Count;
-    if (bank.Count == group.Limit) SendOn(group);
+    if (bank.Count == group.Limit || (bank.Count >= GroupFew && bank.Bytes >= GroupFewBytes)) SendOn(group);
 }
 
 void GroupCommit(PassGroup& group) {

@@ -9,7 +9,15 @@
 
 #include <string_view>
 
-constexpr int GroupMax = 256;
+// A group of tiny files is large: on a journalling file system each
+// group's flushes cost a commit, which logs again the inode table and
+// directory blocks the next commit changes too, and many batches at once
+// then wait for room in the journal. A group of bigger files is sent on
+// at GroupFew members once it holds GroupFewBytes, so its flushes start
+// while the next group is converted.
+constexpr int GroupMax = 1024;
+constexpr int GroupFew = 256;
+constexpr int64_t GroupFewBytes = GroupFew * int64_t{4096};
 // The bytes of one bank's names. Names are short: a bank whose names
 // cannot take the next one's is sent on early, as a full one is; an empty
 // bank takes any name.
@@ -20,6 +28,7 @@ static_assert(GroupNamesMax > PathMax, "an empty bank takes any name");
 struct GroupBank {
     Pass* Order[GroupMax + 1];  // the members first, then the record under way while filling
     int Count;
+    int64_t Bytes;  // the members' sizes
     int Slot;  // the group's directory
     bool MemberFailed[GroupMax];
     int Handles[GroupMax];

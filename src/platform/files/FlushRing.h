@@ -6,7 +6,7 @@
 #pragma once
 
 // At most this many flushes are in the ring at once.
-constexpr int FlushRingMax = 257;
+constexpr int FlushRingMax = 1025;
 
 // Hands the flushes of count descriptors (at most FlushRingMax) to the
 // kernel, in order: how many it took, the first ones; 0 where no ring can

@@ -90,7 +90,7 @@ HostResult<uint32_t> HostPermissions(int handle);
 // Flushes the file's data to the disk.
 HostError HostSync(int handle);
 // At most this many files' flushes are under way at once.
-constexpr int HostSyncsMax = 256;
+constexpr int HostSyncsMax = 1024;
 struct HostDirectory;
 // Starts the flush of each of count files (at most HostSyncsMax), each as
 // HostSync makes it, and of the directory given (its renames made durable;
