@@ -10,3 +10,4 @@ uint32_t OwnUserId() { return 0; }
 
 // The descriptors are the slots of the handle table.
 int DescriptorLimit() { return DescriptorSlots; }
+int RaiseDescriptorLimit(int) { return DescriptorSlots; }

@@ -79,8 +79,9 @@ void RunBatch(ProgramKind program, const BatchCommandLine& line, int argc, char*
     else CheckMode(line.ModeText);
     Conversion = {nullptr, line.Utf8, line.Full, line.Turkic};
     // Each new text in flight holds a descriptor: the group stays within
-    // the process's limit.
-    GroupStart(Group, DescriptorLimit() - DescriptorsAside, NotConverted);
+    // the process's limit, raised first (a soft limit of 1,024 is common)
+    // as far as two full groups in flight need, where the hard limit lets.
+    GroupStart(Group, RaiseDescriptorLimit(2 * GroupMax + DescriptorsAside) - DescriptorsAside, NotConverted);
 
     MeterBatchStart(line.FileCount);
     for (int i = 0; i < line.FileCount; ++i) {

@@ -134,25 +134,28 @@ TEST_F(SmallDisk, TheBatchConvertsEveryFileThatFitsAlone) {
 }
 
 // With few descriptors to spare (ulimit -n 16), the batch still converts
-// every file: it keeps no more new texts open than the limit allows.
+// every file: it keeps no more new texts open than the limit allows; with
+// only the soft limit low it raises that first, toward the hard one.
 TEST(DescriptorLimit, TheBatchConvertsEveryFile) {
-    TempDir dir;
-    std::vector<std::string> args = {"-i", "u"};
-    for (int i = 0; i < 40; ++i) {
-        std::string name = Numbered("f", i, ".txt");
-        WriteFileBytes(dir / name, Numbered("small text ", i, "\n"));
-        args.push_back(name);
+    for (const char* limit : {"ulimit -n 16", "ulimit -S -n 16"}) {
+        TempDir dir;
+        std::vector<std::string> args = {"-i", "u"};
+        for (int i = 0; i < 40; ++i) {
+            std::string name = Numbered("f", i, ".txt");
+            WriteFileBytes(dir / name, Numbered("small text ", i, "\n"));
+            args.push_back(name);
+        }
+        FaultRun run;
+        run.Args = args;
+        run.Directory = dir.Path();
+        run.Prefix = {"sh", "-c", std::string(limit) + " && exec \"$@\"", "sh"};
+        Outcome o = RunFault(run);
+        EXPECT_EQ(o.Result.ExitCode, 0) << limit << ": " << o.Result.Err;
+        EXPECT_EQ(o.Result.Err, "") << limit;
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(ReadFileBytes(dir / Numbered("f", i, ".txt")), Numbered("SMALL TEXT ", i, "\n")) << limit << " " << i;
+        EXPECT_EQ(ListDirectory(dir.Path()).size(), 40u) << limit << ": no scratch file left";
     }
-    FaultRun run;
-    run.Args = args;
-    run.Directory = dir.Path();
-    run.Prefix = {"sh", "-c", "ulimit -n 16 && exec \"$@\"", "sh"};
-    Outcome o = RunFault(run);
-    EXPECT_EQ(o.Result.ExitCode, 0) << o.Result.Err;
-    EXPECT_EQ(o.Result.Err, "");
-    for (int i = 0; i < 40; ++i)
-        EXPECT_EQ(ReadFileBytes(dir / Numbered("f", i, ".txt")), Numbered("SMALL TEXT ", i, "\n")) << i;
-    EXPECT_EQ(ListDirectory(dir.Path()).size(), 40u) << "no scratch file left";
 }
 
 // A file-size limit (ulimit -f) below the new text's size: the kernel
