@@ -14,6 +14,16 @@ remove_inside() {  # ROOT DIR
     *) echo "remove_inside: $2 is not inside $1" >&2; exit 1 ;;
   esac
   case "/$2/" in */../*) echo "remove_inside: $2 climbs out" >&2; exit 1 ;; esac
+  # Nor through a link: the directory that holds it, resolved, is still
+  # inside ROOT resolved.
+  [ -e "$2" ] || [ -L "$2" ] || return 0
+  local root holder
+  root=$(realpath -e -- "$1") && holder=$(realpath -e -- "$(dirname -- "$2")") ||
+    { echo "remove_inside: $2 cannot be resolved" >&2; exit 1; }
+  case "$holder/" in
+    "$root"/*) ;;
+    *) echo "remove_inside: $2 leads out of $1" >&2; exit 1 ;;
+  esac
   rm -rf -- "$2"
 }
 
